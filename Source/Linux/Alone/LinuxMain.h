@@ -1,0 +1,35 @@
+// LinuxMain.h: start-up and shut-down of the engine on Linux.
+//
+// The engine is a shared library. When it is loaded, one static object of
+// LinuxMain.cpp runs VorLinuxMainStaticInit(), the only start-up routine of
+// the library; when it is unloaded, the same object runs
+// VorLinuxMainStaticExit(). No other module does work in a static
+// initialiser, so the order below is the order, whatever the linker does:
+//
+//   1. (reserved for the no-op member of the member records)
+//   2. the shared block queue, with 16 blocks, and the environment's seams
+//      to it (runtime/VorEnvironmentSeams.h)
+//   3. the default environment, when none is current
+//   4. the low-memory new-handler that recycles and retries
+//   5. (reserved for the library's own metaclasses)
+//
+// Shut-down runs the steps backwards: the previous new-handler comes back,
+// the current environment is destroyed when the engine made it (which closes
+// every database and, with complete clean-up, clears the registries and the
+// block queue), and the block queue is destroyed if it is still there. An
+// environment the application made is the application's to destroy.
+//
+// Both routines may be called again (tests do): start-up after a shut-down
+// builds everything anew; a second start-up or shut-down in a row does
+// nothing.
+#ifndef VOR_SOURCE_LINUX_ALONE_LINUXMAIN_H
+#define VOR_SOURCE_LINUX_ALONE_LINUXMAIN_H
+
+// Runs the ordered start-up (see above).
+void VorLinuxMainStaticInit();
+// Runs the ordered shut-down, the start-up's mirror.
+void VorLinuxMainStaticExit();
+// Whether the start-up has run and no shut-down since.
+bool VorLinuxMainIsStarted();
+
+#endif  // VOR_SOURCE_LINUX_ALONE_LINUXMAIN_H

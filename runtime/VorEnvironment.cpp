@@ -1,0 +1,149 @@
+#include "runtime/VorEnvironment.h"
+
+#include <cstring>
+
+#include "runtime/VorEnvironmentSeams.h"
+#include "runtime/VorString.h"
+
+CVorEnvironment* CVorEnvironment::FEnvironment = nullptr;
+bool CVorEnvironment::FCompleteCleanup = true;
+const char CVorEnvironment::FRevision[] = "vor 6.0 (built " __DATE__ ")";
+
+CVorEnvironment::CVorEnvironment(VorULong creator, VorLong level, bool /*flag*/,
+                                 VorThreadFactory /*threadFactory*/)
+    : CVorFormatMgr(0, 0),
+      CVorLaborer(),
+      fEnvLevel(level),
+      fOlderEnv(nullptr),
+      fKeeper(nullptr),
+      fCreator(creator),
+      fIOBlockCount(kDefaultIOBlockCount),
+      fNotifyFunc(nullptr),
+      fNotifyCookie(nullptr),
+      fDefaultCase(kVorCaseInitialDefault),
+      fMaxFileLength(4294967296.0f),
+      fMadeByEngine(false) {
+  fName[0] = 0;
+  setName("VorApp");
+  CVorEnvironment* old = FEnvironment;
+  if (old == nullptr) {
+    FEnvironment = this;
+    return;
+  }
+  takeOver(old, level);
+}
+
+CVorEnvironment* CVorEnvironment::MakeDefault() {
+  CVorEnvironment* environment = new CVorEnvironment(0, 0, false, nullptr);
+  environment->fMadeByEngine = true;
+  return environment;
+}
+
+void CVorEnvironment::takeOver(CVorEnvironment* old, VorLong level) {
+  if (FFormatMgr == old) FFormatMgr = this;
+
+  // Everything the old one owned moves here, so nothing is owned twice.
+  fLevel = old->fLevel;
+  fUserFormat = old->fUserFormat;
+  setOlderFormatMgr(old->getOlderFormatMgr());
+  takeChoresFrom(*old);
+  fEnvLevel = old->fEnvLevel;
+  keepOlderEnvironment(old->fOlderEnv);
+  fCreator = old->fCreator;
+  std::memcpy(fName, old->fName, sizeof(fName));
+  fIOBlockCount = old->fIOBlockCount;
+  fNotifyFunc = old->fNotifyFunc;
+  fNotifyCookie = old->fNotifyCookie;
+  fDefaultCase = old->fDefaultCase;
+  fMaxFileLength = old->fMaxFileLength;
+
+  FEnvironment = this;
+
+  // An environment the application made is the application's to destroy.
+  // No longer current, the old one's destruction does no clean-up.
+  if (old->fLevel >= level || !old->fMadeByEngine) {
+    keepOlderEnvironment(old);
+  } else {
+    delete old;
+  }
+}
+
+void CVorEnvironment::keepOlderEnvironment(CVorEnvironment* older) {
+  if (fOlderEnv != nullptr && fOlderEnv->fKeeper == this) fOlderEnv->fKeeper = nullptr;
+  if (older != nullptr && older->fKeeper != nullptr) older->fKeeper->fOlderEnv = nullptr;
+  fOlderEnv = older;
+  if (older != nullptr) older->fKeeper = this;
+}
+
+CVorEnvironment::~CVorEnvironment() {
+  // Whatever manager holds this one must not destroy it during the clean-up
+  // below.
+  releaseFromHolder();
+  // Kept environments are never destroyed with their keeper; the links
+  // between them only must not outlive either.
+  if (fKeeper != nullptr) fKeeper->fOlderEnv = nullptr;
+  if (fOlderEnv != nullptr && fOlderEnv->fKeeper == this) fOlderEnv->fKeeper = nullptr;
+  if (FEnvironment != this) return;
+
+  VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
+  if (seams.closeAllDatabases != nullptr) seams.closeAllDatabases();
+  CVorFormatMgr* current = FFormatMgr;
+  FFormatMgr = nullptr;
+  if (current != nullptr && current != this) delete current;
+  FFormatMgr = nullptr;
+  if (FCompleteCleanup) {
+    if (seams.unregisterAllMetaClasses != nullptr) seams.unregisterAllMetaClasses();
+    if (seams.cleanupMembers != nullptr) seams.cleanupMembers();
+    if (seams.destroyBlockQueue != nullptr) seams.destroyBlockQueue();
+  }
+  FEnvironment = nullptr;
+}
+
+CVorFormat* CVorEnvironment::getFormat(CVorStream* stream, bool forOutput,
+                                       VorULong formatVersion, VorULong userFormat) {
+  return CVorFormatMgr::getFormat(stream, forOutput, formatVersion, userFormat);
+}
+
+VorULong CVorEnvironment::getUserFormat(const CVorDatabase* database) {
+  return CVorFormatMgr::getUserFormat(database);
+}
+
+VorULong CVorEnvironment::getCreator() const { return fCreator; }
+
+VorLong CVorEnvironment::getIOBlockCount() { return fIOBlockCount; }
+
+void* CVorEnvironment::getNotifyCookie() { return fNotifyCookie; }
+
+VorNotifyFunc CVorEnvironment::getNotifyFunc() { return fNotifyFunc; }
+
+bool CVorEnvironment::hasNotifyFunc() { return fNotifyFunc != nullptr; }
+
+bool CVorEnvironment::notify(VorULong code, const CVorDatabase* database, void* data) {
+  if (fNotifyFunc == nullptr) return false;
+  return fNotifyFunc(code, database, data, fNotifyCookie);
+}
+
+void CVorEnvironment::setIOBlockCount(VorLong count) {
+  if (count < kMinIOBlockCount) count = kMinIOBlockCount;
+  VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
+  if (count > fIOBlockCount) {
+    const VorLong wanted = count - fIOBlockCount;
+    VorLong added = seams.allocateBlocks != nullptr ? seams.allocateBlocks(wanted) : 0;
+    if (added < 0) added = 0;
+    if (added > wanted) added = wanted;
+    fIOBlockCount += added;
+  } else if (count < fIOBlockCount) {
+    const VorLong wanted = fIOBlockCount - count;
+    VorLong freed = seams.deallocateBlocks != nullptr ? seams.deallocateBlocks(wanted) : 0;
+    if (freed < 0) freed = 0;
+    if (freed > wanted) freed = wanted;
+    fIOBlockCount -= freed;
+  }
+}
+
+void CVorEnvironment::setName(const char* name) {
+  std::size_t length = name == nullptr ? 0 : std::strlen(name);
+  if (length > CVorString::kMaxLength) length = CVorString::kMaxLength;
+  CVorString::ConcatStrings(fName, 0, name == nullptr ? "" : name,
+                            static_cast<uint8_t>(length));
+}

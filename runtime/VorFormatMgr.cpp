@@ -1,0 +1,56 @@
+#include "runtime/VorFormatMgr.h"
+
+#include "runtime/VorEnvironment.h"
+#include "runtime/VorFormat.h"
+
+CVorFormatMgr* CVorFormatMgr::FFormatMgr = nullptr;
+
+CVorFormatMgr::CVorFormatMgr(VorLong level, VorULong userFormat)
+    : fLevel(level), fUserFormat(userFormat), fOlderMgr(nullptr), fHolder(nullptr) {
+  CVorFormatMgr* current = FFormatMgr;
+  if (current == nullptr) {
+    FFormatMgr = this;
+  } else if (current->fLevel >= level) {
+    // The current one stays current; this one owns it from now on.
+    setOlderFormatMgr(current);
+  } else {
+    // The current environment is owned by whoever made it: it only stops
+    // being the current format manager.
+    FFormatMgr = this;
+    if (current != static_cast<CVorFormatMgr*>(CVorEnvironment::FEnvironment)) delete current;
+  }
+}
+
+CVorFormatMgr::~CVorFormatMgr() {
+  // Destroyed by someone else than the holder: the holder must not follow
+  // its link to this one again.
+  releaseFromHolder();
+  CVorFormatMgr* older = fOlderMgr;
+  fOlderMgr = nullptr;
+  if (older != nullptr) {
+    older->fHolder = nullptr;
+    delete older;
+  }
+  if (FFormatMgr == this) FFormatMgr = nullptr;
+}
+
+void CVorFormatMgr::setOlderFormatMgr(CVorFormatMgr* older) {
+  if (fOlderMgr == older) return;
+  if (fOlderMgr != nullptr) fOlderMgr->fHolder = nullptr;
+  if (older != nullptr && older->fHolder != nullptr) older->fHolder->fOlderMgr = nullptr;
+  fOlderMgr = older;
+  if (older != nullptr) older->fHolder = this;
+}
+
+void CVorFormatMgr::releaseFromHolder() {
+  if (fHolder == nullptr) return;
+  fHolder->fOlderMgr = nullptr;
+  fHolder = nullptr;
+}
+
+CVorFormat* CVorFormatMgr::getFormat(CVorStream* /*stream*/, bool /*forOutput*/,
+                                     VorULong formatVersion, VorULong userFormat) {
+  return new CVorFormat(userFormat, formatVersion, true, true, true, true, 16, 8, 4, 4, 4);
+}
+
+VorULong CVorFormatMgr::getUserFormat(const CVorDatabase* /*database*/) { return fUserFormat; }

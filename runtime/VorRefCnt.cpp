@@ -1,0 +1,65 @@
+#include "runtime/VorRefCnt.h"
+
+#include "database/VorDestructObjectChore.h"
+#include "objects/VorSwizzler.h"
+#include "runtime/VorEnvironment.h"
+
+namespace {
+
+// Holds one level of destruct() nesting for as long as it lives, so that the
+// level is given back also when a destructor throws.
+class DestructDepth {
+ public:
+  DestructDepth() { ++CVorDestructObjectChore::FDestructRecurseCount; }
+  ~DestructDepth() { --CVorDestructObjectChore::FDestructRecurseCount; }
+  DestructDepth(const DestructDepth&) = delete;
+  DestructDepth& operator=(const DestructDepth&) = delete;
+
+  VorLong depth() const { return CVorDestructObjectChore::FDestructRecurseCount; }
+};
+
+CVorEnvironment* CurrentEnvironment() {
+  if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
+  return CVorEnvironment::FEnvironment;
+}
+
+}  // namespace
+
+CVorRefCntBase::~CVorRefCntBase() noexcept(false) {}
+
+VorClassID CVorRefCntBase::getClassID() const { return 0; }
+
+void CVorRefCntBase::destruct() const {
+  DestructDepth guard;
+  CVorRefCntBase* self = const_cast<CVorRefCntBase*>(this);
+  CVorRefCnt* counted =
+      guard.depth() <= kMaxDestructDepth ? nullptr : dynamic_cast<CVorRefCnt*>(self);
+  if (counted == nullptr) {
+    delete self;
+  } else {
+    // Too deep: the chore's reference keeps the object alive (count 1)
+    // until the outermost destruct() performs it.
+    CVorEnvironment* environment = CurrentEnvironment();
+    CVorLaborer* laborer = environment;
+    CVorDestructObjectChore* chore = new CVorDestructObjectChore(laborer, counted);
+    ++CVorDestructObjectChore::FDestructChoreCount;
+    laborer->addChore(chore);
+  }
+  // The outermost destruction runs what was queued. It needs no environment
+  // of its own: when none exists, nothing can be queued (a queued chore made
+  // one), so none is created here — not even after the current one was
+  // destroyed, or inside its own destructor.
+  if (CVorDestructObjectChore::FDestructChoreCount > 0 && guard.depth() == 1 &&
+      CVorEnvironment::FEnvironment != nullptr) {
+    CVorLaborer* laborer = CVorEnvironment::FEnvironment;
+    laborer->doChores(CVorDestructObjectChore::kClassID);
+  }
+}
+
+bool CVorRefCntBase::purge(CVorSwizzler& holder, VorLong*) const {
+  if (fRefCount != 1) return false;
+  holder.assign(nullptr);
+  return true;
+}
+
+void CVorRefCntID::setID(VorLong id) { fID = id; }

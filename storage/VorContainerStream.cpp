@@ -1,0 +1,738 @@
+// VorContainerStream.cpp: the value encoding of the database file, lists,
+// key frames, objects and blobs, and the road of bytes through the cache.
+#include "storage/VorContainerStream.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/VorError.h"
+#include "runtime/VorFormat.h"
+#include "runtime/VorLongLong.h"
+#include "runtime/VorString.h"
+#include "runtime/VorSwap.h"
+#include "runtime/VorUnicode.h"
+#include "storage/VorContainerStreamSeams.h"
+#include "storage/VorStreamSeams.h"
+
+namespace {
+
+constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+constexpr uint64_t kMarkLimit = uint64_t(1) << 32;  // marks are 32-bit file offsets
+
+// Little-endian encoding of 16- and 32-bit numbers into / out of bytes.
+inline void Put16(uint8_t* out, uint16_t v) {
+  out[0] = uint8_t(v);
+  out[1] = uint8_t(v >> 8);
+}
+inline void Put32(uint8_t* out, uint32_t v) {
+  out[0] = uint8_t(v);
+  out[1] = uint8_t(v >> 8);
+  out[2] = uint8_t(v >> 16);
+  out[3] = uint8_t(v >> 24);
+}
+inline uint16_t Get16(const uint8_t* in) { return uint16_t(in[0] | (in[1] << 8)); }
+inline uint32_t Get32(const uint8_t* in) {
+  return uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) |
+         (uint32_t(in[3]) << 24);
+}
+
+// An 8-byte IEEE value (double) in little-endian order.
+inline void PutDouble(uint8_t* out, const double& v) {
+  if (kHostLittleEndian)
+    std::memcpy(out, &v, 8);
+  else
+    VorSwapDouble(&v, out);
+}
+inline double GetDouble(const uint8_t* in) {
+  double v;
+  if (kHostLittleEndian)
+    std::memcpy(&v, in, 8);
+  else
+    VorSwapDouble(in, &v);
+  return v;
+}
+
+// Capacity of a native string field: 0 or less means the 255 that text
+// members pass by default; above 256 acts as 256.
+inline VorLong NativeCapacity(VorLong capacity) {
+  if (capacity <= 0) return 255;
+  return capacity > 256 ? 256 : capacity;
+}
+
+VorContainerStreamSeams& Seams() { return VorGetContainerStreamSeams(); }
+
+CVorIOBlockQueue* Queue() {
+  if (gVorIOBlockQueue == nullptr) VorFail("No I/O block available!");
+  return gVorIOBlockQueue;
+}
+
+}  // namespace
+
+// --- construction --------------------------------------------------------------
+
+CVorContainerStream::CVorContainerStream(CVorDatabase* database) : fBlocks(this) {
+  if (database != nullptr) {
+    if (Seams().databaseAttributes == nullptr)
+      VorFail("Databases cannot give a stream its attributes yet!");
+    Seams().databaseAttributes(database, &fCreator, &fType, &fLength);
+  }
+  fRealLength = fLength;
+  std::memset(fLevels, 0, sizeof fLevels);
+}
+
+CVorContainerStream::~CVorContainerStream() noexcept(false) {
+  // A stream that was not closed must not leave blocks pointing at it.
+  fBlocks.dropBlocks();
+  if (fLocation) fLocation->setTargetDatabase(nullptr);
+  fLocation = nullptr;
+}
+
+// --- attributes ------------------------------------------------------------------
+
+VorULong CVorContainerStream::getCreator() const { return fCreator; }
+void CVorContainerStream::setCreator(VorULong creator) { fCreator = creator; }
+
+VorULong CVorContainerStream::getType() const {
+  return fLocation ? fLocation->getType() : fType;
+}
+
+void CVorContainerStream::setType(VorULong type) {
+  fType = type;
+  if (fLocation) fLocation->setType(type);
+}
+
+bool CVorContainerStream::isContainerStream() const { return true; }
+bool CVorContainerStream::isReadOnly() const { return fReadOnly; }
+VorULong CVorContainerStream::getRealLength() const { return fRealLength; }
+
+void CVorContainerStream::setLocation(CVorContainerLocation* location) {
+  if (location == nullptr) {
+    fLocation = nullptr;
+    return;
+  }
+  if (Seams().cloneLocation == nullptr) VorFail("Locations cannot be copied yet!");
+  fLocation = Seams().cloneLocation(location);
+}
+
+CVorDatabase* CVorContainerStream::getDatabase() const {
+  return fLocation ? fLocation->getTargetDatabase(false) : nullptr;
+}
+
+// --- life, length and position ------------------------------------------------------
+
+void CVorContainerStream::close() {
+  if (isOpen()) fBlocks.dumpBlocks(0, 0xFFFFFFFEu);
+}
+
+void CVorContainerStream::flush(bool) { fBlocks.flush(); }
+
+void CVorContainerStream::setLength(VorULong length, bool physical) {
+  if (length < fLength) fBlocks.dumpBlocks(length, fLength);
+  fLength = length;
+  if (physical) fRealLength = length;
+}
+
+CVorIOState* CVorContainerStream::currentState() const {
+  CVorIOState* state = CVorIOState::FIOState;
+  if (state == nullptr || state->getStream() != this)
+    VorFail("No I/O cursor of this stream is entered!");
+  return state;
+}
+
+VorMark CVorContainerStream::getMark() const { return currentState()->getMark(); }
+void CVorContainerStream::setMark(VorMark mark) { currentState()->setMark(mark); }
+
+CVorIOStateBase* CVorContainerStream::getNewIOState(VorLong permission) {
+  VorULong p = VorULong(permission);
+  bool readOnly = p == 0x80000000u || p == 0x80000001u;
+  return new CVorIOState(this, 0, readOnly ? kVorIORead : kVorIOWrite);
+}
+
+// --- blocks for cursors ------------------------------------------------------------
+
+void CVorContainerStream::reallyGetReadBlock(CVorIOState* state) {
+  VorULong offset = state->getMark() & ~kVorIOBlockMask;
+  CVorIOBlockQueue* queue = Queue();
+  CVorIOBlock* block = fBlocks.findBlock(offset);
+  if (block != nullptr) {
+    if (!block->isWholeValid()) {
+      detachIOBlock(block);
+      block->fill();
+    }
+    queue->touchBlock(block);
+    state->useIOBlock(block);
+    return;
+  }
+  block = queue->removeLRUBlock();
+  block->fOffset = offset;
+  block->fStream = this;
+  try {
+    block->fill();
+  } catch (...) {
+    // Back in the queue as a free block before the failure passes on.
+    block->IVorIOBlock();
+    queue->addLRUBlock(block);
+    throw;
+  }
+  fBlocks.addBlock(block);
+  state->useIOBlock(block);
+  queue->addMRUBlock(block);
+}
+
+CVorIOBlock* CVorContainerStream::reallyGetWriteBlock(CVorIOState* state, bool create) {
+  VorULong offset = state->getMark() & ~kVorIOBlockMask;
+  CVorIOBlockQueue* queue = Queue();
+  CVorIOBlock* block = fBlocks.findBlock(offset);
+  if (block != nullptr) {
+    queue->touchBlock(block);
+    state->useIOBlock(block);
+    return block;
+  }
+  if (!create) return nullptr;
+  block = queue->removeLRUBlock();
+  block->fOffset = offset;
+  block->fStream = this;
+  // No granule is valid, so nothing is read; clearing the bytes keeps a
+  // previous owner's data out of partly written granules of this file.
+  std::memset(block->fData, 0, kVorIOBlockSize);
+  fBlocks.addBlock(block);
+  state->useIOBlock(block);
+  queue->addMRUBlock(block);
+  return block;
+}
+
+void CVorContainerStream::releaseIOBlock(CVorIOBlock* block) {
+  detachIOBlock(block);
+  block->flush();
+  fBlocks.removeBlock(block);
+}
+
+void CVorContainerStream::detachIOBlock(CVorIOBlock* block) {
+  while (block->getFirstIOState() != nullptr) block->getFirstIOState()->releaseIOBlock();
+}
+
+// --- the road of bytes ---------------------------------------------------------------
+
+void CVorContainerStream::readFileClipped(uint8_t* buffer, VorULong fileOffset,
+                                          VorULong byteCount) {
+  VorULong present = 0;
+  if (fRealLength > fileOffset)
+    present = fRealLength - fileOffset < byteCount ? fRealLength - fileOffset : byteCount;
+  if (present > 0) reallyReadChunk(buffer, fileOffset, VorLong(present));
+  if (present < byteCount) std::memset(buffer + present, 0, byteCount - present);
+}
+
+void CVorContainerStream::readFromBuffer(CVorIOState* state, uint8_t* data, VorULong byteCount) {
+  CVorIOBlock* block = state->getBlock();
+  if (block != nullptr && !block->isWholeValid()) {
+    // A block written without reading holds only some of the file's bytes:
+    // give it up and read it through.
+    state->releaseIOBlock();
+    block = nullptr;
+  }
+  if (block == nullptr) {
+    reallyGetReadBlock(state);
+    block = state->getBlock();
+  }
+  VorULong p = state->getMark() - block->getOffset();
+  std::memcpy(data, block->getData() + p, byteCount);
+  state->advance(byteCount);
+  if (p + byteCount == kVorIOBlockSize) state->releaseIOBlock();
+}
+
+void CVorContainerStream::readData(void* data, VorULong byteCount) {
+  CVorIOState* state = currentState();
+  if (byteCount == 0) return;
+  if (uint64_t(state->getMark()) + byteCount > kMarkLimit) VorFail("File read failed!");
+  uint8_t* out = static_cast<uint8_t*>(data);
+  VorULong p = state->getMark() & kVorIOBlockMask;
+  VorULong head = byteCount < kVorIOBlockSize - p ? byteCount : kVorIOBlockSize - p;
+  if (!(p == 0 && head == kVorIOBlockSize)) {
+    readFromBuffer(state, out, head);
+    out += head;
+    byteCount -= head;
+  }
+  if (byteCount >= kVorIOBlockSize) {
+    VorULong whole = byteCount & ~kVorIOBlockMask;
+    VorMark mark = state->getMark();
+    fBlocks.dumpBlocks(mark, mark + whole - kVorIOBlockSize);
+    reallyReadChunk(out, mark, VorLong(whole));
+    state->setMark(mark + whole);
+    out += whole;
+    byteCount -= whole;
+  }
+  if (byteCount > 0) readFromBuffer(state, out, byteCount);
+}
+
+void CVorContainerStream::writeDataToBuffer(CVorIOState* state, const uint8_t* data,
+                                            VorULong byteCount) {
+  CVorIOBlock* block = state->getBlock();
+  if (block == nullptr) block = reallyGetWriteBlock(state, true);
+  VorLong p = VorLong(state->getMark() - block->getOffset());
+  if (state->getType() == kVorIOUpdate && !block->isWholeValid()) {
+    // Bring the partly covered granules at both ends up to date, so that
+    // writing whole granules back keeps the bytes around the written range.
+    // The cursor's own earlier writes count as valid data.
+    state->updateDirtyBits();
+    VorLong end = p + VorLong(byteCount);
+    VorLong headStart = p & ~VorLong(7);
+    bool head = (p & 7) != 0 && !block->isValidAtOffset(p);
+    bool tail = (end & 7) != 0 && !block->isValidAtOffset(end);
+    VorLong tailEnd = (end + 7) & ~VorLong(7);
+    uint8_t* bytes = block->getData();
+    VorULong base = block->getOffset();
+    if (head && tail && (p & 7) + VorLong(byteCount) <= 16) {
+      readFileClipped(bytes + headStart, base + VorULong(headStart), VorULong(tailEnd - headStart));
+      block->setValidAtOffset(end);
+    } else {
+      if (head) readFileClipped(bytes + headStart, base + VorULong(headStart), VorULong(p - headStart));
+      if (tail) {
+        readFileClipped(bytes + end, base + VorULong(end), VorULong(tailEnd - end));
+        block->setValidAtOffset(end);
+      }
+    }
+  }
+  std::memcpy(block->getData() + p, data, byteCount);
+  state->advance(byteCount);
+}
+
+void CVorContainerStream::writeData(const void* data, VorULong byteCount) {
+  CVorIOState* state = currentState();
+  if (!state->isWriting()) VorFail("Cannot write through a read cursor!");
+  if (byteCount == 0) return;
+  if (uint64_t(state->getMark()) + byteCount > kMarkLimit) VorFail("File write failed!");
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  VorULong p = state->getMark() & kVorIOBlockMask;
+  if (p + byteCount < kVorIOBlockSize) {
+    writeDataToBuffer(state, in, byteCount);
+    return;
+  }
+  if (p != 0) {
+    VorULong head = kVorIOBlockSize - p;
+    writeDataToBuffer(state, in, head);
+    state->releaseIOBlock();
+    in += head;
+    byteCount -= head;
+  }
+  if (byteCount >= kVorIOBlockSize) {
+    VorULong whole = byteCount & ~kVorIOBlockMask;
+    VorMark mark = state->getMark();
+    fBlocks.dumpBlocks(mark, mark + whole - kVorIOBlockSize);
+    reallyWriteChunk(in, mark, VorLong(whole));
+    state->setMark(mark + whole);
+    in += whole;
+    byteCount -= whole;
+  }
+  if (byteCount > 0) writeDataToBuffer(state, in, byteCount);
+}
+
+// The small-value path: one move inside the cursor's block, no bookkeeping.
+// Anything that reaches the end of the block or needs a block takes the
+// full road.
+void CVorContainerStream::readSmall(void* data, VorULong byteCount) {
+  CVorIOState* state = CVorIOState::FIOState;
+  if (state != nullptr && state->getStream() == this) {
+    CVorIOBlock* block = state->getBlock();
+    if (block != nullptr && block->isWholeValid()) {
+      VorULong p = state->getMark() - block->getOffset();
+      if (p + byteCount < kVorIOBlockSize) {
+        std::memcpy(data, block->getData() + p, byteCount);
+        state->advance(byteCount);
+        return;
+      }
+    }
+  }
+  readData(data, byteCount);
+}
+
+void CVorContainerStream::writeSmall(const void* data, VorULong byteCount) {
+  CVorIOState* state = CVorIOState::FIOState;
+  if (state != nullptr && state->getStream() == this && state->isWriting()) {
+    CVorIOBlock* block = state->getBlock();
+    if (block != nullptr && (block->isWholeValid() || !state->readsExisting())) {
+      VorULong p = state->getMark() - block->getOffset();
+      if (p + byteCount < kVorIOBlockSize) {
+        std::memcpy(block->getData() + p, data, byteCount);
+        state->advance(byteCount);
+        return;
+      }
+    }
+  }
+  writeData(data, byteCount);
+}
+
+// --- typed reads -----------------------------------------------------------------------
+
+void CVorContainerStream::readChunk(void* data, VorLong byteCount, VorTag) {
+  if (byteCount < 0) VorFail("File read failed!");
+  readSmall(data, VorULong(byteCount));
+}
+
+void CVorContainerStream::readBits(void* bits, VorShort byteCount, VorTag tag) {
+  readChunk(bits, byteCount, tag);
+}
+
+void CVorContainerStream::readString(void* text, VorLong byteCount, VorTag tag) {
+  if (byteCount < 0) VorFail("File read failed!");
+  if (byteCount > 0) static_cast<char*>(text)[0] = 0;
+  readChunk(text, byteCount, tag);
+}
+
+void CVorContainerStream::readUnicode(void* text, VorLong unitCount, VorTag) {
+  if (unitCount < 0 || unitCount > 0x7FFFFFFF / 2) VorFail("File read failed!");
+  if (unitCount > 0) static_cast<VorWChar*>(text)[0] = 0;
+  readData(text, VorULong(unitCount) * 2);
+}
+
+char CVorContainerStream::readChar(VorTag) {
+  char value;
+  readSmall(&value, 1);
+  return value;
+}
+
+VorShort CVorContainerStream::readShort(VorTag) {
+  uint8_t b[2];
+  readSmall(b, 2);
+  return VorShort(Get16(b));
+}
+
+VorUShort CVorContainerStream::readUShort(VorTag) {
+  uint8_t b[2];
+  readSmall(b, 2);
+  return Get16(b);
+}
+
+VorLong CVorContainerStream::readLong(VorTag) {
+  uint8_t b[4];
+  readSmall(b, 4);
+  return VorLong(Get32(b));
+}
+
+VorULong CVorContainerStream::readULong(VorTag) {
+  uint8_t b[4];
+  readSmall(b, 4);
+  return Get32(b);
+}
+
+float CVorContainerStream::readFloat(VorTag) {
+  uint8_t b[4];
+  readSmall(b, 4);
+  uint32_t bits = Get32(b);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+double CVorContainerStream::readDouble(VorTag) {
+  uint8_t b[8];
+  readSmall(b, 8);
+  return GetDouble(b);
+}
+
+// 10 bytes: the value's 8 bytes in memory order, 2 filler bytes.
+VorLongDouble CVorContainerStream::readLongDouble(VorTag) {
+  uint8_t b[10];
+  readSmall(b, 10);
+  VorLongDouble value;
+  std::memcpy(&value, b, 8);
+  return value;
+}
+
+// Low word, then high word.
+EVorLongLong CVorContainerStream::readLongLong(VorTag) {
+  uint8_t b[8];
+  readSmall(b, 8);
+  return EVorLongLong(VorLong(Get32(b + 4)), Get32(b));
+}
+
+// The low 16 bits in memory order; the high 16 bits become 0.
+void CVorContainerStream::readEnum(void* enumeration, VorTag) {
+  VorUShort low;
+  readSmall(&low, 2);
+  uint32_t value = low;
+  std::memcpy(enumeration, &value, 4);
+}
+
+void CVorContainerStream::readMark(VorMark& mark, VorTag) {
+  uint8_t b[8];
+  bool wide = fInputFormat != nullptr && fInputFormat->fMarkSize > 4;
+  readSmall(b, wide ? 8 : 4);
+  mark = Get32(b);
+}
+
+void CVorContainerStream::readNativeString(CVorString& text, VorLong capacity, VorTag) {
+  char* chars = text;
+  chars[0] = 0;
+  uint8_t stored;
+  readSmall(&stored, 1);
+  VorULong keep = stored;
+  VorULong room = VorULong(NativeCapacity(capacity) - 1);
+  if (keep > room) keep = room;
+  readSmall(chars, keep);
+  chars[keep] = 0;
+  // Characters that do not fit are skipped, so the next item is read from
+  // where it really starts.
+  if (stored > keep) {
+    CVorIOState* state = currentState();
+    state->setMark(state->getMark() + (stored - keep));
+  }
+}
+
+void* CVorContainerStream::readBlob(VorMark mark, VorLong& length, bool, VorTag) {
+  if (mark == 0 || length <= 0) {
+    length = 0;
+    return nullptr;
+  }
+  // Mark and length come from the file: a range past the stream's end is
+  // refused before anything is charged or allocated.
+  if (uint64_t(mark) + uint64_t(length) > uint64_t(getLength())) VorFail("File read failed!");
+  VorStreamChargeBlobBytes(length);
+  void* buffer = std::malloc(size_t(length));
+  if (buffer == nullptr) {
+    VorStreamChargeBlobBytes(-length);
+    VorFail("Out of memory!");
+  }
+  try {
+    CVorIOFocus focus(this, mark, kVorIORead);
+    readData(buffer, VorULong(length));
+  } catch (...) {
+    std::free(buffer);
+    VorStreamChargeBlobBytes(-length);
+    throw;
+  }
+  return buffer;
+}
+
+void CVorContainerStream::readObject(CVorPersistBase* object, VorTag tag) {
+  if (Seams().objectMark == nullptr) VorFail("Persistent objects cannot be read from a stream yet!");
+  CVorIOFocus focus(this, Seams().objectMark(object), kVorIORead);
+  VorStreamObjectReads(object, this, tag);
+}
+
+void CVorContainerStream::readRange(CVorRangeKey*, VorTag) {}
+
+void CVorContainerStream::readKey(TVorSwizzler<CVorKey>& key, VorTag, bool, VorTag listTag) {
+  VorClassID classID = VorClassID(readID(kVorNullTag));
+  VorLong compareOp = readLong(kVorNullTag);
+  VorTag memberTag = readTag(kVorNullTag);
+  VorShort depth = fListDepth;
+  openList(listTag);
+  try {
+    VorStreamKeyReads(key, classID, memberTag, compareOp, this);
+  } catch (...) {
+    fListDepth = depth;  // also drops lists the key opened and did not close
+    throw;
+  }
+  closeList();
+}
+
+// --- typed writes ----------------------------------------------------------------------
+
+void CVorContainerStream::writeChunk(const void* data, VorLong byteCount, VorTag) {
+  if (byteCount < 0) VorFail("File write failed!");
+  writeSmall(data, VorULong(byteCount));
+}
+
+void CVorContainerStream::writeBits(const void* bits, VorShort byteCount, VorTag tag) {
+  writeChunk(bits, byteCount, tag);
+}
+
+void CVorContainerStream::writeString(const void* text, VorLong byteCount, VorTag tag) {
+  writeChunk(text, byteCount, tag);
+}
+
+void CVorContainerStream::writeUnicode(const void* text, VorLong unitCount, VorTag) {
+  if (unitCount < 0 || unitCount > 0x7FFFFFFF / 2) VorFail("File write failed!");
+  writeData(text, VorULong(unitCount) * 2);
+}
+
+void CVorContainerStream::writeChar(char value, VorTag) { writeSmall(&value, 1); }
+
+void CVorContainerStream::writeShort(VorShort value, VorTag) {
+  uint8_t b[2];
+  Put16(b, uint16_t(value));
+  writeSmall(b, 2);
+}
+
+void CVorContainerStream::writeUShort(VorUShort value, VorTag) {
+  uint8_t b[2];
+  Put16(b, value);
+  writeSmall(b, 2);
+}
+
+void CVorContainerStream::writeLong(VorLong value, VorTag) {
+  uint8_t b[4];
+  Put32(b, uint32_t(value));
+  writeSmall(b, 4);
+}
+
+void CVorContainerStream::writeULong(VorULong value, VorTag) {
+  uint8_t b[4];
+  Put32(b, value);
+  writeSmall(b, 4);
+}
+
+void CVorContainerStream::writeFloat(const float& value, VorTag) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  uint8_t b[4];
+  Put32(b, bits);
+  writeSmall(b, 4);
+}
+
+void CVorContainerStream::writeDouble(const double& value, VorTag) {
+  uint8_t b[8];
+  PutDouble(b, value);
+  writeSmall(b, 8);
+}
+
+// The filler bytes are 0, so the same value always gives the same file.
+void CVorContainerStream::writeLongDouble(const VorLongDouble& value, VorTag) {
+  uint8_t b[10] = {};
+  std::memcpy(b, &value, 8);
+  writeSmall(b, 10);
+}
+
+void CVorContainerStream::writeLongLong(const EVorLongLong& value, VorTag) {
+  uint8_t b[8];
+  Put32(b, value.low);
+  Put32(b + 4, uint32_t(value.high));
+  writeSmall(b, 8);
+}
+
+void CVorContainerStream::writeEnum(const void* enumeration, VorTag) {
+  uint32_t value;
+  std::memcpy(&value, enumeration, 4);
+  VorUShort low = VorUShort(value & 0xFFFF);
+  writeSmall(&low, 2);
+}
+
+void CVorContainerStream::writeMark(VorMark mark, VorTag) {
+  uint8_t b[8] = {};
+  Put32(b, mark);
+  bool wide = fOutputFormat != nullptr && fOutputFormat->fMarkSize > 4;
+  writeSmall(b, wide ? 8 : 4);
+}
+
+void CVorContainerStream::writeNativeString(const CVorString& text, VorLong capacity, VorTag) {
+  uint8_t field[257];
+  VorULong length = text.length();
+  VorULong room = VorULong(NativeCapacity(capacity) - 1);
+  if (length > room) length = room;
+  field[0] = uint8_t(length);
+  std::memcpy(field + 1, static_cast<const char*>(text), length);
+  writeSmall(field, length + 1);
+}
+
+void CVorContainerStream::writeBlob(const void* data, VorMark mark, VorLong length, VorTag) {
+  if (data == nullptr || length <= 0) return;
+  CVorIOFocus focus(this, mark, kVorIOWrite);
+  writeData(data, VorULong(length));
+}
+
+void CVorContainerStream::writeObject(CVorPersistBase* object, VorTag tag) {
+  if (Seams().objectMark == nullptr) VorFail("Persistent objects cannot be written to a stream yet!");
+  CVorIOFocus focus(this, Seams().objectMark(object), kVorIOWrite);
+  VorStreamObjectWrites(object, this, tag);
+}
+
+// --- lists -------------------------------------------------------------------------------
+
+CVorContainerStream::ListLevel& CVorContainerStream::openLevel(const char* operation) {
+  if (fListDepth < 0) VorFail(operation);
+  return fLevels[fListDepth];
+}
+
+void CVorContainerStream::openList(VorTag) {
+  CVorIOState* state = currentState();
+  if (fListDepth + 1 >= kMaxListLevels) VorFail("Too many nested lists!");
+  if (state->isWriting()) {
+    if (fListDepth >= 0 && fLevels[fListDepth].count >= kMaxListItems)
+      VorFail("Too many items in a list!");
+    VorMark mark = state->getMark();
+    writeShort(0, kVorNullTag);  // the placeholder, overwritten at closeList
+    if (fListDepth >= 0) ++fLevels[fListDepth].count;
+    ListLevel& level = fLevels[++fListDepth];
+    level = ListLevel{0, mark, 0, kListTag};
+  } else {
+    VorMark mark = state->getMark();
+    VorShort count = readShort(kVorNullTag);
+    if (count < 0) VorFail("Bad list item count!");
+    ListLevel& level = fLevels[++fListDepth];
+    level = ListLevel{count, mark, 0, kListTag};
+  }
+}
+
+void CVorContainerStream::closeList() {
+  ListLevel& level = openLevel("No list is open!");
+  CVorIOState* state = currentState();
+  try {
+    if (state->isWriting() && level.count > 0) {
+      CVorIOFocus focus(this, level.mark, kVorIOUpdate);
+      writeShort(VorShort(level.count & 0xFFFF), kVorNullTag);
+    }
+  } catch (...) {
+    --fListDepth;
+    throw;
+  }
+  --fListDepth;
+}
+
+void CVorContainerStream::incrementListCount() {
+  ListLevel& level = openLevel("No list is open!");
+  if (level.count >= kMaxListItems) VorFail("Too many items in a list!");
+  ++level.count;
+}
+
+VorLong CVorContainerStream::countItems() { return openLevel("No list is open!").count; }
+
+bool CVorContainerStream::firstItem() { return openLevel("No list is open!").count > 0; }
+
+bool CVorContainerStream::nextItem() {
+  ListLevel& level = openLevel("No list is open!");
+  ++level.index;
+  return level.index < level.count;
+}
+
+VorTag CVorContainerStream::getCurrentTag() {
+  return fListDepth < 0 ? kVorNullTag : fLevels[fListDepth].tag;
+}
+
+VorTag CVorContainerStream::getKeyTag(VorTag tag) {
+  CVorIOState* state = currentState();
+  VorMark mark = state->getMark();
+  VorTag keyTag = readTag(tag);
+  state->setMark(mark);
+  if (fListDepth >= 0) fLevels[fListDepth].tag = keyTag;
+  return keyTag;
+}
+
+// --- key frames ----------------------------------------------------------------------------
+
+void CVorContainerStream::openComparision(VorClassID classID, const CVorKey* key, VorTag tag) {
+  if (Seams().keyFrame == nullptr) VorFail("Keys cannot be written to a stream yet!");
+  VorLong compareOp = 0;
+  VorTag memberTag = 0;
+  bool topFlag = false;
+  Seams().keyFrame(key, &compareOp, &memberTag, &topFlag);
+  if (fOutputFormat != nullptr && fOutputFormat->fFormatVersion < kVorCurrentFormat) {
+    if (Seams().classIDNew2Old == nullptr)
+      VorFail("Class IDs cannot be written in the old numbering yet!");
+    classID = Seams().classIDNew2Old(classID);
+  }
+  writeID(VorLong(classID), kVorNullTag);
+  writeLong(compareOp, kVorNullTag);
+  writeLong(VorLong(memberTag), kVorNullTag);
+  openList(tag);
+  writeBoolean(topFlag || compareOp == 7, kVorNullTag);
+}
+
+void CVorContainerStream::closeComparision() { closeList(); }
+
+void CVorContainerStream::openLogical(VorClassID classID, VorTag) {
+  writeLong(VorLong(classID), kVorNullTag);
+  writeLong(2, kVorNullTag);
+  writeLong(VorLong(classID), kVorNullTag);
+}
+
+void CVorContainerStream::closeLogical() {}

@@ -1,0 +1,304 @@
+// VorFileStream.cpp: the operating-system side of the container stream.
+#include "storage/VorFileStream.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "runtime/VorEnvironment.h"
+#include "runtime/VorError.h"
+#include "runtime/VorString.h"
+#include "runtime/VorUnicode.h"
+#include "storage/VorContainerStreamSeams.h"
+#include "storage/VorFileLocation.h"
+#include "storage/VorPosix.h"
+
+namespace {
+
+const char kNoPosition[] = "Failed to get current file position!";
+const char kNoEnd[] = "Failed to seek to the end of the file!";
+const char kNoReset[] = "Failed to reset file position back to current after seeking to end!";
+
+// The file's end, leaving the position where it was; VorFail on failure.
+VorULong MeasureFile(int fd) {
+  VorPosixClearError();
+  off_t here = VorPosix().lseek(fd, 0, SEEK_CUR);
+  if (VorPosixFailed(here)) VorFail(kNoPosition);
+  VorPosixClearError();
+  off_t end = VorPosix().lseek(fd, 0, SEEK_END);
+  if (VorPosixFailed(end)) VorFail(kNoEnd);
+  VorPosixClearError();
+  if (VorPosixFailed(VorPosix().lseek(fd, here, SEEK_SET))) VorFail(kNoReset);
+  return VorULong(end);
+}
+
+}  // namespace
+
+CVorFileStream::CVorFileStream(CVorDatabase* database) : CVorContainerStream(database) {}
+
+CVorFileStream::~CVorFileStream() noexcept(false) {
+  try {
+    close();
+  } catch (...) {
+    // Nothing can use the descriptor once the stream is gone: give it back
+    // even though the write-back or the close failed, then report that.
+    if (fDescriptor >= 0) VorPosix().close(fDescriptor);
+    fDescriptor = -1;
+    throw;
+  }
+}
+
+// --- identity -------------------------------------------------------------------
+
+VorULong CVorFileStream::getCreator() const {
+  if (!fLocation) return fCreator;
+  CVorDatabase* database = getDatabase();
+  auto attributes = VorGetContainerStreamSeams().databaseAttributes;
+  if (database == nullptr || attributes == nullptr) return kVorNullTag;
+  VorULong creator = 0, type = 0, length = 0;
+  attributes(database, &creator, &type, &length);
+  return creator;
+}
+
+VorClassID CVorFileStream::getClassID() const { return kClassID; }
+
+VorULong CVorFileStream::getType() const {
+  if (!fLocation) return fType;
+  CVorDatabase* database = getDatabase();
+  auto attributes = VorGetContainerStreamSeams().databaseAttributes;
+  if (database == nullptr || attributes == nullptr) return 0;
+  VorULong creator = 0, type = 0, length = 0;
+  attributes(database, &creator, &type, &length);
+  return type;
+}
+
+// Passing the codes on to a target database needs the database layer; with
+// no database there is nothing to pass them to.
+void CVorFileStream::setCreator(VorULong) {}
+
+void CVorFileStream::setType(VorULong type) {
+  if (!fLocation) {
+    fLocation = new CVorFileLocation(type, 0);
+    return;
+  }
+  fLocation->setType(type);
+}
+
+// --- life -------------------------------------------------------------------------
+
+void CVorFileStream::open(VorLong permission) {
+  int flags;
+  switch (VorULong(permission)) {
+    case kReadOnly:
+    case kReadOnlyAlso:
+      flags = O_RDONLY;
+      break;
+    case kWriteOnly:
+      flags = O_WRONLY;
+      break;
+    case kReadWrite:
+      flags = O_RDWR;
+      break;
+    default:
+      VorFail("Error, could not understand file open permission string");
+  }
+  fReadOnly = (VorULong(permission) & kWriteOnly) == 0;
+
+  const CVorString* spec = getFileSpec();
+  if (spec == nullptr) VorFail("File open failed!");
+  const char* path = *spec;
+  int fd;
+  do {
+    VorPosixClearError();
+    fd = VorPosix().open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) VorFail("File open failed!");
+
+  VorULong end;
+  try {
+    end = MeasureFile(fd);
+  } catch (...) {
+    VorPosix().close(fd);  // the measuring failure is the one reported
+    throw;
+  }
+  fDescriptor = fd;
+  fLength = end;
+  fRealLength = end;
+}
+
+void CVorFileStream::close() {
+  if (!isOpen()) return;
+  CVorContainerStream::close();
+  VorPosixClearError();
+  int result = VorPosix().close(fDescriptor);
+  // An interrupted close has still released the descriptor on this system.
+  if (VorPosixFailed(result) && errno != EINTR) VorFail("File close failed!");
+  fDescriptor = -1;
+}
+
+bool CVorFileStream::isOpen() const { return fDescriptor >= 0; }
+
+void CVorFileStream::create() {
+  const CVorFileLocation* location = fileLocation();
+  if (location == nullptr) VorFail("File create failed!");
+  location->create(getCreator());
+}
+
+void CVorFileStream::flush(bool toDevice) {
+  CVorContainerStream::flush(toDevice);
+  if (!toDevice || !isOpen()) return;
+  int result;
+  do {
+    VorPosixClearError();
+    result = VorPosix().fsync(fDescriptor);
+  } while (result == -1 && errno == EINTR);
+  if (VorPosixFailed(result)) VorFail("File flush buffer failed");
+}
+
+// --- length -----------------------------------------------------------------------
+
+void CVorFileStream::setLength(VorULong length, bool physical) {
+  CVorEnvironment* environment = CVorEnvironment::FEnvironment;
+  if (environment != nullptr && float(length) > environment->getMaxFileLength())
+    VorFail("OS Error!");
+  // Cuts write back and free the cached blocks above the new length first.
+  CVorContainerStream::setLength(length, false);
+  if (!physical) return;
+
+  VorPosixClearError();
+  off_t end = VorPosix().lseek(fDescriptor, 0, SEEK_END);
+  if (VorPosixFailed(end)) VorFail(kNoEnd);
+  if (off_t(length) > end) {
+    // Writing the last byte makes the file that long.
+    seekTo(length - 1, "Failed to seek to end of file position in VorSetFileLength!");
+    const char last = '0';
+    ssize_t written;
+    do {
+      VorPosixClearError();
+      written = VorPosix().write(fDescriptor, &last, 1);
+    } while (written < 0 && errno == EINTR);
+    if (written != 1) VorFail("File write failed!");
+  } else {
+    VorPosixClearError();
+    if (VorPosixFailed(VorPosix().ftruncate(fDescriptor, off_t(length))))
+      VorFail("Failed to ftruncate file in VorSetFileLength!");
+    seekTo(length, "Failed to seek to position in VorSetFileLength!");
+  }
+  fRealLength = length;
+}
+
+VorULong CVorFileStream::getCurrentLength() const {
+  if (!isOpen()) return kClosedLength;
+  return MeasureFile(fDescriptor);
+}
+
+// --- raw transfers ----------------------------------------------------------------
+
+void CVorFileStream::seekTo(VorULong offset, const char* message) const {
+  VorPosixClearError();
+  if (VorPosixFailed(VorPosix().lseek(fDescriptor, off_t(offset), SEEK_SET))) VorFail(message);
+}
+
+void CVorFileStream::reallyReadChunk(void* buffer, VorULong fileOffset, VorLong byteCount) {
+  if (byteCount <= 0) return;
+  seekTo(fileOffset, "Set file mark failed!");
+  uint8_t* at = static_cast<uint8_t*>(buffer);
+  size_t left = size_t(byteCount);
+  while (left > 0) {
+    VorPosixClearError();
+    ssize_t got = VorPosix().read(fDescriptor, at, left);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) VorFail("File read failed!");  // an error, or the file ends short
+    at += got;
+    left -= size_t(got);
+  }
+}
+
+void CVorFileStream::reallyWriteChunk(const void* buffer, VorULong fileOffset,
+                                      VorLong byteCount) {
+  if (byteCount <= 0) return;
+  seekTo(fileOffset, "Set file mark failed!");
+  const uint8_t* at = static_cast<const uint8_t*>(buffer);
+  size_t left = size_t(byteCount);
+  while (left > 0) {
+    VorPosixClearError();
+    ssize_t put = VorPosix().write(fDescriptor, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) VorFail("File write failed!");
+    at += put;
+    left -= size_t(put);
+  }
+}
+
+// --- naming -----------------------------------------------------------------------
+
+CVorFileLocation* CVorFileStream::fileLocation() {
+  return dynamic_cast<CVorFileLocation*>(fLocation.get());
+}
+
+const CVorFileLocation* CVorFileStream::fileLocation() const {
+  return dynamic_cast<const CVorFileLocation*>(fLocation.get());
+}
+
+const CVorString* CVorFileStream::getFileSpec() {
+  const CVorFileLocation* location = fileLocation();
+  return location != nullptr ? location->getFileSpec() : nullptr;
+}
+
+void CVorFileStream::getName(CVorString& name) const {
+  if (fLocation) {
+    fLocation->getName(name);
+  } else {
+    name = CVorString();
+  }
+}
+
+void CVorFileStream::getPathName(CVorString& path) const {
+  if (fLocation) {
+    fLocation->getPathName(path);
+  } else {
+    path = CVorString();
+  }
+}
+
+void CVorFileStream::getName(CVorUnicode& name) const {
+  if (fLocation) {
+    fLocation->getName(name);
+  } else {
+    name.text()[0] = 0;
+  }
+}
+
+void CVorFileStream::getPathName(CVorUnicode& path) const {
+  if (fLocation) {
+    fLocation->getPathName(path);
+  } else {
+    path.text()[0] = 0;
+  }
+}
+
+void CVorFileStream::setFileSpec(const CVorString* spec) {
+  if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
+  CVorFileLocation* location = fileLocation();
+  if (location == nullptr) VorFail("The stream's location does not name a file!");
+  location->setFileSpec(spec);
+}
+
+void CVorFileStream::setPathName(const CVorString& path) {
+  if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
+  fLocation->setPathName(path);
+}
+
+void CVorFileStream::setPathName(const CVorUnicode& path) {
+  if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
+  fLocation->setPathName(path);
+}
+
+bool CVorFileStream::existsOnDisk() const {
+  return fLocation ? fLocation->exists() : false;
+}
+
+void CVorFileStream::remove() {
+  if (!fLocation) VorFail("File delete failed!");
+  fLocation->removeContainer();
+}

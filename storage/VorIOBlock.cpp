@@ -1,0 +1,371 @@
+// VorIOBlock.cpp: blocks, the LRU queue and the per-stream block lists.
+#include "storage/VorIOBlock.h"
+
+#include <cstring>
+#include <new>
+
+#include "runtime/VorError.h"
+#include "storage/VorContainerStream.h"
+#include "storage/VorIOState.h"
+
+CVorIOBlockQueue* gVorIOBlockQueue = nullptr;
+
+namespace {
+
+// Sets or clears granules [first, last] of a 512-bit map.
+void SetRange(VorULong* bits, VorLong first, VorLong last) {
+  for (VorLong g = first; g <= last; ++g) bits[g >> 5] |= VorULong(1) << (g & 31);
+}
+void ClearRange(VorULong* bits, VorLong first, VorLong last) {
+  for (VorLong g = first; g <= last; ++g) bits[g >> 5] &= ~(VorULong(1) << (g & 31));
+}
+bool AnyBit(const VorULong* bits) {
+  for (int w = 0; w < kVorGranuleWords; ++w)
+    if (bits[w] != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- CVorIOBlock ---------------------------------------------------------------
+
+CVorIOBlock::CVorIOBlock() {
+  std::memset(fValidBits, 0, sizeof fValidBits);
+  std::memset(fDirtyBits, 0, sizeof fDirtyBits);
+  std::memset(fData, 0, sizeof fData);
+}
+
+void CVorIOBlock::IVorIOBlock() {
+  fNextInStream = nullptr;
+  fWholeValid = false;
+  std::memset(fValidBits, 0, sizeof fValidBits);
+  clearDirty();
+  fOffset = 0;
+  fStream = nullptr;
+}
+
+void CVorIOBlock::clearDirty() {
+  fDirty = false;
+  std::memset(fDirtyBits, 0, sizeof fDirtyBits);
+}
+
+void CVorIOBlock::setValid(bool valid) {
+  fWholeValid = valid;
+  if (!valid) std::memset(fValidBits, 0, sizeof fValidBits);
+}
+
+void CVorIOBlock::setValidAtOffset(VorLong offset) {
+  VorLong g = offset / kVorGranuleSize;
+  fValidBits[g >> 5] |= VorULong(1) << (g & 31);
+}
+
+void CVorIOBlock::setDirtyBits(VorLong first, VorLong last) {
+  SetRange(fDirtyBits, first / kVorGranuleSize, last / kVorGranuleSize);
+  fDirty = true;
+}
+
+bool CVorIOBlock::isValidAtOffset(VorLong offset) const {
+  if (fWholeValid) return true;
+  VorLong g = offset / kVorGranuleSize;
+  if (TestBit(fValidBits, g) || TestBit(fDirtyBits, g)) return true;
+  CVorIOState* current = CVorIOState::FIOState;
+  return current != nullptr && current->isWritingToOffset(this, offset);
+}
+
+void CVorIOBlock::fill() {
+  flush();
+  VorULong real = fStream->getRealLength();
+  VorULong present = 0;
+  if (real > fOffset) present = real - fOffset < kVorIOBlockSize ? real - fOffset : kVorIOBlockSize;
+  if (present > 0) {
+    try {
+      fStream->reallyReadChunk(fData, fOffset, VorLong(present));
+    } catch (...) {
+      // A block whose read failed holds nothing trustworthy: give it up.
+      CVorContainerStream* stream = fStream;
+      stream->detachIOBlock(this);
+      stream->getBlockList().removeBlock(this);
+      IVorIOBlock();
+      throw;
+    }
+  }
+  // Past the end of the file there is nothing but zeros, whatever the block
+  // held for its previous owner.
+  if (present < kVorIOBlockSize) std::memset(fData + present, 0, kVorIOBlockSize - present);
+  setValid(true);
+}
+
+// Write-back of a block:
+//  1. every cursor on the block records its pending dirty bits;
+//  2. granules at or past the owner's real length (rounded up to 8) are
+//     never written: their dirty bits are dropped;
+//  3. dirty granules become valid; 512 valid granules make the block
+//     whole-valid;
+//  4. a whole-valid block is written in one run from its first to its last
+//     dirty granule; otherwise each maximal stretch of valid granules is
+//     written from its first to its last dirty granule, and granules that are
+//     not valid are never written.
+void CVorIOBlock::flush() {
+  if (fStream == nullptr) {
+    clearDirty();
+    return;
+  }
+  for (CVorIOState* s = fFirstIOState; s != nullptr; s = s->getNextOnBlock()) s->updateDirtyBits();
+
+  VorULong real = fStream->getRealLength();
+  if (fOffset >= real) {
+    clearDirty();
+  } else if (real - fOffset < kVorIOBlockSize) {
+    VorLong firstGone = VorLong((real - fOffset + kVorGranuleSize - 1) / kVorGranuleSize);
+    if (firstGone < kVorGranulesPerBlock) ClearRange(fDirtyBits, firstGone, kVorGranulesPerBlock - 1);
+    fDirty = fDirty && AnyBit(fDirtyBits);
+  }
+  if (!fDirty) return;
+  fDirty = false;
+
+  if (!fWholeValid) {
+    bool all = true;
+    for (int w = 0; w < kVorGranuleWords; ++w) {
+      fValidBits[w] |= fDirtyBits[w];
+      all = all && fValidBits[w] == 0xFFFFFFFFu;
+    }
+    if (all) fWholeValid = true;
+  }
+
+  try {
+    if (fWholeValid) {
+      VorLong first = -1, last = -1;
+      for (VorLong g = 0; g < kVorGranulesPerBlock; ++g) {
+        if (!TestBit(fDirtyBits, g)) continue;
+        if (first < 0) first = g;
+        last = g;
+      }
+      if (first >= 0) writeRun(first, last);
+      return;
+    }
+    VorLong g = 0;
+    while (g < kVorGranulesPerBlock) {
+      if (!TestBit(fValidBits, g)) {
+        ++g;
+        continue;
+      }
+      VorLong first = -1, last = -1;
+      for (; g < kVorGranulesPerBlock && TestBit(fValidBits, g); ++g) {
+        if (!TestBit(fDirtyBits, g)) continue;
+        if (first < 0) first = g;
+        last = g;
+      }
+      if (first >= 0) writeRun(first, last);
+    }
+  } catch (...) {
+    // The runs not written keep their dirty bits for a later attempt.
+    fDirty = true;
+    throw;
+  }
+}
+
+void CVorIOBlock::writeRun(VorLong first, VorLong last) {
+  VorLong start = first * kVorGranuleSize;
+  VorLong length = (last - first + 1) * kVorGranuleSize;
+  fStream->reallyWriteChunk(fData + start, fOffset + VorULong(start), length);
+  ClearRange(fDirtyBits, first, last);
+}
+
+void CVorIOBlock::recycle() {
+  if (fStream != nullptr) fStream->releaseIOBlock(this);
+  IVorIOBlock();
+}
+
+void CVorIOBlock::addIOState(CVorIOState* state) {
+  state->setNextOnBlock(fFirstIOState);
+  fFirstIOState = state;
+}
+
+void CVorIOBlock::removeIOState(CVorIOState* state) {
+  if (fFirstIOState == state) {
+    fFirstIOState = state->getNextOnBlock();
+  } else {
+    for (CVorIOState* s = fFirstIOState; s != nullptr; s = s->getNextOnBlock()) {
+      if (s->getNextOnBlock() == state) {
+        s->setNextOnBlock(state->getNextOnBlock());
+        break;
+      }
+    }
+  }
+  state->setNextOnBlock(nullptr);
+}
+
+// --- CVorIOBlockQueue ----------------------------------------------------------
+
+CVorIOBlockQueue::CVorIOBlockQueue(VorLong count) { allocateBlocks(count); }
+
+CVorIOBlockQueue::~CVorIOBlockQueue() {
+  CVorIOBlock* b = fHead;
+  while (b != nullptr) {
+    CVorIOBlock* next = b->fNext;
+    delete b;
+    b = next;
+  }
+}
+
+VorLong CVorIOBlockQueue::allocateBlocks(VorLong count) {
+  VorLong added = 0;
+  for (; added < count; ++added) {
+    CVorIOBlock* block = new (std::nothrow) CVorIOBlock();
+    if (block == nullptr) break;
+    addLRUBlock(block);
+  }
+  return added;
+}
+
+VorLong CVorIOBlockQueue::deallocateBlocks(VorLong count) {
+  VorLong freed = 0;
+  for (; freed < count && fCount > 1; ++freed) delete removeLRUBlock();
+  return freed;
+}
+
+CVorIOBlock* CVorIOBlockQueue::removeLRUBlock() {
+  CVorIOBlock* block = fHead;
+  if (block == nullptr) VorFail("No I/O block available!");
+  // Recycled while still queued: a failing write-back leaves it queued,
+  // owned and dirty, and the queue as it was.
+  if (block->fStream != nullptr) block->recycle();
+  removeBlock(block);
+  return block;
+}
+
+bool CVorIOBlockQueue::contains(const CVorIOBlock* block) const {
+  return block->fPrev != nullptr || block->fNext != nullptr || fHead == block;
+}
+
+bool CVorIOBlockQueue::removeBlock(CVorIOBlock* block) {
+  if (block == nullptr || !contains(block)) return false;
+  if (block->fPrev != nullptr)
+    block->fPrev->fNext = block->fNext;
+  else
+    fHead = block->fNext;
+  if (block->fNext != nullptr)
+    block->fNext->fPrev = block->fPrev;
+  else
+    fTail = block->fPrev;
+  block->fPrev = block->fNext = nullptr;
+  --fCount;
+  return true;
+}
+
+void CVorIOBlockQueue::addMRUBlock(CVorIOBlock* block) {
+  if (block == nullptr) return;
+  block->fNext = nullptr;
+  block->fPrev = fTail;
+  if (fTail != nullptr)
+    fTail->fNext = block;
+  else
+    fHead = block;
+  fTail = block;
+  ++fCount;
+}
+
+void CVorIOBlockQueue::addLRUBlock(CVorIOBlock* block) {
+  if (block == nullptr) return;
+  block->fPrev = nullptr;
+  block->fNext = fHead;
+  if (fHead != nullptr)
+    fHead->fPrev = block;
+  else
+    fTail = block;
+  fHead = block;
+  ++fCount;
+}
+
+void CVorIOBlockQueue::touchBlock(CVorIOBlock* block) {
+  if (block == nullptr || block == fTail || !contains(block)) return;
+  removeBlock(block);
+  addMRUBlock(block);
+}
+
+// --- CVorIOBlockList -----------------------------------------------------------
+
+void CVorIOBlockList::addBlock(CVorIOBlock* block) {
+  CVorIOBlock** link = &fFirst;
+  while (*link != nullptr && (*link)->fOffset < block->fOffset) link = &(*link)->fNextInStream;
+  block->fNextInStream = *link;
+  *link = block;
+  ++fChanges;
+}
+
+CVorIOBlock* CVorIOBlockList::findBlock(VorULong offset) const {
+  for (CVorIOBlock* b = fFirst; b != nullptr && b->fOffset <= offset; b = b->fNextInStream)
+    if (b->fOffset == offset) return b;
+  return nullptr;
+}
+
+bool CVorIOBlockList::removeBlock(CVorIOBlock* block) {
+  for (CVorIOBlock** link = &fFirst; *link != nullptr; link = &(*link)->fNextInStream) {
+    if (*link == block) {
+      *link = block->fNextInStream;
+      block->fNextInStream = nullptr;
+      ++fChanges;
+      return true;
+    }
+  }
+  return false;
+}
+
+CVorIOBlock* CVorIOBlockList::firstAtOrAbove(VorULong offset) const {
+  CVorIOBlock* b = fFirst;
+  while (b != nullptr && b->fOffset < offset) b = b->fNextInStream;
+  return b;
+}
+
+void CVorIOBlockList::flush() const {
+  CVorIOBlock* b = fFirst;
+  while (b != nullptr) {
+    VorULong offset = b->fOffset;
+    VorULong changes = fChanges;
+    b->flush();
+    // When the list changed under the flush, go on after the last offset.
+    b = fChanges == changes ? b->fNextInStream : firstAtOrAbove(offset + 1);
+  }
+}
+
+void CVorIOBlockList::dumpBlocks(VorULong first, VorULong last) {
+  CVorIOBlock* b = firstAtOrAbove(first);
+  while (b != nullptr && b->fOffset <= last) {
+    VorULong offset = b->fOffset;
+    CVorIOBlock* next = b->fNextInStream;
+    VorULong changes = fChanges;
+    b->recycle();  // written back, cursors detached, off this list
+    if (gVorIOBlockQueue != nullptr) gVorIOBlockQueue->touchBlock(b);
+    b = fChanges == changes + 1 ? next : firstAtOrAbove(offset + 1);
+  }
+}
+
+void CVorIOBlockList::dropBlocks() {
+  while (fFirst != nullptr) {
+    CVorIOBlock* b = fFirst;
+    fStream->detachIOBlock(b);
+    fFirst = b->fNextInStream;
+    b->IVorIOBlock();
+    ++fChanges;
+  }
+}
+
+// --- the process-wide queue ------------------------------------------------------
+
+void VorCreateIOBlockQueue(VorLong blockCount) {
+  if (gVorIOBlockQueue != nullptr) return;
+  gVorIOBlockQueue = new CVorIOBlockQueue(blockCount < 1 ? 1 : blockCount);
+}
+
+void VorDestroyIOBlockQueue() {
+  delete gVorIOBlockQueue;
+  gVorIOBlockQueue = nullptr;
+}
+
+VorLong VorAllocateIOBlocks(VorLong count) {
+  return gVorIOBlockQueue != nullptr ? gVorIOBlockQueue->allocateBlocks(count) : 0;
+}
+
+VorLong VorDeallocateIOBlocks(VorLong count) {
+  return gVorIOBlockQueue != nullptr ? gVorIOBlockQueue->deallocateBlocks(count) : 0;
+}

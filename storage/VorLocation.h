@@ -1,0 +1,102 @@
+// VorLocation.h: locations, the objects that name the container (the
+// database file) a database lives in.
+//
+// CVorLocation is the abstract base: a type code, the naming operations and
+// equality. CVorContainerLocation adds what a location knows about the
+// container and the database in it: creating, testing and deleting the
+// container, making its stream, the close action and the database ID it
+// expects to find there. CVorFileLocation (storage/VorFileLocation.h) is
+// the location of a file path.
+//
+// Locations are counted objects held through TVorSwizzler. Their stored
+// side (member lists, metaclasses, local equivalents in a database) and the
+// opening of target databases belong to the persistent-object and database
+// layers; until those exist a location is counted with an ID but never
+// stored, and it has no target database.
+#ifndef VOR_STORAGE_VORLOCATION_H
+#define VOR_STORAGE_VORLOCATION_H
+
+#include "runtime/VorRefCnt.h"
+#include "runtime/VorTypes.h"
+
+class CVorContainerStream;
+class CVorDatabase;
+class CVorString;
+class CVorUnicode;
+
+class CVorLocation : public CVorRefCntID {
+ public:
+  static constexpr VorClassID kClassID = 0xC6000026u;
+
+  explicit CVorLocation(VorULong type) : fType(VorLong(type)) {}
+
+  VorClassID getClassID() const override;
+
+  VorULong getType() const { return VorULong(fType); }
+  void setType(VorULong type) { fType = VorLong(type); }
+
+  // Offers the user `prompt` and lets the location be pointed at another
+  // container; answers whether one was chosen.
+  virtual bool chooseLocation(CVorString* prompt) = 0;
+  virtual bool chooseLocation(CVorUnicode* prompt) = 0;
+  // The container's short name and its full native name.
+  virtual void getName(CVorString& name) const = 0;
+  virtual void getName(CVorUnicode& name) const = 0;
+  virtual void getPathName(CVorString& path) const = 0;
+  virtual void setPathName(const CVorString& path) = 0;
+  virtual void getPathName(CVorUnicode& path) const = 0;
+  virtual void setPathName(const CVorUnicode& path) = 0;
+  // Whether both locations name the same container.
+  virtual bool operator==(const CVorLocation& other) const = 0;
+
+ protected:
+  VorLong fType;  // "Type": type code of the container
+};
+
+class CVorContainerLocation : public CVorLocation {
+ public:
+  static constexpr VorClassID kClassID = 0xC6000027u;
+
+  CVorContainerLocation(VorULong type, char closeAction)
+      : CVorLocation(type), fCloseAction(closeAction) {}
+
+  VorClassID getClassID() const override;
+
+  // Makes an empty container; the creator code is the stream's.
+  virtual void create(VorULong creator) const = 0;
+  // Whether the container is there.
+  virtual bool exists() const = 0;
+  // A new container stream of `database` for this location; the caller
+  // owns it.
+  virtual CVorContainerStream* getStream(CVorDatabase* database) const = 0;
+  // Deletes the container.
+  virtual void removeContainer() const = 0;
+
+  // The database held as the target, or null. Without databases there is
+  // never one to find or make, so the answer is null whatever `create` says.
+  CVorDatabase* getTargetDatabase(bool create);
+  // Holds `database` as the target (null: none) and records its ID. Only
+  // null can be given until databases exist.
+  void setTargetDatabase(CVorDatabase* database);
+
+  bool getMatchDatabaseID() const { return fMatchDatabaseID; }
+  void setMatchDatabaseID(bool match) { fMatchDatabaseID = match; }
+  bool getPromptOnMismatch() const { return fPromptOnMismatch; }
+  void setPromptOnMismatch(bool prompt) { fPromptOnMismatch = prompt; }
+  VorULong getPermissions() const { return fPermissions; }
+  void setPermissions(VorULong permissions) { fPermissions = permissions; }
+  char getCloseAction() const { return fCloseAction; }
+  void setCloseAction(char action) { fCloseAction = action; }
+  VorLong getTargetDatabaseID() const { return fTargetDatabaseID; }
+  void setTargetDatabaseID(VorLong id) { fTargetDatabaseID = id; }
+
+ protected:
+  bool fMatchDatabaseID = true;        // "Match Database ID?"
+  bool fPromptOnMismatch = false;      // "Prompt on Mismatch?"
+  VorULong fPermissions = 0xC0000000u; // "Permissions": read and write
+  char fCloseAction;                   // "Close Action"
+  VorLong fTargetDatabaseID = 0;       // "Target Database ID": 0 = none recorded
+  CVorDatabase* fTargetDatabase = nullptr;
+};
+
+#endif  // VOR_STORAGE_VORLOCATION_H

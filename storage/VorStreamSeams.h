@@ -1,0 +1,40 @@
+// VorStreamSeams.h: the calls the streams make into layers built above them.
+//
+// A stream hands a whole object, a key or the budget charge of blob bytes
+// to code of other subsystems: persistent objects write and read
+// themselves, keys write themselves, and loaded blob bytes count against the
+// memory budget. These few functions are the only places the storage layer
+// reaches up. Until the persistent-object and key layers connect the first
+// three, they fail with a clear message instead of silently moving nothing.
+#ifndef VOR_STORAGE_VORSTREAMSEAMS_H
+#define VOR_STORAGE_VORSTREAMSEAMS_H
+
+#include "runtime/VorTypes.h"
+
+class CVorKey;
+class CVorPersistBase;
+class CVorStream;
+template <class T>
+class TVorSwizzler;
+
+// The object's own readObject(stream, tag) / writeObject(stream, tag).
+void VorStreamObjectReads(CVorPersistBase* object, CVorStream* stream, VorTag tag);
+void VorStreamObjectWrites(CVorPersistBase* object, CVorStream* stream, VorTag tag);
+
+// A key of a range frame: its member tag with writeLong and kVorNullTag,
+// then the key's own writeObject(stream, kVorNullTag).
+void VorStreamKeyWrites(const CVorKey* key, CVorStream* stream);
+
+// Reads a key frame's body: makes a key of `classID` through the metaclass
+// registry into `key` and lets it read itself with the member tag and the
+// compare operation. The container stream's readKey calls it.
+void VorStreamKeyReads(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag memberTag,
+                       VorLong compareOp, CVorStream* stream);
+
+// Memory-budget charge of loaded blob bytes: a positive amount is charged
+// (recycling first when it would pass the budget), a negative one given
+// back. Follows the budget's charge rule directly until the blob class that
+// owns this step exists.
+void VorStreamChargeBlobBytes(VorLong bytes);
+
+#endif  // VOR_STORAGE_VORSTREAMSEAMS_H

@@ -1,0 +1,335 @@
+// Tests of the shared block cache: queue order, per-stream lists, granule
+// bookkeeping, write-back runs, clipping at the real length and failures.
+#include "storage/VorIOBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "storage/VorContainerStream.h"
+#include "storage/VorIOState.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
+
+namespace {
+
+using Transfer = CVorMemoryContainerStream::Transfer;
+
+std::vector<Transfer> Writes(const CVorMemoryContainerStream& s) {
+  std::vector<Transfer> out;
+  for (const Transfer& t : s.fLog)
+    if (t.write) out.push_back(t);
+  return out;
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed + i * 7);
+  return bytes;
+}
+
+// A block owned by `stream` at `offset`, outside any queue, for driving
+// flush and fill directly.
+struct LooseBlock {
+  LooseBlock(CVorMemoryContainerStream* stream, VorULong offset) {
+    block.fStream = stream;
+    block.fOffset = offset;
+  }
+  CVorIOBlock block;
+};
+
+// --- the queue ------------------------------------------------------------------
+
+TEST(VorIOBlockQueue, AllocateAddsAtTheLeastRecentlyUsedEnd) {
+  CVorIOBlockQueue queue(2);
+  CVorIOBlock* oldLRU = queue.getLRUBlock();
+  CVorIOBlock* oldMRU = queue.getMRUBlock();
+  EXPECT_EQ(queue.allocateBlocks(4), 4);
+  EXPECT_EQ(queue.getBlockCount(), 6);
+  EXPECT_EQ(queue.getMRUBlock(), oldMRU);
+  EXPECT_NE(queue.getLRUBlock(), oldLRU);
+  // The four new blocks come first, then the two old ones.
+  CVorIOBlock* b = queue.getLRUBlock();
+  for (int i = 0; i < 4; ++i) b = b->fNext;
+  EXPECT_EQ(b, oldLRU);
+}
+
+TEST(VorIOBlockQueue, TouchRemoveAndReinsertKeepTheLinksRight) {
+  CVorIOBlockQueue queue(3);
+  CVorIOBlock* a = queue.getLRUBlock();
+  CVorIOBlock* c = queue.getMRUBlock();
+  queue.touchBlock(a);
+  EXPECT_EQ(queue.getMRUBlock(), a);
+  EXPECT_EQ(queue.getLRUBlock()->fNext, c);
+  EXPECT_TRUE(queue.removeBlock(c));
+  EXPECT_FALSE(queue.removeBlock(c));
+  EXPECT_EQ(queue.getBlockCount(), 2);
+  queue.touchBlock(c);  // not queued: nothing happens
+  EXPECT_EQ(queue.getBlockCount(), 2);
+  queue.addMRUBlock(c);
+  queue.addMRUBlock(nullptr);
+  EXPECT_EQ(queue.getMRUBlock(), c);
+  EXPECT_EQ(c->fPrev, a);
+  EXPECT_EQ(queue.getBlockCount(), 3);
+}
+
+TEST(VorIOBlockQueue, DeallocateKeepsTheLastBlock) {
+  CVorIOBlockQueue queue(3);
+  EXPECT_EQ(queue.deallocateBlocks(2), 2);
+  EXPECT_EQ(queue.deallocateBlocks(5), 0);
+  EXPECT_EQ(queue.getBlockCount(), 1);
+}
+
+TEST(VorIOBlockQueue, AnEmptyQueueRefusesClearly) {
+  CVorIOBlockQueue queue(1);
+  CVorIOBlock* only = queue.removeLRUBlock();
+  EXPECT_EQ(VorFailureMessage([&] { queue.removeLRUBlock(); }), "No I/O block available!");
+  queue.addLRUBlock(only);
+  EXPECT_EQ(queue.getBlockCount(), 1);
+}
+
+TEST(VorIOBlockQueue, EnvironmentSeamsGrowAndShrinkTheSharedQueue) {
+  CVorScopedBlockQueue scoped(16);
+  EXPECT_EQ(VorAllocateIOBlocks(4), 4);
+  EXPECT_EQ(gVorIOBlockQueue->getBlockCount(), 20);
+  EXPECT_EQ(VorDeallocateIOBlocks(10), 10);
+  EXPECT_EQ(gVorIOBlockQueue->getBlockCount(), 10);
+}
+
+// --- granules and write-back runs -------------------------------------------------------
+
+class VorIOBlockFlush : public ::testing::Test {
+ protected:
+  void SetUp() override { stream.setFile(std::vector<uint8_t>(16384, 0xEE)); }
+  CVorMemoryContainerStream stream;
+};
+
+TEST_F(VorIOBlockFlush, DirtyRunsInsideOneValidStretchAreOneWrite) {
+  LooseBlock loose(&stream, 0);
+  CVorIOBlock& b = loose.block;
+  b.setValidAtOffset(4 * 8);
+  b.setValidAtOffset(5 * 8);
+  b.setDirtyBits(2 * 8, 3 * 8 + 7);
+  b.setDirtyBits(6 * 8, 6 * 8);
+  b.flush();
+  EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 16, 40}}));
+  EXPECT_FALSE(b.isDirty());
+  EXPECT_FALSE(b.isGranuleDirty(2));
+}
+
+TEST_F(VorIOBlockFlush, AnInvalidGranuleSplitsTheRun) {
+  LooseBlock loose(&stream, 4096);
+  CVorIOBlock& b = loose.block;
+  b.setValidAtOffset(5 * 8);  // granule 4 stays invalid
+  b.setDirtyBits(2 * 8, 3 * 8 + 7);
+  b.setDirtyBits(6 * 8, 6 * 8 + 3);
+  b.flush();
+  EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 4096 + 16, 16}, {true, 4096 + 48, 8}}));
+}
+
+TEST_F(VorIOBlockFlush, AllGranulesValidAfterTheMergeMakeTheBlockWholeValid) {
+  LooseBlock loose(&stream, 0);
+  CVorIOBlock& b = loose.block;
+  for (VorLong g = 0; g < kVorGranulesPerBlock; ++g)
+    if (g != 10 && g != 300) b.setValidAtOffset(g * 8);
+  b.setDirtyBits(10 * 8, 10 * 8);
+  b.setDirtyBits(300 * 8, 300 * 8);
+  b.flush();
+  EXPECT_TRUE(b.isWholeValid());
+  EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 80, (300 - 10 + 1) * 8}}));
+}
+
+TEST_F(VorIOBlockFlush, NothingAtOrPastTheRealLengthIsWritten) {
+  stream.setLengths(16384, 5000);
+  LooseBlock inside(&stream, 4096), beyond(&stream, 8192);
+  inside.block.setValid(true);
+  inside.block.setDirtyBits(0, 4095);
+  beyond.block.setValid(true);
+  beyond.block.setDirtyBits(0, 4095);
+  inside.block.flush();
+  beyond.block.flush();
+  // 5000 is a granule boundary: the run ends there.
+  EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 4096, 5000 - 4096}}));
+  EXPECT_FALSE(beyond.block.isDirty());
+  EXPECT_FALSE(beyond.block.isGranuleDirty(0));
+}
+
+TEST_F(VorIOBlockFlush, ARealLengthInsideAGranuleKeepsThatWholeGranule) {
+  stream.setLengths(16384, 4096 + 21);
+  LooseBlock b(&stream, 4096);
+  b.block.setValid(true);
+  b.block.setDirtyBits(0, 4095);
+  b.block.flush();
+  EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 4096, 24}}));
+}
+
+TEST_F(VorIOBlockFlush, AFailedWriteKeepsTheUnwrittenRunsDirty) {
+  LooseBlock loose(&stream, 0);
+  CVorIOBlock& b = loose.block;
+  b.setDirtyBits(0, 7);
+  b.setDirtyBits(100 * 8, 100 * 8);  // two stretches of valid granules
+  stream.fWritesBeforeFailure = 1;
+  EXPECT_EQ(VorFailureMessage([&] { b.flush(); }), "File write failed!");
+  EXPECT_TRUE(b.isDirty());
+  EXPECT_FALSE(b.isGranuleDirty(0));
+  EXPECT_TRUE(b.isGranuleDirty(100));
+  stream.fWritesBeforeFailure = -1;
+  stream.fLog.clear();
+  b.flush();
+  EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 800, 8}}));
+}
+
+// --- filling ------------------------------------------------------------------------------
+
+TEST_F(VorIOBlockFlush, FillZerosTheBytesPastTheRealLength) {
+  stream.setFile(Pattern(4096 + 100, 3));
+  LooseBlock loose(&stream, 4096);
+  std::memset(loose.block.fData, 0xAB, kVorIOBlockSize);  // a previous owner's bytes
+  loose.block.fill();
+  EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{false, 4096, 100}}));
+  EXPECT_TRUE(loose.block.isWholeValid());
+  EXPECT_EQ(0, std::memcmp(loose.block.fData, stream.fFile.data() + 4096, 100));
+  for (VorULong i = 100; i < kVorIOBlockSize; ++i) ASSERT_EQ(loose.block.fData[i], 0) << i;
+}
+
+TEST_F(VorIOBlockFlush, ABlockWhollyPastTheEndIsNotRead) {
+  stream.setFile(Pattern(4096, 1));
+  LooseBlock loose(&stream, 8192);
+  std::memset(loose.block.fData, 0xAB, kVorIOBlockSize);
+  loose.block.fill();
+  EXPECT_TRUE(stream.fLog.empty());
+  EXPECT_TRUE(loose.block.isWholeValid());
+  for (VorULong i = 0; i < kVorIOBlockSize; ++i) ASSERT_EQ(loose.block.fData[i], 0) << i;
+}
+
+// --- lists and the road through the shared queue ---------------------------------------
+
+class VorIOBlockCache : public ::testing::Test {
+ protected:
+  explicit VorIOBlockCache(VorLong blocks = 4) : queue(blocks) {}
+  void SetUp() override { stream.setFile(Pattern(5 * 4096, 9)); }
+  // Reads one byte at each offset, so that the stream owns those blocks.
+  void Touch(std::initializer_list<VorULong> offsets) {
+    CVorIOFocus focus(&stream, 0, kVorIORead);
+    for (VorULong o : offsets) {
+      stream.setMark(o);
+      stream.readChar(kVorNullTag);
+    }
+  }
+  std::vector<VorULong> Offsets() const {
+    std::vector<VorULong> out;
+    for (CVorIOBlock* b = const_cast<CVorMemoryContainerStream&>(stream).getBlockList().getFirst();
+         b != nullptr; b = b->fNextInStream)
+      out.push_back(b->getOffset());
+    return out;
+  }
+  CVorScopedBlockQueue queue;
+  CVorMemoryContainerStream stream;
+};
+
+TEST_F(VorIOBlockCache, ListsAreSortedByOffset) {
+  Touch({8192, 0});
+  EXPECT_EQ(Offsets(), (std::vector<VorULong>{0, 8192}));
+  EXPECT_EQ(stream.getBlockList().findBlock(4096), nullptr);
+  Touch({4096});
+  EXPECT_EQ(Offsets(), (std::vector<VorULong>{0, 4096, 8192}));
+  EXPECT_NE(stream.getBlockList().findBlock(4096), nullptr);
+}
+
+TEST_F(VorIOBlockCache, DumpBlocksFreesTheRangeOnly) {
+  Touch({0, 4096, 8192});
+  CVorIOBlock* b4096 = stream.getBlockList().findBlock(4096);
+  stream.getBlockList().dumpBlocks(4096, 8192);
+  EXPECT_EQ(Offsets(), (std::vector<VorULong>{0}));
+  EXPECT_EQ(b4096->getStream(), nullptr);
+  EXPECT_EQ(queue.get()->getBlockCount(), 4);
+  // Freed blocks go to the most recently used end.
+  EXPECT_EQ(queue.get()->getMRUBlock()->getStream(), nullptr);
+}
+
+TEST_F(VorIOBlockCache, ReuseTakesTheLeastRecentlyUsedBlock) {
+  Touch({0, 4096, 8192, 12288});
+  Touch({0});  // block 0 becomes the most recently used
+  Touch({16384});
+  EXPECT_EQ(Offsets(), (std::vector<VorULong>{0, 8192, 12288, 16384}));
+}
+
+TEST_F(VorIOBlockCache, AWriteIntoANeverReadBlockIsTwoGranules) {
+  {
+    CVorIOFocus focus(&stream, 4104, kVorIOWrite);
+    const char ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    stream.writeChunk(ten, 10, kVorNullTag);
+    CVorIOBlock* b = stream.getBlockList().findBlock(4096);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->isWholeValid());
+    stream.flush(false);
+    EXPECT_TRUE(b->isGranuleValid(1) && b->isGranuleValid(2));
+    EXPECT_FALSE(b->isGranuleValid(0) || b->isGranuleValid(3));
+  }
+  EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{true, 4104, 16}}));
+}
+
+TEST_F(VorIOBlockCache, AFailedFillPutsTheBlockBackAsAFreeBlock) {
+  stream.fReadsBeforeFailure = 0;
+  EXPECT_EQ(VorFailureMessage([&] { Touch({4096}); }), "File read failed!");
+  EXPECT_EQ(queue.get()->getBlockCount(), 4);
+  EXPECT_EQ(stream.getBlockList().getFirst(), nullptr);
+  EXPECT_EQ(queue.get()->getLRUBlock()->getStream(), nullptr);
+  stream.fReadsBeforeFailure = -1;
+  CVorIOFocus focus(&stream, 4096, kVorIORead);
+  EXPECT_EQ(uint8_t(stream.readChar(kVorNullTag)), stream.fFile[4096]);
+}
+
+class VorIOBlockOneBlock : public VorIOBlockCache {
+ protected:
+  VorIOBlockOneBlock() : VorIOBlockCache(1) {}
+};
+
+TEST_F(VorIOBlockOneBlock, AFailedWriteBackOnReuseLeavesTheQueueConsistent) {
+  CVorMemoryContainerStream other;
+  other.setFile(Pattern(8192, 40));
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(0x01020304, kVorNullTag);
+  }
+  CVorIOBlock* block = queue.get()->getLRUBlock();
+  ASSERT_EQ(block->getStream(), &stream);
+
+  stream.fWritesBeforeFailure = 0;
+  EXPECT_EQ(VorFailureMessage([&] {
+              CVorIOFocus focus(&other, 0, kVorIORead);
+              other.readLong(kVorNullTag);
+            }),
+            "File write failed!");
+  // Still queued, still owned by the writer, still dirty.
+  EXPECT_EQ(queue.get()->getBlockCount(), 1);
+  EXPECT_EQ(queue.get()->getLRUBlock(), block);
+  EXPECT_EQ(block->getStream(), &stream);
+  EXPECT_EQ(stream.getBlockList().getFirst(), block);
+  EXPECT_TRUE(block->isDirty());
+  EXPECT_EQ(other.getBlockList().getFirst(), nullptr);
+
+  // Once writing works again the cache goes on and nothing was lost.
+  stream.fWritesBeforeFailure = -1;
+  {
+    CVorIOFocus focus(&other, 0, kVorIORead);
+    EXPECT_EQ(uint8_t(other.readChar(kVorNullTag)), other.fFile[0]);
+  }
+  EXPECT_EQ(VorFileBytes(stream, 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+  other.close();
+}
+
+TEST_F(VorIOBlockOneBlock, AStreamDestroyedUnclosedLeavesNoBlockPointingAtIt) {
+  {
+    CVorMemoryContainerStream doomed;
+    doomed.setFile(Pattern(4096, 1));
+    CVorIOFocus focus(&doomed, 0, kVorIOWrite);
+    doomed.writeLong(7, kVorNullTag);
+  }
+  EXPECT_EQ(queue.get()->getLRUBlock()->getStream(), nullptr);
+  EXPECT_EQ(queue.get()->getBlockCount(), 1);
+  CVorIOFocus focus(&stream, 0, kVorIORead);
+  EXPECT_EQ(uint8_t(stream.readChar(kVorNullTag)), stream.fFile[0]);
+}
+
+}  // namespace
