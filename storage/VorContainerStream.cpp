@@ -272,8 +272,6 @@ void CVorContainerStream::writeDataToBuffer(CVorIOState* state, const uint8_t* d
   if (state->getType() == kVorIOUpdate && !block->isWholeValid()) {
     // Bring the partly covered granules at both ends up to date, so that
     // writing whole granules back keeps the bytes around the written range.
-    // The cursor's own earlier writes count as valid data.
-    state->updateDirtyBits();
     VorLong end = p + VorLong(byteCount);
     VorLong headStart = p & ~VorLong(7);
     bool head = (p & 7) != 0 && !block->isValidAtOffset(p);
@@ -483,21 +481,12 @@ void* CVorContainerStream::readBlob(VorMark mark, VorLong& length, bool, VorTag)
     length = 0;
     return nullptr;
   }
-  // Mark and length come from the file: a range past the stream's end is
-  // refused before anything is charged or allocated.
-  if (uint64_t(mark) + uint64_t(length) > uint64_t(getLength())) VorFail("File read failed!");
-  VorStreamChargeBlobBytes(length);
-  void* buffer = std::malloc(size_t(length));
-  if (buffer == nullptr) {
-    VorStreamChargeBlobBytes(-length);
-    VorFail("Out of memory!");
-  }
+  void* buffer = VorStreamTakeBlobBuffer(mark, length, getLength());
   try {
     CVorIOFocus focus(this, mark, kVorIORead);
     readData(buffer, VorULong(length));
   } catch (...) {
-    std::free(buffer);
-    VorStreamChargeBlobBytes(-length);
+    VorStreamReleaseBlobBuffer(buffer, length);
     throw;
   }
   return buffer;

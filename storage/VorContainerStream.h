@@ -26,7 +26,8 @@
 //                    above 4, followed by 4 bytes of 0 (skipped by readers)
 //   NativeString 1+L length byte L = min(length, capacity - 1), L characters,
 //                    no terminator. A reader keeps at most capacity - 1 of the
-//                    stored characters and skips the rest, so it stays in step
+//                    stored characters and skips the rest, so it stays in step.
+//                    A capacity of 0 or less counts as 255, above 256 as 256
 //   String/Chunk/Bits  n   the bytes as they are
 //   Unicode      2n  the 16-bit units in memory order
 //

@@ -203,6 +203,12 @@ CVorIOBlockQueue::~CVorIOBlockQueue() {
   CVorIOBlock* b = fHead;
   while (b != nullptr) {
     CVorIOBlock* next = b->fNext;
+    // A stream that outlives the cache must not keep pointers to its
+    // blocks; their unwritten data is lost, as destroying the cache says.
+    if (b->fStream != nullptr) {
+      b->fStream->detachIOBlock(b);
+      b->fStream->getBlockList().removeBlock(b);
+    }
     delete b;
     b = next;
   }

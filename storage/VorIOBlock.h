@@ -22,8 +22,10 @@
 //
 // Invariants the code keeps: every block is in the queue except inside the
 // one operation that takes it out; an owned block is on exactly one stream's
-// list, a free block on none; no byte at or past the owning stream's real
-// length is ever written back, and such bytes read as 0.
+// list, a free block on none; nothing from the granule boundary at or after
+// the owning stream's real length onward is ever written back, and what the
+// cache reads from the file holds 0 at and past the real length (never a
+// previous owner's bytes).
 //
 // Single-threaded: the queue, its blocks and the lists are unsynchronised.
 #ifndef VOR_STORAGE_VORIOBLOCK_H
@@ -125,7 +127,8 @@ class CVorIOBlockQueue {
   CVorIOBlockQueue(const CVorIOBlockQueue&) = delete;
   CVorIOBlockQueue& operator=(const CVorIOBlockQueue&) = delete;
   // Deletes every block without writing anything back: streams must have
-  // been closed (their blocks dumped) before.
+  // been closed (their blocks dumped) before. Blocks still owned are taken
+  // off their streams' lists first, so no stream keeps a dangling block.
   ~CVorIOBlockQueue();
 
   // Creates up to `count` blocks at the LRU end; a block the system cannot

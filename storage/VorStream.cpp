@@ -67,23 +67,14 @@ void* CVorStream::readBlob(VorMark mark, VorLong& length, bool, VorTag) {
     length = 0;
     return nullptr;
   }
-  // The mark and length come from the file: a range past the end of the
-  // stream is refused before anything is charged or allocated.
-  if (uint64_t(mark) + uint64_t(length) > uint64_t(getLength())) VorFail("File read failed!");
-  VorStreamChargeBlobBytes(length);
-  void* buffer = std::malloc(size_t(length));
-  if (buffer == nullptr) {
-    VorStreamChargeBlobBytes(-length);
-    VorFail("Out of memory!");
-  }
+  void* buffer = VorStreamTakeBlobBuffer(mark, length, getLength());
   VorMark saved = getMark();
   try {
     setMark(mark);
     readChunk(buffer, length, kVorNullTag);
     setMark(saved);
   } catch (...) {
-    std::free(buffer);
-    VorStreamChargeBlobBytes(-length);
+    VorStreamReleaseBlobBuffer(buffer, length);
     throw;
   }
   return buffer;

@@ -1,6 +1,8 @@
 // VorStreamSeams.cpp: the storage layer's calls into the layers above it.
 #include "storage/VorStreamSeams.h"
 
+#include <cstdlib>
+
 #include "runtime/VorError.h"
 #include "runtime/VorRecyclable.h"
 
@@ -25,4 +27,20 @@ void VorStreamChargeBlobBytes(VorLong bytes) {
       CVorRecyclable::FCacheUsed + bytes > CVorRecyclable::FCacheSize - CVorRecyclable::FReserveSize)
     CVorRecyclable::Recycle(bytes);
   CVorRecyclable::FCacheUsed += bytes;
+}
+
+void* VorStreamTakeBlobBuffer(VorMark mark, VorLong length, VorULong streamLength) {
+  if (uint64_t(mark) + uint64_t(length) > uint64_t(streamLength)) VorFail("File read failed!");
+  VorStreamChargeBlobBytes(length);
+  void* buffer = std::malloc(size_t(length));
+  if (buffer == nullptr) {
+    VorStreamChargeBlobBytes(-length);
+    VorFail("Out of memory!");
+  }
+  return buffer;
+}
+
+void VorStreamReleaseBlobBuffer(void* buffer, VorLong length) {
+  std::free(buffer);
+  VorStreamChargeBlobBytes(-length);
 }

@@ -37,4 +37,13 @@ void VorStreamKeyReads(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag me
 // owns this step exists.
 void VorStreamChargeBlobBytes(VorLong bytes);
 
+// The buffer of a blob read of `length` bytes (above 0) at `mark` of a
+// stream `streamLength` bytes long. Mark and length come from the file, so
+// a range past the end fails with "File read failed!" before anything is
+// charged or allocated; the buffer is charged to the memory budget and
+// fails with "Out of memory!" when the system has none. The caller owns it
+// and gives it back with VorStreamReleaseBlobBuffer when its read fails.
+void* VorStreamTakeBlobBuffer(VorMark mark, VorLong length, VorULong streamLength);
+void VorStreamReleaseBlobBuffer(void* buffer, VorLong length);
+
 #endif  // VOR_STORAGE_VORSTREAMSEAMS_H

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/storage/support/VorFileTestSupport.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,18 +22,6 @@
 #include "storage/VorFileStream.h"
 
 namespace {
-
-void ExpectFails(const std::function<void()>& body, const std::string& message) {
-  testing::internal::CaptureStdout();
-  VorCode code = 0;
-  try {
-    body();
-  } catch (VorCode thrown) {
-    code = thrown;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), message + "\n");
-  EXPECT_EQ(code, kVorFatalError);
-}
 
 std::string Text(const CVorString& s) { return static_cast<const char*>(s); }
 
@@ -142,18 +132,18 @@ TEST(VorFileLocationPaths, PathsThatDoNotFitAreRefusedAndChangeNothing) {
   // 8-bit native path of 255 characters (written straight into the buffer).
   CVorString longText;
   std::memcpy(static_cast<char*>(longText), tooLong.c_str(), tooLong.size() + 1);
-  ExpectFails([&] { location.setPathName(longText); }, "File path longer than 254 characters!");
-  ExpectFails([&] { location.setFileSpec(&longText); }, "File path longer than 254 characters!");
+  VorExpectFails([&] { location.setPathName(longText); }, "File path longer than 254 characters!");
+  VorExpectFails([&] { location.setFileSpec(&longText); }, "File path longer than 254 characters!");
   // 16-bit path of 255 units, and one with a unit above 0xFF.
-  ExpectFails([&] { location.setPathName(Wide(std::u16string(255, u'p'))); },
+  VorExpectFails([&] { location.setPathName(Wide(std::u16string(255, u'p'))); },
               "File path longer than 254 characters!");
-  ExpectFails([&] { location.setPathName(Wide(u"/tmp/\u0141x")); },
+  VorExpectFails([&] { location.setPathName(Wide(u"/tmp/\u0141x")); },
               "File path has a character above 0xFF!");
-  ExpectFails([&] { location.setUniversalPath(Wide(u"file:///tmp/\u0100")); },
+  VorExpectFails([&] { location.setUniversalPath(Wide(u"file:///tmp/\u0100")); },
               "File path has a character above 0xFF!");
   // Universal paths without the prefix, or whose native part is too long.
   for (const char* bad : {"/tmp/x", "http://x", "file:/x", "FILE:///x", "file:/"}) {
-    ExpectFails([&] { location.setUniversalPath(CVorString(bad)); },
+    VorExpectFails([&] { location.setUniversalPath(CVorString(bad)); },
                 "Universal path does not begin with file://!");
   }
   EXPECT_EQ(NativeOf(location), "/keep/me");
@@ -163,9 +153,9 @@ TEST(VorFileLocationPaths, PathsThatDoNotFitAreRefusedAndChangeNothing) {
   // 8-bit buffer and is refused rather than cut.
   location.setPathName(CVorString(fits.c_str()));
   EXPECT_EQ(NativeOf(location), fits);
-  ExpectFails([&] { UniversalOf(location); }, "Universal path too long for the text buffer!");
+  VorExpectFails([&] { UniversalOf(location); }, "Universal path too long for the text buffer!");
   CVorUnicode wide;
-  ExpectFails([&] { location.getUniversalPath(wide); },
+  VorExpectFails([&] { location.getUniversalPath(wide); },
               "Universal path too long for the text buffer!");
   location.setPathName(CVorString(std::string(248, 'r').c_str()));
   location.getUniversalPath(wide);
@@ -244,14 +234,14 @@ TEST_F(VorFileLocationFiles, CreateExistsAndRemove) {
 
   location.removeContainer();
   EXPECT_FALSE(location.exists());
-  ExpectFails([&] { location.removeContainer(); }, "File delete failed!");
+  VorExpectFails([&] { location.removeContainer(); }, "File delete failed!");
 }
 
 TEST_F(VorFileLocationFiles, ADirectoryIsNotAFile) {
   CVorFileLocation location;
   location.setPathName(CVorString(fDir.c_str()));
   EXPECT_FALSE(location.exists());
-  ExpectFails([&] { location.create(0); }, "File create failed!");
+  VorExpectFails([&] { location.create(0); }, "File create failed!");
   struct stat info;
   EXPECT_EQ(stat(fDir.c_str(), &info), 0);  // untouched
 }
@@ -259,7 +249,7 @@ TEST_F(VorFileLocationFiles, ADirectoryIsNotAFile) {
 TEST_F(VorFileLocationFiles, CreateInAMissingDirectoryFails) {
   CVorFileLocation location;
   location.setPathName(CVorString(path("no/such/db").c_str()));
-  ExpectFails([&] { location.create(0); }, "File create failed!");
+  VorExpectFails([&] { location.create(0); }, "File create failed!");
 }
 
 TEST_F(VorFileLocationFiles, GetStreamMakesAFileStreamTheCallerOwns) {

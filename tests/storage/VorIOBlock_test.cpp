@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "storage/VorContainerStream.h"
@@ -86,6 +88,19 @@ TEST(VorIOBlockQueue, AnEmptyQueueRefusesClearly) {
   EXPECT_EQ(VorFailureMessage([&] { queue.removeLRUBlock(); }), "No I/O block available!");
   queue.addLRUBlock(only);
   EXPECT_EQ(queue.getBlockCount(), 1);
+}
+
+TEST(VorIOBlockQueue, DestroyingTheCacheUnderAnOpenStreamLeavesItNoDanglingBlock) {
+  CVorMemoryContainerStream stream;
+  stream.setFile(std::vector<uint8_t>(4096, 1));
+  {
+    CVorScopedBlockQueue scoped(2);
+    CVorIOFocus focus(&stream, 0, kVorIOWrite);
+    stream.writeLong(5, kVorNullTag);
+    focus.leave();
+    EXPECT_NE(stream.getBlockList().getFirst(), nullptr);
+  }
+  EXPECT_EQ(stream.getBlockList().getFirst(), nullptr);
 }
 
 TEST(VorIOBlockQueue, EnvironmentSeamsGrowAndShrinkTheSharedQueue) {
@@ -330,6 +345,95 @@ TEST_F(VorIOBlockOneBlock, AStreamDestroyedUnclosedLeavesNoBlockPointingAtIt) {
   EXPECT_EQ(queue.get()->getBlockCount(), 1);
   CVorIOFocus focus(&stream, 0, kVorIORead);
   EXPECT_EQ(uint8_t(stream.readChar(kVorNullTag)), stream.fFile[0]);
+}
+
+// --- the cache against a plain byte model ---------------------------------------------
+
+// Two streams share a three-block cache; random update writes anywhere,
+// granule-aligned write-cursor records, nested cursors and reads must
+// always see what a plain byte array says, and the files must end up equal
+// to it. Writes with write cursors keep to whole granules, as stored records
+// do.
+TEST(VorIOBlockModel, RandomCursorsAgreeWithAPlainByteModel) {
+  CVorScopedBlockQueue queue(3);
+  std::mt19937 random(77);
+  const VorULong kSize = 6 * 4096;
+  CVorMemoryContainerStream streams[2];
+  std::vector<uint8_t> model[2];
+  for (int i = 0; i < 2; ++i) {
+    model[i].resize(kSize);
+    for (uint8_t& b : model[i]) b = uint8_t(random());
+    streams[i].setFile(model[i]);
+  }
+  auto span = [&](VorULong maxLength, VorULong& offset, VorULong& length) {
+    offset = random() % (kSize - 1);
+    length = 1 + random() % std::min<VorULong>(maxLength, kSize - offset);
+  };
+  auto bytes = [&](VorULong n) {
+    std::vector<uint8_t> data(n);
+    for (uint8_t& b : data) b = uint8_t(random());
+    return data;
+  };
+  auto put = [&](int s, VorULong offset, const std::vector<uint8_t>& data) {
+    streams[s].writeChunk(data.data(), VorLong(data.size()), kVorNullTag);
+    std::copy(data.begin(), data.end(), model[s].begin() + offset);
+  };
+  auto check = [&](int s, VorULong offset, VorULong length) {
+    std::vector<uint8_t> back(length);
+    CVorIOFocus reader(&streams[s], offset, kVorIORead);
+    streams[s].readChunk(back.data(), VorLong(length), kVorNullTag);
+    return std::equal(back.begin(), back.end(), model[s].begin() + offset);
+  };
+
+  for (int step = 0; step < 4000; ++step) {
+    int s = int(random() % 2);
+    VorULong offset, length;
+    switch (random() % 4) {
+      case 0: {  // update anywhere, now and then long enough to bypass the cache
+        span(random() % 8 == 0 ? 9000 : 40, offset, length);
+        CVorIOFocus update(&streams[s], offset, kVorIOUpdate);
+        put(s, offset, bytes(length));
+        break;
+      }
+      case 1: {  // a record through a write cursor: whole granules
+        offset = (random() % (kSize / 8 - 1)) * 8;
+        length = 8 * (1 + random() % std::min<VorULong>(64, (kSize - offset) / 8));
+        CVorIOFocus write(&streams[s], offset, kVorIOWrite);
+        put(s, offset, bytes(length));
+        break;
+      }
+      case 2: {
+        span(random() % 8 == 0 ? 9000 : 64, offset, length);
+        ASSERT_TRUE(check(s, offset, length)) << "step " << step;
+        break;
+      }
+      case 3: {  // a record whose writing is interrupted by other cursors
+        offset = (random() % (kSize / 8 - 40)) * 8;
+        CVorIOFocus write(&streams[s], offset, kVorIOWrite);
+        put(s, offset, bytes(8 * (1 + random() % 8)));
+        VorULong mark = streams[s].getMark();
+        {
+          VorULong o, n;
+          span(24, o, n);
+          if (random() % 2 == 0) o = offset + random() % 64;  // into the record's granules
+          n = std::min<VorULong>(n, kSize - o);
+          CVorIOFocus update(&streams[s], o, kVorIOUpdate);
+          put(s, o, bytes(n));
+        }
+        if (random() % 2 == 0) {
+          VorULong o, n;
+          span(100, o, n);
+          ASSERT_TRUE(check(int(random() % 2), o, n)) << "step " << step;
+        }
+        put(s, mark, bytes(8 * (1 + random() % 8)));
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    streams[i].flush(false);
+    EXPECT_TRUE(streams[i].fFile == model[i]) << "stream " << i;
+  }
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(VorIOStateTest, UpdateEndingOnAGranuleBoundaryReadsOnlyTheHead) {
   EXPECT_EQ(VorFileBytes(stream, 8, 8), (std::vector<uint8_t>{8, 9, 10, 11, 12, 0xB1, 0xB2, 0xB3}));
 }
 
-TEST_F(VorIOStateTest, AnUpdateCursorKeepsItsOwnEarlierBytesInAGranule) {
+TEST_F(VorIOStateTest, SuccessiveUpdatesInOneGranuleKeepEachOther) {
   for (size_t i = 0; i < 64; ++i) stream.fFile[i] = uint8_t(i);
   {
     CVorIOFocus focus(&stream, 9, kVorIOUpdate);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/storage/support/VorFileTestSupport.h"
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -49,19 +51,6 @@ class MemoryStream : public CVorStream {
  private:
   VorMark fAt = 0;
 };
-
-// Runs `body`, expecting VorFail with `message`; answers whether it did.
-void ExpectFails(const std::function<void()>& body, const std::string& message) {
-  testing::internal::CaptureStdout();
-  VorCode code = 0;
-  try {
-    body();
-  } catch (VorCode thrown) {
-    code = thrown;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), message + "\n");
-  EXPECT_EQ(code, kVorFatalError);
-}
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
   std::vector<uint8_t> out;
@@ -199,9 +188,9 @@ TEST(VorStreamBase, ReadStringAndUnicodeClearTheFirstUnitBeforeReading) {
   s.failReads = true;
   char text[4] = {'x', 'y', 'z', 0};
   char16_t units[2] = {0x41, 0};
-  ExpectFails([&] { s.readString(text, 3, kTag); }, "File read failed!");
+  VorExpectFails([&] { s.readString(text, 3, kTag); }, "File read failed!");
   EXPECT_EQ(text[0], 0);
-  ExpectFails([&] { s.readUnicode(units, 1, kTag); }, "File read failed!");
+  VorExpectFails([&] { s.readUnicode(units, 1, kTag); }, "File read failed!");
   EXPECT_EQ(units[0], 0);
 }
 
@@ -309,11 +298,11 @@ TEST_F(VorStreamBlob, RangePastTheEndIsARefusedRead) {
   s.bytes.resize(64);
   VorLong length = 16;
   VorLong before = CVorRecyclable::FCacheUsed;
-  ExpectFails([&] { s.readBlob(60, length, false, kTag); }, "File read failed!");
+  VorExpectFails([&] { s.readBlob(60, length, false, kTag); }, "File read failed!");
   EXPECT_EQ(s.chunkCalls, 0);  // refused before reading
   EXPECT_EQ(CVorRecyclable::FCacheUsed, before);
   VorLong huge = 0x7FFFFFFF;
-  ExpectFails([&] { s.readBlob(0xFFFFFFF0u, huge, false, kTag); }, "File read failed!");
+  VorExpectFails([&] { s.readBlob(0xFFFFFFF0u, huge, false, kTag); }, "File read failed!");
 }
 
 TEST_F(VorStreamBlob, FailedReadGivesTheChargeBackAndFreesTheBuffer) {
@@ -323,7 +312,7 @@ TEST_F(VorStreamBlob, FailedReadGivesTheChargeBackAndFreesTheBuffer) {
   VorLong length = 16;
   VorLong before = CVorRecyclable::FCacheUsed;
   s.setMark(3);
-  ExpectFails([&] { s.readBlob(8, length, false, kTag); }, "File read failed!");
+  VorExpectFails([&] { s.readBlob(8, length, false, kTag); }, "File read failed!");
   EXPECT_EQ(CVorRecyclable::FCacheUsed, before);  // the charge was given back
   // The sanitizer run checks that the buffer was freed.
 }
@@ -346,11 +335,11 @@ TEST_F(VorStreamBlob, WriteGoesToTheMarkAndReturns) {
 
 TEST(VorStreamSeams, ObjectsAndRangesFailClearlyUntilTheirLayerExists) {
   MemoryStream s;
-  ExpectFails([&] { s.readObject(nullptr, kTag); },
+  VorExpectFails([&] { s.readObject(nullptr, kTag); },
               "Persistent objects cannot be read from a stream yet!");
-  ExpectFails([&] { s.writeObject(nullptr, kTag); },
+  VorExpectFails([&] { s.writeObject(nullptr, kTag); },
               "Persistent objects cannot be written to a stream yet!");
-  ExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys cannot be written to a stream yet!");
+  VorExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys cannot be written to a stream yet!");
   EXPECT_EQ(s.chunkCalls, 0);
 }
 
