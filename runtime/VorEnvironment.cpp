@@ -11,17 +11,22 @@ const char CVorEnvironment::FRevision[] = "vor 6.0 (built " __DATE__ ")";
 
 CVorEnvironment::CVorEnvironment(VorULong creator, VorLong level, bool /*flag*/,
                                  VorThreadFactory /*threadFactory*/)
+    : CVorEnvironment(creator, level,
+                      Construct{FEnvironment != nullptr ? FEnvironment->getOlderFormatMgr()
+                                                        : nullptr}) {}
+
+CVorEnvironment::CVorEnvironment(VorULong creator, VorLong level, Construct construct)
     : CVorFormatMgr(0, 0),
       CVorLaborer(),
       fEnvLevel(level),
       fOlderEnv(nullptr),
-      fKeeper(nullptr),
       fCreator(creator),
       fIOBlockCount(kDefaultIOBlockCount),
       fNotifyFunc(nullptr),
       fNotifyCookie(nullptr),
       fDefaultCase(kVorCaseInitialDefault),
       fMaxFileLength(4294967296.0f),
+      fKeeper(nullptr),
       fMadeByEngine(false) {
   fName[0] = 0;
   setName("VorApp");
@@ -30,7 +35,7 @@ CVorEnvironment::CVorEnvironment(VorULong creator, VorLong level, bool /*flag*/,
     FEnvironment = this;
     return;
   }
-  takeOver(old, level);
+  takeOver(old, level, construct.oldsOlderMgr);
 }
 
 CVorEnvironment* CVorEnvironment::MakeDefault() {
@@ -39,13 +44,20 @@ CVorEnvironment* CVorEnvironment::MakeDefault() {
   return environment;
 }
 
-void CVorEnvironment::takeOver(CVorEnvironment* old, VorLong level) {
+void CVorEnvironment::takeOver(CVorEnvironment* old, VorLong level,
+                               CVorFormatMgr* oldsOlderMgr) {
   if (FFormatMgr == old) FFormatMgr = this;
 
-  // Everything the old one owned moves here, so nothing is owned twice.
+  // Everything the old one owned moves here, so nothing is owned twice. The
+  // old one's older manager may be ours already: when it was the current
+  // manager, the format-manager part took it over as its own older one.
   fLevel = old->fLevel;
   fUserFormat = old->fUserFormat;
-  setOlderFormatMgr(old->getOlderFormatMgr());
+  CVorFormatMgr* olderMgr = old->getOlderFormatMgr();
+  if (olderMgr == nullptr && oldsOlderMgr != nullptr && getOlderFormatMgr() == oldsOlderMgr) {
+    olderMgr = oldsOlderMgr;
+  }
+  setOlderFormatMgr(olderMgr);
   takeChoresFrom(*old);
   fEnvLevel = old->fEnvLevel;
   keepOlderEnvironment(old->fOlderEnv);
@@ -90,7 +102,6 @@ CVorEnvironment::~CVorEnvironment() {
   CVorFormatMgr* current = FFormatMgr;
   FFormatMgr = nullptr;
   if (current != nullptr && current != this) delete current;
-  FFormatMgr = nullptr;
   if (FCompleteCleanup) {
     if (seams.unregisterAllMetaClasses != nullptr) seams.unregisterAllMetaClasses();
     if (seams.cleanupMembers != nullptr) seams.cleanupMembers();

@@ -103,13 +103,20 @@ class CVorEnvironment : public CVorFormatMgr, public CVorLaborer {
   static const char FRevision[];         // product name, version and build date
 
  private:
-  void takeOver(CVorEnvironment* old, VorLong level);
+  // The public constructor's work. `oldsOlderMgr` is the current
+  // environment's older format manager as it was before the format-manager
+  // part was built (which may take it over from there).
+  struct Construct {
+    CVorFormatMgr* oldsOlderMgr;
+  };
+  CVorEnvironment(VorULong creator, VorLong level, Construct construct);
+
+  void takeOver(CVorEnvironment* old, VorLong level, CVorFormatMgr* oldsOlderMgr);
   // Makes `older` (may be null) the environment this one keeps.
   void keepOlderEnvironment(CVorEnvironment* older);
 
   VorLong fEnvLevel;
   CVorEnvironment* fOlderEnv;
-  CVorEnvironment* fKeeper;  // the environment that keeps this one, or null
   VorULong fCreator;
   char fName[256];
   VorLong fIOBlockCount;
@@ -117,6 +124,7 @@ class CVorEnvironment : public CVorFormatMgr, public CVorLaborer {
   void* fNotifyCookie;
   VorCaseSensitivity fDefaultCase;
   float fMaxFileLength;
+  CVorEnvironment* fKeeper;  // the environment that keeps this one, or null
   bool fMadeByEngine;
 };
 

@@ -19,8 +19,6 @@ struct VorEnvironmentSeams {
   void (*unregisterAllMetaClasses)();
   // Deletes all member records (CVorMember::Cleanup).
   void (*cleanupMembers)();
-  // Creates the shared block queue with the given number of blocks.
-  void (*createBlockQueue)(VorLong blockCount);
   // Destroys the shared block queue and leaves gVorIOBlockQueue null.
   void (*destroyBlockQueue)();
   // Adds up to `count` blocks to the queue; answers how many it really added.

@@ -6,7 +6,7 @@
 CVorFormatMgr* CVorFormatMgr::FFormatMgr = nullptr;
 
 CVorFormatMgr::CVorFormatMgr(VorLong level, VorULong userFormat)
-    : fLevel(level), fUserFormat(userFormat), fOlderMgr(nullptr), fHolder(nullptr) {
+    : fLevel(level), fOlderMgr(nullptr), fUserFormat(userFormat), fHolder(nullptr) {
   CVorFormatMgr* current = FFormatMgr;
   if (current == nullptr) {
     FFormatMgr = this;

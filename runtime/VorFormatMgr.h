@@ -53,12 +53,14 @@ class CVorFormatMgr {
   // any), so that no manager destroys it from now on.
   void releaseFromHolder();
 
+  // The older manager is changed only through setOlderFormatMgr(), which
+  // keeps the holder link in step.
   VorLong fLevel;
+  CVorFormatMgr* fOlderMgr;  // owned; null when none
   VorULong fUserFormat;
 
  private:
-  CVorFormatMgr* fOlderMgr;  // owned; null when none
-  CVorFormatMgr* fHolder;    // the manager that owns this one, or null
+  CVorFormatMgr* fHolder;  // the manager that owns this one, or null
 };
 
 #endif  // VOR_RUNTIME_VORFORMATMGR_H

@@ -170,7 +170,7 @@ void CVorLaborer::doChores(VorLong classID) {
         addChore(chore);
       }
     }
-  } while (!done && (fFirstChore != nullptr || prefetched != nullptr));
+  } while (!done && fFirstChore != nullptr);
 }
 
 void CVorLaborer::DoChores(VorLong classID) {

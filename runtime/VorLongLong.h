@@ -17,6 +17,8 @@
 #ifndef VOR_RUNTIME_VORLONGLONG_H
 #define VOR_RUNTIME_VORLONGLONG_H
 
+#include <cstddef>
+
 #include "runtime/VorTypes.h"
 
 class CVorStream;
@@ -60,6 +62,7 @@ class EVorLongLong {
   friend bool operator>=(const EVorLongLong& a, const EVorLongLong& b) { return Compare(a, b) >= 0; }
 };
 
-static_assert(sizeof(EVorLongLong) == 8, "an EVorLongLong is its two 32-bit words");
+static_assert(sizeof(EVorLongLong) == 8 && offsetof(EVorLongLong, low) == 4,
+              "an EVorLongLong is its two 32-bit words, high first");
 
 #endif  // VOR_RUNTIME_VORLONGLONG_H

@@ -134,12 +134,14 @@ void CVorRecyclable::OutOfMemHandler() {
   if (FCacheUsed >= usedBefore) VorFail(kOutOfMemory);
 }
 
+// The previous handler is the fallback for when recycling could not help;
+// after a recycling that succeeded there is nothing for it to do.
 bool CVorRecyclable::RecycleHandler(VorLong amount) {
   try {
     Recycle(amount);
   } catch (...) {
+    if (FOldNewHandler != nullptr) FOldNewHandler();
   }
-  if (FOldNewHandler != nullptr) FOldNewHandler();
   return true;
 }
 

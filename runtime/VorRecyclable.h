@@ -64,8 +64,9 @@ class CVorRecyclable {
   static void Recycle(VorLong amount);
   // The engine's new-handler (see the header comment).
   static void OutOfMemHandler();
-  // Recycle(amount), swallowing its exception, then the previous new-handler
-  // if there is one; answers true. Offered to applications.
+  // Recycle(amount); when that fails, its exception is swallowed and the
+  // previous new-handler, if there is one, is called. Answers true. Offered
+  // to applications.
   static bool RecycleHandler(VorLong amount);
   // FRecycleGoal = FCacheUsed - (amount rounded down to the quantum + one
   // quantum), with no lower bound; FRecycleDesperation = level.

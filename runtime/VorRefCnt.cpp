@@ -32,6 +32,8 @@ VorClassID CVorRefCntBase::getClassID() const { return 0; }
 void CVorRefCntBase::destruct() const {
   DestructDepth guard;
   CVorRefCntBase* self = const_cast<CVorRefCntBase*>(this);
+  // Only a CVorRefCnt can be held by the chore's counted reference; a bare
+  // CVorRefCntBase (which no counted reference can hold) is deleted at once.
   CVorRefCnt* counted =
       guard.depth() <= kMaxDestructDepth ? nullptr : dynamic_cast<CVorRefCnt*>(self);
   if (counted == nullptr) {

@@ -26,8 +26,7 @@ uint8_t CVorString::ConcatStrings(char* dest, uint8_t destLength, const char* so
   if (source == nullptr) count = 0;
   // A source shorter than its stated length is copied only up to its NUL.
   if (count > 0) {
-    const void* nul = std::memchr(source, 0, count);
-    if (nul != nullptr) count = size_t(static_cast<const char*>(nul) - source);
+    count = strnlen(source, count);
     std::memmove(dest + destLength, source, count);
   }
   size_t total = destLength + count;

@@ -3,9 +3,9 @@
 // A CVorString is exactly 256 bytes of NUL-terminated 8-bit text and nothing
 // else, so that a NativeString value can be handed around as its address.
 // The operations below never keep more than 254 characters. Lengths passed
-// to them are unsigned 8-bit numbers; a caller must pass a length no greater
-// than the text really holds before its NUL (a shorter source is copied only
-// up to its NUL).
+// to them are unsigned 8-bit numbers; a source text must be readable up to
+// its stated length or its NUL, whichever comes first (a source shorter than
+// its stated length is copied only up to its NUL).
 #ifndef VOR_RUNTIME_VORSTRING_H
 #define VOR_RUNTIME_VORSTRING_H
 

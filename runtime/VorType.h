@@ -25,6 +25,12 @@
 // A text that does not parse as the wanted number still answers true and
 // leaves the destination as it was.
 //
+// Not converted (false): Long and ULong from LongLong, whose one-word rule
+// would give wrong values for negative numbers; and, until the swizzler,
+// blob and order classes take part, every pair with a Swizzler, IDSwizzler,
+// BlobString, BlobUnicode, Blob or Order side and the Pointer, StringPtr and
+// UnicodePtr destinations.
+//
 // Text destinations: the four-argument form takes a String destination to
 // be a whole CVorString buffer and a Unicode destination a whole CVorUnicode
 // buffer, and cuts the text at 254 (8-bit) or 255 (16-bit) characters. A

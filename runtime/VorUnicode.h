@@ -7,7 +7,8 @@
 //
 // Widening 8-bit text maps each byte to the unit of the same value (Latin-1)
 // and keeps the text's length modulo 256 units: a 300-character text keeps
-// 44 units. That cut is the stored rule of the system and is kept as is.
+// 44 units. The cut is deliberate: a caller that needs the whole of a longer
+// text must not pass it here.
 #ifndef VOR_RUNTIME_VORUNICODE_H
 #define VOR_RUNTIME_VORUNICODE_H
 

@@ -87,6 +87,9 @@ class CVorContainerStream : public CVorStream {
   void setType(VorULong type) override;
 
   // --- life -------------------------------------------------------------
+  // Supplied by the file stream, which knows the file.
+  void create() override = 0;
+  void open(VorLong permission) override = 0;
   // When open, writes back and frees all of the stream's blocks.
   void close() override;
   // Writes back every dirty block of the stream; the flag is not used here.
@@ -218,8 +221,8 @@ class CVorContainerStream : public CVorStream {
  protected:
   // The current cursor, which must be one of this stream's.
   CVorIOState* currentState() const;
-  // The transfers of the design: n bytes at the current cursor's mark,
-  // through the cache; whole aligned blocks go straight to the file.
+  // n bytes at the current cursor's mark through the cache; runs of whole
+  // aligned blocks go straight to the file.
   void readData(void* data, VorULong byteCount);
   void writeData(const void* data, VorULong byteCount);
 

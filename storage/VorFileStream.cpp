@@ -12,14 +12,19 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorPosix.h"
+#include "storage/VorStreamSeams.h"
 
 namespace {
 
 const char kNoPosition[] = "Failed to get current file position!";
 const char kNoEnd[] = "Failed to seek to the end of the file!";
 const char kNoReset[] = "Failed to reset file position back to current after seeking to end!";
+const char kTooLarge[] = "File is too large: a database file must be shorter than 4 GiB!";
 
 // The file's end, leaving the position where it was; VorFail on failure.
+// Lengths and marks are 32 bits, so a file of 4 GiB or more is refused
+// rather than taken for the length its low word gives (a later setLength
+// would then cut the file down to that).
 VorULong MeasureFile(int fd) {
   VorPosixClearError();
   off_t here = VorPosix().lseek(fd, 0, SEEK_CUR);
@@ -29,7 +34,16 @@ VorULong MeasureFile(int fd) {
   if (VorPosixFailed(end)) VorFail(kNoEnd);
   VorPosixClearError();
   if (VorPosixFailed(VorPosix().lseek(fd, here, SEEK_SET))) VorFail(kNoReset);
+  if (uint64_t(end) > 0xFFFFFFFFu) VorFail(kTooLarge);
   return VorULong(end);
+}
+
+// The codes of a location's target database.
+void TargetAttributes(CVorDatabase* database, VorULong* creator, VorULong* type,
+                      VorULong* length) {
+  auto attributes = VorGetContainerStreamSeams().databaseAttributes;
+  if (attributes == nullptr) VorFail("Databases cannot give a stream its attributes yet!");
+  attributes(database, creator, type, length);
 }
 
 }  // namespace
@@ -52,11 +66,10 @@ CVorFileStream::~CVorFileStream() noexcept(false) {
 
 VorULong CVorFileStream::getCreator() const {
   if (!fLocation) return fCreator;
-  CVorDatabase* database = getDatabase();
-  auto attributes = VorGetContainerStreamSeams().databaseAttributes;
-  if (database == nullptr || attributes == nullptr) return kVorNullTag;
+  CVorDatabase* database = fLocation->getTargetDatabase(false);
+  if (database == nullptr) return kVorNullTag;
   VorULong creator = 0, type = 0, length = 0;
-  attributes(database, &creator, &type, &length);
+  TargetAttributes(database, &creator, &type, &length);
   return creator;
 }
 
@@ -64,17 +77,16 @@ VorClassID CVorFileStream::getClassID() const { return kClassID; }
 
 VorULong CVorFileStream::getType() const {
   if (!fLocation) return fType;
-  CVorDatabase* database = getDatabase();
-  auto attributes = VorGetContainerStreamSeams().databaseAttributes;
-  if (database == nullptr || attributes == nullptr) return 0;
+  CVorDatabase* database = fLocation->getTargetDatabase(false);
+  if (database == nullptr) return 0;
   VorULong creator = 0, type = 0, length = 0;
-  attributes(database, &creator, &type, &length);
+  TargetAttributes(database, &creator, &type, &length);
   return type;
 }
 
-// Passing the codes on to a target database needs the database layer; with
-// no database there is nothing to pass them to.
-void CVorFileStream::setCreator(VorULong) {}
+void CVorFileStream::setCreator(VorULong) {
+  if (fLocation && fLocation->getTargetDatabase(false) != nullptr) VorStreamTargetTakesCodes();
+}
 
 void CVorFileStream::setType(VorULong type) {
   if (!fLocation) {
@@ -82,11 +94,15 @@ void CVorFileStream::setType(VorULong type) {
     return;
   }
   fLocation->setType(type);
+  if (fLocation->getTargetDatabase(false) != nullptr) VorStreamTargetTakesCodes();
 }
 
 // --- life -------------------------------------------------------------------------
 
 void CVorFileStream::open(VorLong permission) {
+  // Opening again would drop the descriptor and keep blocks cached for the
+  // earlier opening (dirty ones included) under the new file's lengths.
+  if (isOpen()) VorFail("File is already open!");
   int flags;
   switch (VorULong(permission)) {
     case kReadOnly:

@@ -19,6 +19,11 @@
 // A failed close leaves the descriptor as it was; a failure after the file
 // was opened in open() closes it again, so no descriptor leaks.
 //
+// What a caller must guarantee: open() only a closed stream (opening an
+// open one fails with "File is already open!" and changes nothing). Lengths
+// are 32 bits: a file of 4 GiB or more is refused when it is opened or
+// measured.
+//
 // The open count belongs to the database: the number of its opens not yet
 // matched by a close.
 #ifndef VOR_STORAGE_VORFILESTREAM_H
@@ -44,8 +49,10 @@ class CVorFileStream : public CVorContainerStream {
   // on, but the descriptor is released all the same.
   ~CVorFileStream() noexcept(false) override;
 
-  // With a location whose target database exists, the database's codes;
-  // with a location but no database, 0x00C00000 and 0; else the fields.
+  // With a location whose target database exists, that database's codes;
+  // with a location but no target database, 0x00C00000 and 0; without a
+  // location, the stream's own fields. setType gives a stream without a
+  // location a new file location of that type.
   VorULong getCreator() const override;
   VorClassID getClassID() const override;
   VorULong getType() const override;

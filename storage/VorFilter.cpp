@@ -40,8 +40,13 @@ CVorFilter::CVorFilter(CVorStream* inner) : fInner(inner) {}
 
 CVorFilter::CVorFilter(CVorString* path) : fInner(nullptr) {
   CVorFileStream* file = new CVorFileStream(nullptr);
+  try {
+    file->setFileSpec(path);
+  } catch (...) {
+    delete file;  // no destructor runs for a filter that was never made
+    throw;
+  }
   fInner = file;
-  file->setFileSpec(path);
 }
 
 CVorFilter::~CVorFilter() noexcept(false) {

@@ -33,7 +33,8 @@ class CVorFilter : public CVorStream {
 
   // Takes `inner` and owns it from now on.
   explicit CVorFilter(CVorStream* inner);
-  // The inner stream is a new file stream without a database for `path`.
+  // The inner stream is a new file stream without a database for `path`; a
+  // path the file location refuses fails here (and leaves nothing behind).
   explicit CVorFilter(CVorString* path);
   // Deletes the inner stream, then the formats made by setFormats.
   ~CVorFilter() noexcept(false) override;
@@ -140,13 +141,15 @@ class CVorFilter : public CVorStream {
   void setBlobEncoding(VorUShort encoding) { fBlobEncoding = encoding; }
   CVorStream* getInnerStream() const { return fInner; }
   // When set, exports go on after an object whose write threw an error code.
+  // 0 from every constructor; only a subclass sets it.
   bool getContinueOnError() const { return fContinueOnError != 0; }
-  void setContinueOnError(bool go) { fContinueOnError = go ? 1 : 0; }
 
  protected:
+  void setContinueOnError(bool go) { fContinueOnError = go ? 1 : 0; }
+
   VorUShort fBlobEncoding = kRawEncoding;
   CVorStream* fInner;          // owned
-  uint8_t fContinueOnError = 0;  // set only by subclasses
+  uint8_t fContinueOnError = 0;  // continue-on-error byte
 
  private:
   void releaseFormats();

@@ -99,7 +99,7 @@ class CVorIOBlock {
     return (bits[granule >> 5] >> (granule & 31)) & 1u;
   }
 
-  // --- fields, in the order of the design -----------------------------------
+  // --- fields ----------------------------------------------------------------
   CVorIOBlock* fNext = nullptr;          // queue neighbour toward the MRU end
   CVorIOBlock* fPrev = nullptr;          // queue neighbour toward the LRU end
   CVorIOBlock* fNextInStream = nullptr;  // next block of the owner, ascending offset

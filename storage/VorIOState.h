@@ -104,7 +104,7 @@ class CVorIOState : public CVorIOStateBase {
   // Offset of the mark within the held block, 4096 once it reached the next.
   VorLong markOffsetInBlock() const;
 
-  // --- fields, in the order of the design -----------------------------------
+  // --- fields ----------------------------------------------------------------
   bool fEntered = false;
   VorLong fWriteStart;          // start of unrecorded writing in the block, -1 if none
   uint8_t fSaved[8] = {};       // leading bytes of a partly written granule

@@ -22,6 +22,8 @@ void VorStreamKeyReads(TVorSwizzler<CVorKey>&, VorClassID, VorTag, VorLong, CVor
   VorFail("Keys cannot be read from a stream yet!");
 }
 
+void VorStreamTargetTakesCodes() { VorFail("Databases cannot take a creator or type code yet!"); }
+
 void VorStreamChargeBlobBytes(VorLong bytes) {
   if (bytes > 0 && CVorRecyclable::FCacheSize != 0 &&
       CVorRecyclable::FCacheUsed + bytes > CVorRecyclable::FCacheSize - CVorRecyclable::FReserveSize)

@@ -1,11 +1,40 @@
-// VorStreamSeams.h: the calls the streams make into layers built above them.
+// VorStreamSeams.h: the calls the streams make into layers built above them,
+// and the one list of what in the stream classes waits for those layers.
 //
 // A stream hands a whole object, a key or the budget charge of blob bytes
 // to code of other subsystems: persistent objects write and read
 // themselves, keys write themselves, and loaded blob bytes count against the
-// memory budget. These few functions are the only places the storage layer
-// reaches up. Until the persistent-object and key layers connect the first
-// three, they fail with a clear message instead of silently moving nothing.
+// memory budget. The functions below are the only places the tagged stream,
+// the file stream and the file location reach up.
+//
+// Until their layer exists, these fail with a clear message (VorFail, -3)
+// instead of silently moving nothing:
+//   VorStreamObjectReads   "Persistent objects cannot be read from a stream yet!"
+//                          (CVorStream::readObject)
+//   VorStreamObjectWrites  "Persistent objects cannot be written to a stream yet!"
+//                          (CVorStream::writeObject)
+//   VorStreamKeyWrites     "Keys cannot be written to a stream yet!"
+//                          (CVorStream::writeRange)
+//   VorStreamKeyReads      "Keys cannot be read from a stream yet!"
+//                          (CVorContainerStream::readKey)
+//   VorStreamTargetTakesCodes
+//                          "Databases cannot take a creator or type code yet!"
+//                          (CVorFileStream::setCreator/setType with a target
+//                          database; unreachable until locations hold one)
+// and, outside this file:
+//   CVorContainerLocation::setTargetDatabase with a database:
+//                          "Target databases cannot be held by a location yet!"
+//                          (getTargetDatabase answers null until then, so a
+//                          file stream's creator is 0x00C00000 and type 0)
+//   CVorFileStream::getCreator/getType with a target database:
+//                          "Databases cannot give a stream its attributes yet!"
+//                          until the database layer installs the
+//                          databaseAttributes entry of
+//                          storage/VorContainerStreamSeams.h.
+// VorStreamChargeBlobBytes is not a stand-in that fails: it follows the
+// budget's charge rule directly until the blob class that owns it exists.
+// The container stream's own entries (object marks, key frames, old class
+// IDs, location copies) are listed in storage/VorContainerStreamSeams.h.
 #ifndef VOR_STORAGE_VORSTREAMSEAMS_H
 #define VOR_STORAGE_VORSTREAMSEAMS_H
 
@@ -30,6 +59,10 @@ void VorStreamKeyWrites(const CVorKey* key, CVorStream* stream);
 // compare operation. The container stream's readKey calls it.
 void VorStreamKeyReads(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag memberTag,
                        VorLong compareOp, CVorStream* stream);
+
+// A location's target database is asked to take the stream's creator or
+// type code (CVorFileStream::setCreator / setType).
+void VorStreamTargetTakesCodes();
 
 // Memory-budget charge of loaded blob bytes: a positive amount is charged
 // (recycling first when it would pass the budget), a negative one given

@@ -124,6 +124,7 @@ TEST(VorConvertNumber, IntegersWidenAndNarrow) {
       {LongLong(1, 0), Float(1.0f)},
       {LongLong(-1, 0x7FFFFFFB), Double(2147483643.0)},
       {LongLong(7, 0), LongDouble(7.0)},
+      {LongLong(-1, 0), Double(4294967295.0)},  // the high word taken unsigned
       {ULong(4294967295u), Double(4294967295.0)},
       {Short(-7), LongDouble(-7.0)},
       {Long(16777217), Float(16777216.0f)},
@@ -210,6 +211,16 @@ TEST(VorConvertNumber, TrueWords) {
       ExpectConvertsFrom(code, source.as(code), c.expected);
     }
   }
+}
+
+TEST(VorConvertNumber, WideTrueWordsAreComparedUnnarrowed) {
+  // 0x0154 narrows to 'T' but is not the 16-bit 'T'.
+  const char16_t kNotT[] = {0x0154, 0};
+  const char16_t* kNotTPtr = kNotT;
+  const char16_t kT[] = {u'T', 0};
+  ExpectConvertsFrom(kVorUnicodeType, kNotT, Bool(0));
+  ExpectConvertsFrom(kVorUnicodePtrType, &kNotTPtr, Bool(0));
+  ExpectConvertsFrom(kVorUnicodeType, kT, Bool(1));
 }
 
 TEST(VorConvertNumber, TextReadAsNumber) {

@@ -185,6 +185,19 @@ TEST(VorConvertText, BoundedFormNeverWritesPastCapacity) {
   ASSERT_TRUE(CVorType::Convert(kVorStringType, "abcdef", kVorNativeStringType, &native, 3));
   EXPECT_STREQ(native, "ab");
 
+  // A NativeString never takes more than its 254 characters, whatever the
+  // capacity a caller gives.
+  struct {
+    CVorString text;
+    unsigned char after[16];
+  } framedNative;
+  std::memset(framedNative.after, 0x5A, sizeof(framedNative.after));
+  std::string long8(300, 'x');
+  ASSERT_TRUE(CVorType::Convert(kVorStringType, long8.c_str(), kVorNativeStringType,
+                                &framedNative.text, 1000));
+  EXPECT_EQ(std::string(framedNative.text), std::string(254, 'x'));
+  for (unsigned char b : framedNative.after) EXPECT_EQ(b, 0x5A);
+
   Framed<char> one(1);
   ASSERT_TRUE(CVorType::Convert(kVorStringType, "abc", kVorStringType, one.data(), 1));
   EXPECT_EQ(one.units[0], 0);

@@ -224,6 +224,33 @@ TEST_F(EnvironmentTest, TakeoverAtLevelOneDestroysTheDefault) {
   delete fresh;
 }
 
+TEST_F(EnvironmentTest, TakeoverMovesTheOlderFormatManager) {
+  // A manager made while no environment exists stays current and becomes
+  // the older manager of the default environment made after it.
+  class HeldMgr : public CVorFormatMgr {
+   public:
+    explicit HeldMgr(int* destroyed) : CVorFormatMgr(5, 0), fDestroyed(destroyed) {}
+    ~HeldMgr() override { ++*fDestroyed; }
+    int* fDestroyed;
+  };
+  int destroyed = 0;
+  HeldMgr* held = new HeldMgr(&destroyed);
+  CVorEnvironment* old = CVorEnvironment::MakeDefault();
+  ASSERT_EQ(old->getOlderFormatMgr(), held);
+  ASSERT_EQ(CVorFormatMgr::FFormatMgr, held);
+
+  CVorEnvironment* fresh = new CVorEnvironment(0, 0);
+  EXPECT_EQ(fresh->getOlderFormatMgr(), held);
+  EXPECT_EQ(old->getOlderFormatMgr(), nullptr);
+  EXPECT_EQ(CVorFormatMgr::FFormatMgr, held);
+  EXPECT_EQ(fresh->getOlderEnvironment(), old);
+  delete old;  // kept, not current: owns nothing any more
+  EXPECT_EQ(destroyed, 0);
+  delete fresh;  // the current one: destroys the current manager once
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(CVorFormatMgr::FFormatMgr, nullptr);
+}
+
 TEST_F(EnvironmentTest, TakeoverAtLevelOneKeepsTheApplicationsOwn) {
   int destroyed = 0;
   AppEnvironment* old = new AppEnvironment(VorFourCC('m', 'i', 'n', 'e'), 0, &destroyed);
@@ -242,14 +269,31 @@ TEST_F(EnvironmentTest, TakeoverAtLevelOneKeepsTheApplicationsOwn) {
   EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
 }
 
-TEST_F(EnvironmentTest, DestroyingTheCurrentOneCleansUp) {
+TEST_F(EnvironmentTest, DestroyingTheCurrentOneCleansUpInOrder) {
+  // Logs its destruction and whether the environment was still current.
+  class LoggedMgr : public CVorFormatMgr {
+   public:
+    LoggedMgr() : CVorFormatMgr(9, 0) {}
+    ~LoggedMgr() override {
+      gSeamLog += CVorEnvironment::FEnvironment != nullptr ? "manager " : "manager-late ";
+    }
+  };
+  // A chore that logs its deletion by the laborer part.
+  class LoggedChore : public CVorChore {
+   public:
+    using CVorChore::CVorChore;
+    ~LoggedChore() override {
+      gSeamLog += CVorEnvironment::FEnvironment == nullptr ? "chore " : "chore-early ";
+    }
+  };
   CVorEnvironment* environment = new CVorEnvironment(0, 0);
-  new CVorFormatMgr(9, 0);  // replaces the environment as format manager
+  environment->addChore(new LoggedChore(environment));
+  new LoggedMgr;  // replaces the environment as format manager
   ASSERT_NE(CVorFormatMgr::FFormatMgr, environment);
   delete environment;
   EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
   EXPECT_EQ(CVorFormatMgr::FFormatMgr, nullptr);  // the level-9 one was destroyed
-  EXPECT_EQ(gSeamLog, "databases metaclasses members queue ");
+  EXPECT_EQ(gSeamLog, "databases manager metaclasses members queue chore ");
 }
 
 TEST_F(EnvironmentTest, WithoutCompleteCleanupOnlyDatabasesClose) {

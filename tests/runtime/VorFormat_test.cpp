@@ -1,40 +1,17 @@
 // Formats, the format manager chain and the tag map.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
-#include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorFormatMgr.h"
 #include "runtime/VorTagMap.h"
-#include "storage/VorStream.h"
+#include "storage/VorIOState.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
 
 namespace {
-
-// Bytes in memory order at a position, as the base stream moves them; on
-// this little-endian host they equal the container stream's encoding.
-class MemoryStream : public CVorStream {
- public:
-  VorClassID getClassID() const override { return 0; }
-  VorMark getMark() const override { return fMark; }
-  void setMark(VorMark mark) override { fMark = mark; }
-  void readChunk(void* data, VorLong count, VorTag) override {
-    if (fMark + count > fBytes.size()) VorFail("read past the end");
-    std::memcpy(data, fBytes.data() + fMark, count);
-    fMark += count;
-  }
-  void writeChunk(const void* data, VorLong count, VorTag) override {
-    if (fMark + count > fBytes.size()) fBytes.resize(fMark + count);
-    std::memcpy(fBytes.data() + fMark, data, count);
-    fMark += count;
-  }
-
-  std::vector<uint8_t> fBytes;
-  VorMark fMark = 0;
-};
 
 // Keeps the process-wide managers out of the way and puts them back.
 class FormatMgrTest : public ::testing::Test {
@@ -101,20 +78,28 @@ TEST_F(FormatMgrTest, FormatCopiesUseFruitCountWhenMade) {
   EXPECT_TRUE(made.fUseFruitCount);
 }
 
-TEST_F(FormatMgrTest, FormatBlockBytes) {
+TEST_F(FormatMgrTest, FormatBlockBytesInAContainerStream) {
+  CVorScopedBlockQueue queue(2);
+  CVorMemoryContainerStream stream;
+  stream.setFile(std::vector<uint8_t>(4096, 0xEE));
   CVorFormat* format = StandardFormat();
-  MemoryStream stream;
-  format->writeObject(&stream);
-  const std::vector<uint8_t> expected = {0x00, 0x01, 0xFF, 0x08, 0x00, 0x04, 0x00,
-                                         0x04, 0x00, 0x10, 0x00, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(stream.fBytes, expected);
+  {
+    CVorIOFocus focus(&stream, 96, kVorIOWrite);
+    format->writeObject(&stream);
+    EXPECT_EQ(stream.getMark(), 110u);
+  }
+  stream.flush(false);
+  EXPECT_EQ(VorFileBytes(stream, 96, 14),
+            (std::vector<uint8_t>{0x00, 0x01, 0xFF, 0x08, 0x00, 0x04, 0x00, 0x04, 0x00, 0x10,
+                                  0x00, 0xFF, 0xFF, 0xFF}));
+  delete format;
 
   // Read back into a current-version format whose fields all differ.
   CVorFormat read(0, kVorCurrentFormat, false, false, false, false, 1, 1, 4, 1, 1);
   read.fHeaderLength = 0;
-  stream.setMark(0);
+  CVorIOFocus focus(&stream, 96, kVorIORead);
   read.readObject(&stream);
-  EXPECT_EQ(stream.getMark(), 14u);
+  EXPECT_EQ(stream.getMark(), 110u);
   EXPECT_EQ(read.fHeaderLength, 256);
   EXPECT_EQ(read.fIndexesPerClass, 8);
   EXPECT_EQ(read.fIDSize, 4);
@@ -122,17 +107,21 @@ TEST_F(FormatMgrTest, FormatBlockBytes) {
   EXPECT_EQ(read.fClassEntriesPerNode, 16u);
   EXPECT_TRUE(read.fObjectsHaveVersion && read.fSetsHaveElementClass && read.fSetsHaveOrder &&
               read.fSetsHaveNodeClass);
-  delete format;
 }
 
 TEST_F(FormatMgrTest, OldFormatBlockReadsTwoIDs) {
   // Items 7 and 9 are 4-byte IDs in files up to 0x5FF: 20 bytes in all.
-  MemoryStream stream;
-  stream.fBytes = {0x00, 0x01, 0x00, 0x08, 0x00, 0x04, 0x00, 0x04, 0x00, 0x10,
-                   0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00};
+  CVorScopedBlockQueue queue(2);
+  CVorMemoryContainerStream stream;
+  std::vector<uint8_t> file = {0x00, 0x01, 0x00, 0x08, 0x00, 0x04, 0x00, 0x04, 0x00, 0x10,
+                               0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00};
+  file.resize(4096, 0xEE);
+  stream.setFile(file);
   CVorFormat read(0, 0x501, true, false, false, true, 1, 1, 4, 1, 1);
+  CVorIOFocus focus(&stream, 0, kVorIORead);
   read.readObject(&stream);
   EXPECT_EQ(stream.getMark(), 20u);
+  EXPECT_EQ(read.fHeaderLength, 256);
   EXPECT_FALSE(read.fObjectsHaveVersion);
   EXPECT_TRUE(read.fSetsHaveElementClass);  // ID 2: non-zero
   EXPECT_TRUE(read.fSetsHaveOrder);

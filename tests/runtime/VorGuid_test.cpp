@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "storage/VorIOState.h"
 #include "tests/runtime/support/VorValueTestStream.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
 
 namespace {
 
@@ -84,6 +87,29 @@ TEST(VorGuidStream, OneChunkOfSixteenBytesInMemoryOrder) {
   EXPECT_EQ(0, EVorGuid::dceGuidCompare(g, back));
   ASSERT_EQ(1u, stream.readTags.size());
   EXPECT_EQ(0xE0C10003u, stream.readTags[0]);
+}
+
+// In the file the 16 bytes lie as in memory: no byte reversal of Data1 to
+// Data3, whatever the host.
+TEST(VorGuidStream, ContainerStreamStoresMemoryBytes) {
+  CVorScopedBlockQueue queue(4);
+  CVorMemoryContainerStream stream;
+  stream.setFile(std::vector<uint8_t>(4096, 0xEE));
+  EVorGuid g = Sample();
+  {
+    CVorIOFocus focus(&stream, 8, kVorIOWrite);
+    g.writeObject(&stream, 5, 0xE0C10003);
+    EXPECT_EQ(24u, stream.getMark());
+  }
+  stream.flush(false);
+  std::vector<uint8_t> memory(16);
+  std::memcpy(memory.data(), &g, 16);
+  EXPECT_EQ(memory, VorFileBytes(stream, 8, 16));
+
+  CVorIOFocus focus(&stream, 8, kVorIORead);
+  EVorGuid back;
+  back.readObject(&stream, 4, 0xE0C10003);
+  EXPECT_EQ(0, EVorGuid::dceGuidCompare(g, back));
 }
 
 }  // namespace

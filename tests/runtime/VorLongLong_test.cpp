@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "storage/VorIOState.h"
 #include "tests/runtime/support/VorValueTestStream.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
 
 namespace {
 
@@ -148,6 +151,34 @@ TEST(VorLongLongStream, ContainerFormWritesLowThenHighByVersion) {
   old.readObject(&four, 4, 0x5EC00001);
   EXPECT_EQ(99, old.high);  // left as it was
   EXPECT_EQ(1608260661u, old.low);
+}
+
+// The file bytes: low word first, each little-endian; the high word only
+// when the short argument is above 4.
+TEST(VorLongLongStream, ContainerStreamBytes) {
+  CVorScopedBlockQueue queue(4);
+  CVorMemoryContainerStream stream;
+  stream.setFile(std::vector<uint8_t>(4096, 0xEE));
+  EVorLongLong v(0x01020304, 0x05060708);
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    v.writeObject(&stream, 4, 0x5EC00001);
+    EXPECT_EQ(20u, stream.getMark());
+    v.writeObject(&stream, 5, 0x5EC00001);
+    EXPECT_EQ(28u, stream.getMark());
+  }
+  stream.flush(false);
+  EXPECT_EQ((std::vector<uint8_t>{0x08, 0x07, 0x06, 0x05, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03,
+                                  0x02, 0x01}),
+            VorFileBytes(stream, 16, 12));
+
+  CVorIOFocus focus(&stream, 16, kVorIORead);
+  EVorLongLong old(99, 99);
+  old.readObject(&stream, 4, 0x5EC00001);
+  EXPECT_EQ(EVorLongLong(99, 0x05060708), old);
+  EVorLongLong back;
+  back.readObject(&stream, 5, 0x5EC00001);
+  EXPECT_EQ(v, back);
 }
 
 TEST(VorLongLongStream, FilterFormIsOneLongLong) {

@@ -122,6 +122,19 @@ TEST_F(MRUCacheTest, ForgetInTheMiddleAndAtTheTail) {
   stranger.setRefCount(0);
 }
 
+TEST_F(MRUCacheTest, ForgetTheTailOfAFullCache) {
+  UseItems(5);  // 5 4 3 2 1: object 1 is in the ring's last entry
+  CVorCacheEntry* tail = fCache.getHead()->fPrev;
+  fCache.forgetObject(fCache.findEntryByID(1)->fObject.get());
+  EXPECT_EQ(fDestroyed, std::vector<VorLong>{1});
+  EXPECT_EQ(InUse(fCache), (std::vector<VorLong>{5, 4, 3, 2}));
+  EXPECT_EQ(fCache.getHead()->fPrev, tail);  // stays last
+  fCache.useObject(new Item(6, &fDestroyed));
+  EXPECT_EQ(fCache.getHead(), tail);
+  EXPECT_EQ(InUse(fCache), (std::vector<VorLong>{6, 5, 4, 3, 2}));
+  EXPECT_EQ(fDestroyed.size(), 1u);
+}
+
 TEST_F(MRUCacheTest, ClearReleasesAllAndKeepsTheRing) {
   UseItems(3);
   fCache.clear();

@@ -245,6 +245,17 @@ TEST_F(RecyclableTest, PassesRiseInDesperationAndStartsRotate) {
   for (const auto& holder : fHolders) EXPECT_EQ(holder->getRefCount(), 1) << "owners released";
 }
 
+TEST_F(RecyclableTest, PassEndsWhenTheStepCountReachesTheRecyclableCount) {
+  makeABC();
+  R::FCacheUsed = 1000;
+  R::FRecyclableCount = 2;  // fewer than the ring holds
+  R::Recycle(1);
+  R::FRecyclableCount = 3;
+  std::vector<std::string> names;
+  for (const Call& call : fLog) names.push_back(call.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "A", "B", "A", "B"}));
+}
+
 TEST_F(RecyclableTest, SuccessEndsTheWalkAndKeepsGoalAndLevel) {
   makeABC();
   R::FCacheUsed = 3000000;
@@ -397,13 +408,25 @@ TEST_F(RecyclableTest, StaticInitInstallsAndExitRestoresTheHandler) {
   EXPECT_EQ(std::get_new_handler(), &OtherHandler);
 }
 
-TEST_F(RecyclableTest, RecycleHandlerSwallowsAndCallsTheOldHandler) {
+TEST_F(RecyclableTest, RecycleHandlerFallsBackToTheOldHandlerOnlyOnFailure) {
   R::FOldNewHandler = &OtherHandler;
   gOtherHandlerCalls = 0;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(R::RecycleHandler(1));  // empty ring: Recycle fails
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(gOtherHandlerCalls, 1);
+
+  TestRecyclable* only = make("A");
+  only->fBehaviour = [](VorLong&) { return true; };
+  EXPECT_TRUE(R::RecycleHandler(1));
+  EXPECT_EQ(fLog.size(), 1u);
+  EXPECT_EQ(gOtherHandlerCalls, 1) << "recycling succeeded: no fallback";
+
+  R::FOldNewHandler = nullptr;
+  testing::internal::CaptureStdout();
+  fHolders.clear();
+  EXPECT_TRUE(R::RecycleHandler(1));  // fails, and there is no fallback
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(RecyclableTest, OutOfMemHandlerReturnsOnlyWhenMemoryWasFreed) {

@@ -243,6 +243,31 @@ TEST_F(RefCntTest, ExceptionFromDestructorPassesThroughWithDepthRestored) {
   EXPECT_EQ(Counters::FDestructRecurseCount, fRecurse);
 }
 
+// Holds one counted object; releasing it is part of its own destruction.
+class Holder : public CVorRefCnt {
+ public:
+  Holder(CVorRefCnt* held, int* deleted) : fHeld(held), fDeleted(deleted) {}
+  ~Holder() override { ++*fDeleted; }
+  CVorSwizzler fHeld;
+  int* fDeleted;
+};
+
+TEST_F(RefCntTest, ExceptionFromANestedDestructorPassesThroughEveryLevel) {
+  int deleted = 0;
+  // outer -> middle -> thrower: the throw happens three destructions deep.
+  TVorSwizzler<Holder> outer(
+      new Holder(new Holder(new Thrower(&deleted), &deleted), &deleted));
+  EXPECT_THROW(outer = nullptr, VorCode);
+  EXPECT_EQ(deleted, 3) << "every level was deleted on the way out";
+  EXPECT_EQ(Counters::FDestructRecurseCount, fRecurse);
+
+  // The depth counter is right again: the next release deletes at depth 1.
+  Link::Log log;
+  TVorSwizzler<Link> next(new Link(1, &log));
+  next = nullptr;
+  EXPECT_EQ(log.depth, (std::vector<VorLong>{fRecurse + 1}));
+}
+
 // A chain whose sixth element throws when it is deleted: the queued chore's
 // exception is swallowed by the laborer, the chore stays with nothing to
 // release, and the next outermost destruction finishes it.

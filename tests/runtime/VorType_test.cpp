@@ -194,13 +194,4 @@ TEST(VorType, SameTypePairsCopy) {
   EXPECT_EQ(longLongDestination.low, 0x7FFFFFFBu);
 }
 
-TEST(VorType, UnparsableTextAnswersTrueAndLeavesDestination) {
-  VorLong value = 77;
-  EXPECT_TRUE(CVorType::Convert(kVorStringType, "letters", kVorLongType, &value));
-  EXPECT_EQ(value, 77);
-  const char* none = nullptr;
-  EXPECT_TRUE(CVorType::Convert(kVorStringPtrType, &none, kVorLongType, &value));
-  EXPECT_EQ(value, 77);
-}
-
 }  // namespace

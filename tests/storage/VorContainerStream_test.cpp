@@ -383,6 +383,48 @@ TEST_F(VorContainerStreamKeys, OldFormatsGetTheOldClassNumbering) {
   EXPECT_EQ(stream.getListDepth(), -1);
 }
 
+TEST_F(VorContainerStreamTest, ReadKeyReadsTheFrameAndHandsTheKeyItsList) {
+  // Class ID, compare operation, member tag, then the key's list: its count.
+  const Bytes frame{0x03, 0, 0, 0x82, 2, 0, 0, 0, 0x61, 0x6E, 0xC0, 0x5A, 1, 0, 0x00, 42, 0, 0, 0};
+  std::memcpy(stream.fFile.data() + 300, frame.data(), frame.size());
+  CVorIOFocus focus(&stream, 300, kVorIORead);
+  TVorSwizzler<CVorKey> key;
+  // Making the key is left to the key layer; until it exists that step
+  // fails, and the frame's list is not left open.
+  EXPECT_EQ(VorFailureMessage([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }),
+            "Keys cannot be read from a stream yet!");
+  EXPECT_EQ(stream.getMark(), 314u);
+  EXPECT_EQ(stream.getListDepth(), -1);
+}
+
+// --- attributes -------------------------------------------------------------------------
+
+class VorContainerStreamSeamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved = VorGetContainerStreamSeams(); }
+  void TearDown() override { VorGetContainerStreamSeams() = saved; }
+  VorContainerStreamSeams saved;
+};
+
+TEST_F(VorContainerStreamSeamsTest, ADatabaseGivesTheStreamItsCreatorTypeAndLength) {
+  int database = 0;  // stands for a database: only its address is passed on
+  EXPECT_EQ(VorFailureMessage([&] { CVorMemoryContainerStream s(reinterpret_cast<CVorDatabase*>(&database)); }),
+            "Databases cannot give a stream its attributes yet!");
+  VorGetContainerStreamSeams().databaseAttributes = [](CVorDatabase*, VorULong* creator, VorULong* type,
+                                                       VorULong* length) {
+    *creator = 0x43524541u;
+    *type = 0x54595045u;
+    *length = 8192;
+  };
+  CVorMemoryContainerStream s(reinterpret_cast<CVorDatabase*>(&database));
+  EXPECT_EQ(s.getCreator(), 0x43524541u);
+  EXPECT_EQ(s.getType(), 0x54595045u);
+  EXPECT_EQ(s.getLength(), 8192u);
+  EXPECT_EQ(s.getRealLength(), 8192u);
+  EXPECT_EQ(s.getListDepth(), -1);
+  EXPECT_EQ(s.getDatabase(), nullptr);  // no location yet
+}
+
 // --- blobs ------------------------------------------------------------------------------------
 
 class VorContainerStreamBlobs : public VorContainerStreamTest {
@@ -470,10 +512,9 @@ TEST_F(VorContainerStreamTest, ALargeWriteSplitsIntoCacheDirectAndCache) {
     stream.writeChunk(data.data(), 10000, kVorNullTag);
     EXPECT_EQ(stream.getMark(), 14000u);
   }
-  // The cached blocks 4096 and 8192 were written back, then the 8192 whole
-  // bytes went straight to the file.
-  ASSERT_EQ(stream.fLog.size(), 3u);
-  EXPECT_EQ(stream.fLog[2], (Transfer{true, 4096, 8192}));
+  // The cached blocks 4096 and 8192 were written back (their one dirty
+  // granule each), then the 8192 whole bytes went straight to the file.
+  EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{true, 4096, 8}, {true, 8192, 8}, {true, 4096, 8192}}));
   EXPECT_EQ(stream.getBlockList().findBlock(4096), nullptr);
   EXPECT_EQ(stream.getBlockList().findBlock(8192), nullptr);
   stream.fLog.clear();

@@ -100,6 +100,7 @@ TEST_F(VorFileStreamTest, ClosedStreamAnswersDefaults) {
   EXPECT_EQ(stream.getDescriptor(), -1);
   EXPECT_EQ(stream.getCurrentLength(), 256u);
   EXPECT_EQ(stream.getClassID(), 0x87000001u);
+  EXPECT_EQ(stream.getOpenCount(), 0);  // the database counts its opens from 0
   EXPECT_EQ(stream.getFileSpec(), nullptr);
   CVorString text("junk");
   stream.getName(text);
@@ -206,6 +207,62 @@ TEST_F(VorFileStreamTest, LengthBeyondTheMaximumIsAnOSError) {
   environment->setMaxFileLength(saved);
   EXPECT_EQ(stream.getLength(), 10u);
   stream.close();
+}
+
+TEST_F(VorFileStreamTest, OpeningAnOpenStreamIsRefusedAndKeepsItsData) {
+  WriteFile(path("db"), Pattern(64));
+  CVorFileStream stream(nullptr);
+  name(stream, "db");
+  stream.open(VorLong(0xC0000000u));
+  const int descriptor = stream.getDescriptor();
+  stream.setLength(9000, false);  // grown in memory only, as a commit does
+  {
+    CVorIOFocus focus(&stream, 8000, kVorIOWrite);
+    stream.writeLong(0x01020304, kVorNullTag);
+  }
+  VorExpectFails([&] { stream.open(VorLong(0x80000000u)); }, "File is already open!");
+  EXPECT_EQ(stream.getDescriptor(), descriptor);
+  EXPECT_FALSE(stream.isReadOnly());
+  EXPECT_EQ(stream.getLength(), 9000u);
+  stream.setLength(9000, true);
+  stream.close();  // the dirty value was not lost (the fixture checks descriptors)
+  std::vector<uint8_t> file = ReadFile(path("db"));
+  ASSERT_EQ(file.size(), 9000u);
+  EXPECT_EQ(file[8000], 4);
+  EXPECT_EQ(file[8003], 1);
+}
+
+// Lengths are 32 bits: a file of 4 GiB or more must not be taken for the
+// length of its low word (a later setLength would cut it to that).
+TEST_F(VorFileStreamTest, FileOfFourGiBOrMoreIsRefused) {
+  const off_t fourGiB = off_t(1) << 32;
+  int fd = open(path("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(fd, 0);
+  if (ftruncate(fd, fourGiB - 1) != 0) {  // sparse: takes no space
+    close(fd);
+    GTEST_SKIP() << "the file system has no sparse files of 4 GiB";
+  }
+  {  // 4 GiB - 1 is the longest length there is
+    CVorFileStream stream(nullptr);
+    name(stream, "big");
+    stream.open(VorLong(0x80000000u));
+    EXPECT_EQ(stream.getLength(), 0xFFFFFFFFu);
+    EXPECT_EQ(stream.getCurrentLength(), 0xFFFFFFFFu);
+    // Grown behind the stream's back: measuring it now fails too.
+    ASSERT_EQ(ftruncate(fd, fourGiB + 100), 0);
+    VorExpectFails([&] { stream.getCurrentLength(); },
+                   "File is too large: a database file must be shorter than 4 GiB!");
+    stream.close();
+  }
+  close(fd);
+  CVorFileStream stream(nullptr);
+  name(stream, "big");
+  VorExpectFails([&] { stream.open(VorLong(0xC0000000u)); },
+                 "File is too large: a database file must be shorter than 4 GiB!");
+  EXPECT_FALSE(stream.isOpen());  // and its descriptor was closed again
+  struct stat info;
+  ASSERT_EQ(stat(path("big").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, fourGiB + 100);  // untouched
 }
 
 TEST_F(VorFileStreamTest, DescriptorZeroIsAnOpenFile) {
@@ -337,7 +394,7 @@ TEST_F(VorFileStreamTest, ErrnoIsClearedBeforeEachCall) {
   stream.open(VorLong(0xC0000000u));
   VorPosix().fsync = SilentFailingFsync;
   errno = EIO;  // left over from something else: must not count
-  stream.flush(true);
+  EXPECT_NO_THROW(stream.flush(true));
   VorPosixRestore();
   stream.close();
 }

@@ -103,6 +103,7 @@ class LoggingStream : public CVorStream {
 class TestFilter : public CVorFilter {
  public:
   using CVorFilter::CVorFilter;
+  using CVorFilter::setContinueOnError;  // a subclass may set it
   void readNextObject(TVorSwizzler<CVorPersist>&, CVorDatabase*, VorLong, VorULong,
                       VorULong) override {}
   LoggingStream& inner() { return *static_cast<LoggingStream*>(fInner); }
@@ -349,6 +350,14 @@ TEST(VorFilter, SetFormatsInstallsTheManagersFormatsInBoth) {
 // --- a filter over a file -------------------------------------------------------------
 
 class VorFilterFile : public VorFileTest {};
+
+TEST_F(VorFilterFile, PathTheLocationRefusesFailsInTheConstructor) {
+  CVorString spec;
+  std::memset(static_cast<char*>(spec), 'p', 255);  // one character too long
+  static_cast<char*>(spec)[255] = 0;
+  // The sanitizer run checks that the file stream made for it was freed.
+  VorExpectFails([&] { TestFilter filter(&spec); }, "File path longer than 254 characters!");
+}
 
 TEST_F(VorFilterFile, PathConstructorMakesAFileStream) {
   CVorString spec(path("export").c_str());

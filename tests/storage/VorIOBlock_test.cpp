@@ -334,6 +334,24 @@ TEST_F(VorIOBlockOneBlock, AFailedWriteBackOnReuseLeavesTheQueueConsistent) {
   other.close();
 }
 
+TEST_F(VorIOBlockOneBlock, AReusedBlockTakenForWritingHoldsNoOtherFilesBytes) {
+  CVorMemoryContainerStream other;
+  other.setFile(std::vector<uint8_t>(4096, 0xAB));
+  {
+    CVorIOFocus focus(&other, 0, kVorIORead);  // the only block now holds 0xAB
+    other.readLong(kVorNullTag);
+  }
+  {
+    CVorIOFocus focus(&stream, 40, kVorIOWrite);
+    stream.writeChar('\x5C', kVorNullTag);
+  }
+  stream.flush(false);
+  // Nothing was read for the write; the rest of the granule is 0, not 0xAB.
+  EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{true, 40, 8}}));
+  EXPECT_EQ(VorFileBytes(stream, 40, 8), (std::vector<uint8_t>{0x5C, 0, 0, 0, 0, 0, 0, 0}));
+  other.close();
+}
+
 TEST_F(VorIOBlockOneBlock, AStreamDestroyedUnclosedLeavesNoBlockPointingAtIt) {
   {
     CVorMemoryContainerStream doomed;

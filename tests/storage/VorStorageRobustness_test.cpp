@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "runtime/VorFormat.h"
@@ -185,7 +186,7 @@ TEST_F(VorStorageRobustness, RandomBytesNeverCrashTheReaders) {
 
 // A valid record holding every kind of item, lists nested three deep and a
 // blob reference; read back whole, then cut short at every length.
-Bytes ValidRecord(VorMark* blobMark) {
+Bytes ValidRecord(VorMark* blobMark, VorMark* recordEnd) {
   CVorScopedBlockQueue queue(4);
   CVorMemoryContainerStream stream;
   stream.setFile(Bytes(4096 * 3, 0));
@@ -229,30 +230,49 @@ Bytes ValidRecord(VorMark* blobMark) {
   }
   stream.flush(false);
   EXPECT_LT(end, *blobMark);
+  *recordEnd = end;
   Bytes file = stream.fFile;
   file.resize(*blobMark + 3000);  // the record at 0, the blob at its mark
   return file;
 }
 
-// Reads the record in the order it was written; steered by its own counts.
-void ReadRecord(CVorContainerStream& s) {
-  s.readBoolean(kVorNullTag);
-  s.readChar(kVorNullTag);
-  s.readShort(kVorNullTag);
-  s.readUShort(kVorNullTag);
-  s.readLong(kVorNullTag);
-  s.readULong(kVorNullTag);
-  s.readFloat(kVorNullTag);
-  s.readDouble(kVorNullTag);
-  s.readLongDouble(kVorNullTag);
-  s.readLongLong(kVorNullTag);
+// Reads the record in the order it was written, steered by its own counts.
+// With `intact`, the record's bytes are all there and every value must be
+// the one written.
+void ReadRecord(CVorContainerStream& s, bool intact) {
+  bool b = s.readBoolean(kVorNullTag);
+  char c = s.readChar(kVorNullTag);
+  VorShort sh = s.readShort(kVorNullTag);
+  VorUShort us = s.readUShort(kVorNullTag);
+  VorLong l = s.readLong(kVorNullTag);
+  VorULong ul = s.readULong(kVorNullTag);
+  float f = s.readFloat(kVorNullTag);
+  double d = s.readDouble(kVorNullTag);
+  VorLongDouble ld = s.readLongDouble(kVorNullTag);
+  EVorLongLong ll = s.readLongLong(kVorNullTag);
   VorLong e;
   s.readEnum(&e, kVorNullTag);
   CVorString name;
   s.readNativeString(name, 255, kVorNullTag);
   VorShort units = s.readShort(kVorNullTag);
-  char16_t buffer[64];
+  char16_t buffer[64] = {};
   if (units >= 0 && units < 64) s.readUnicode(buffer, units, kVorNullTag);
+  if (intact) {
+    EXPECT_TRUE(b);
+    EXPECT_EQ(c, 'c');
+    EXPECT_EQ(sh, -7);
+    EXPECT_EQ(us, 7);
+    EXPECT_EQ(l, -70000);
+    EXPECT_EQ(ul, 70000u);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(ld, 3.5);
+    EXPECT_EQ(ll, EVorLongLong(1, 2));
+    EXPECT_EQ(e, 3);
+    EXPECT_STREQ(name, "robust");
+    EXPECT_EQ(std::u16string(buffer), u"uni");
+  }
+  std::vector<VorLong> longs;
   s.openList(kVorNullTag);
   for (bool outer = s.firstItem(); outer; outer = s.nextItem()) {
     s.openList(kVorNullTag);
@@ -260,15 +280,18 @@ void ReadRecord(CVorContainerStream& s) {
     for (bool mid = s.firstItem(); mid; mid = s.nextItem(), ++item) {
       if (item == 1) {  // the second item is a nested list
         s.openList(kVorNullTag);
-        for (bool inner = s.firstItem(); inner; inner = s.nextItem()) s.readLong(kVorNullTag);
+        for (bool inner = s.firstItem(); inner; inner = s.nextItem()) longs.push_back(s.readLong(kVorNullTag));
         s.closeList();
       } else {
-        s.readLong(kVorNullTag);
+        longs.push_back(s.readLong(kVorNullTag));
       }
     }
     s.closeList();
   }
   s.closeList();
+  if (intact) {
+    EXPECT_EQ(longs, (std::vector<VorLong>{0, 0, 1, 10, 2, 20}));
+  }
   VorMark mark;
   s.readMark(mark, kVorNullTag);
   VorLong length = s.readLong(kVorNullTag);
@@ -281,33 +304,49 @@ void ReadRecord(CVorContainerStream& s) {
 }
 
 TEST_F(VorStorageRobustness, TruncatedRecordsFailCleanlyAtEveryLength) {
-  VorMark blobMark = 0;
-  Bytes record = ValidRecord(&blobMark);
-  int ok = 0;
-  testing::internal::CaptureStdout();
+  VorMark blobMark = 0, recordEnd = 0;
+  Bytes record = ValidRecord(&blobMark, &recordEnd);
   std::vector<size_t> cuts;
   for (size_t cut = 0; cut < record.size(); cut += (cut < blobMark + 64 ? 1 : 97)) cuts.push_back(cut);
   cuts.push_back(record.size());
+  int cutShort = 0;
+  testing::internal::CaptureStdout();
   for (size_t cut : cuts) {
+    SCOPED_TRACE(cut);
     CVorMemoryContainerStream stream;
     stream.setFile(Bytes(record.begin(), record.begin() + cut));
+    bool intact = cut >= recordEnd;
+    bool failed = false;
     try {
       CVorIOFocus focus(&stream, 0, kVorIORead);
-      ReadRecord(stream);
-      ++ok;
+      ReadRecord(stream, intact);
     } catch (VorCode code) {
       ASSERT_EQ(code, -3);
+      failed = true;
       ++failures;
     }
     ASSERT_EQ(CVorIOState::FIOState, nullptr);
+    // The whole file reads back; a whole record whose blob is cut has the
+    // blob's range refused; a record cut short reads zeros past the end of
+    // the file or fails cleanly.
+    if (cut == record.size())
+      EXPECT_FALSE(failed);
+    else if (intact)
+      EXPECT_TRUE(failed);
+    else
+      cutShort += failed ? 0 : 1;
     while (stream.getListDepth() >= 0) {
       CVorIOFocus focus(&stream, 0, kVorIORead);
       stream.closeList();
     }
   }
-  testing::internal::GetCapturedStdout();
-  EXPECT_GE(ok, 1);        // at least the whole record reads back
-  EXPECT_GT(failures, 0);  // and the blob past a cut fails
+  std::string printed = testing::internal::GetCapturedStdout();
+  // Every failure was the read error, nothing else.
+  std::string expected;
+  for (int i = 0; i < failures; ++i) expected += "File read failed!\n";
+  EXPECT_EQ(printed, expected);
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(cutShort, 0);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace {
 
 bool gStarted = false;
 
+// The environment reaches the block queue only through its seams.
 void InstallBlockQueueSeams() {
   VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
-  seams.createBlockQueue = &VorCreateIOBlockQueue;
   seams.destroyBlockQueue = &VorDestroyIOBlockQueue;
   seams.allocateBlocks = &VorAllocateIOBlocks;
   seams.deallocateBlocks = &VorDeallocateIOBlocks;
@@ -32,8 +32,8 @@ void VorLinuxMainStaticInit() {
   gStarted = true;
   // 1. (the no-op member joins here)
   // 2. The shared block queue.
+  VorCreateIOBlockQueue(CVorEnvironment::kDefaultIOBlockCount);
   InstallBlockQueueSeams();
-  VorGetEnvironmentSeams().createBlockQueue(CVorEnvironment::kDefaultIOBlockCount);
   // 3. The default environment.
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
@@ -47,12 +47,9 @@ void VorLinuxMainStaticExit() {
   // 5. (the library's metaclasses leave here)
   // 4.
   VorRecyclableStaticExit();
-  // 3. Only the engine's own environment; its destruction does the clean-up.
-  CVorEnvironment* environment = CVorEnvironment::FEnvironment;
-  if (environment != nullptr && environment->isMadeByEngine()) delete environment;
-  // 2.
-  VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
-  if (seams.destroyBlockQueue != nullptr) seams.destroyBlockQueue();
+  // 3. The environment stays (see LinuxMain.h).
+  // 2. The shared block queue, unless the environment's clean-up took it.
+  VorDestroyIOBlockQueue();
   // 1. (the no-op member leaves here)
 }
 

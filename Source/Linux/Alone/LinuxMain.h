@@ -13,11 +13,15 @@
 //   4. the low-memory new-handler that recycles and retries
 //   5. (reserved for the library's own metaclasses)
 //
-// Shut-down runs the steps backwards: the previous new-handler comes back,
-// the current environment is destroyed when the engine made it (which closes
-// every database and, with complete clean-up, clears the registries and the
-// block queue), and the block queue is destroyed if it is still there. An
-// environment the application made is the application's to destroy.
+// Shut-down runs the steps backwards: the previous new-handler comes back and
+// the block queue is destroyed if it is still there (it writes nothing back:
+// databases must be closed first). The environment stays: the engine never
+// destroys the default environment itself, and one the application made is
+// the application's to destroy. Destroying the current environment is what
+// closes every database and, with complete clean-up, clears the registries
+// and the block queue; at unload the application's own statics (its
+// metaclasses, its objects) are already gone, so no database may be closed
+// then.
 //
 // Both routines may be called again (tests do): start-up after a shut-down
 // builds everything anew; a second start-up or shut-down in a row does

@@ -26,7 +26,7 @@ class CVorMemoryContainerStream : public CVorContainerStream {
     }
   };
 
-  CVorMemoryContainerStream() : CVorContainerStream(nullptr) {}
+  explicit CVorMemoryContainerStream(CVorDatabase* database = nullptr) : CVorContainerStream(database) {}
   // Nothing here throws, so test fixtures can hold the stream as a member.
   ~CVorMemoryContainerStream() noexcept override {}
   // The file becomes `bytes`; length and real length follow it.

@@ -43,21 +43,24 @@ void ExpectStarted() {
 
 TEST_F(LinuxMainTest, LoadingTheLibraryStartsTheEngine) { ExpectStarted(); }
 
-TEST_F(LinuxMainTest, ShutDownMirrorsStartUp) {
+TEST_F(LinuxMainTest, ShutDownMirrorsStartUpAndKeepsTheEnvironment) {
+  CVorEnvironment* environment = CVorEnvironment::FEnvironment;
   VorLinuxMainStaticExit();
   EXPECT_FALSE(VorLinuxMainIsStarted());
-  EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
-  EXPECT_EQ(CVorFormatMgr::FFormatMgr, nullptr);
   EXPECT_EQ(gVorIOBlockQueue, nullptr);
   EXPECT_NE(std::get_new_handler(), &CVorRecyclable::OutOfMemHandler);
+  // The engine never destroys the default environment itself.
+  EXPECT_EQ(CVorEnvironment::FEnvironment, environment);
+  EXPECT_EQ(CVorFormatMgr::FFormatMgr, environment);
   VorLinuxMainStaticExit();  // a second one does nothing
-  EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
+  EXPECT_EQ(CVorEnvironment::FEnvironment, environment);
 
   VorLinuxMainStaticInit();
   ExpectStarted();
-  CVorEnvironment* environment = CVorEnvironment::FEnvironment;
+  EXPECT_EQ(CVorEnvironment::FEnvironment, environment);  // still the same one
   VorLinuxMainStaticInit();  // a second one does nothing
   EXPECT_EQ(CVorEnvironment::FEnvironment, environment);
+  EXPECT_EQ(gVorIOBlockQueue->getBlockCount(), 16);
 }
 
 TEST_F(LinuxMainTest, ShutDownPutsTheFormerNewHandlerBack) {
@@ -87,9 +90,12 @@ TEST_F(LinuxMainTest, ShutDownLeavesTheApplicationsEnvironment) {
 
 TEST_F(LinuxMainTest, StartUpKeepsACurrentEnvironment) {
   VorLinuxMainStaticExit();
+  delete CVorEnvironment::FEnvironment;  // as an application may
+  ASSERT_EQ(CVorEnvironment::FEnvironment, nullptr);
   CVorEnvironment* own = new CVorEnvironment(0, 0);
   VorLinuxMainStaticInit();
   EXPECT_EQ(CVorEnvironment::FEnvironment, own);
+  EXPECT_EQ(own->getOlderEnvironment(), nullptr);
   EXPECT_NE(gVorIOBlockQueue, nullptr);
   VorLinuxMainStaticExit();
   EXPECT_EQ(CVorEnvironment::FEnvironment, own);
