@@ -3,14 +3,6 @@
 VorLong CVorDestructObjectChore::FDestructRecurseCount = 0;
 VorLong CVorDestructObjectChore::FDestructChoreCount = 0;
 
-namespace {
-
-// A deferred destruction waits while this many or more destructions are in
-// progress on the stack.
-constexpr VorLong kDeclineDepth = 5;
-
-}  // namespace
-
 CVorDestructObjectChore::CVorDestructObjectChore(CVorLaborer* laborer, CVorRefCnt* object)
     : CVorChore(laborer), fObject(object) {}
 
@@ -19,7 +11,9 @@ CVorDestructObjectChore::~CVorDestructObjectChore() {}
 VorLong CVorDestructObjectChore::getClassID() const { return kClassID; }
 
 bool CVorDestructObjectChore::perform(VorLong*) {
-  if (FDestructRecurseCount >= kDeclineDepth) return false;
+  // Releasing the object runs its destruct() one level deeper than this; it
+  // must land at a depth where destruct() deletes instead of queueing again.
+  if (FDestructRecurseCount >= CVorRefCntBase::kMaxDestructDepth) return false;
   fObject.assign(nullptr);
   --FDestructChoreCount;
   return true;

@@ -32,6 +32,11 @@ struct VorConvertRequest {
   size_t capacity;
 };
 
+// The destinations that are text buffers: String, NativeString, Unicode.
+inline bool VorIsTextBuffer(VorTypeCode code) {
+  return code == kVorStringType || code == kVorNativeStringType || code == kVorUnicodeType;
+}
+
 // The rule families of the pair matrix.
 VorConvertStatus VorConvertToBoolean(const VorConvertRequest& request);     // b
 VorConvertStatus VorConvertNumberToNumber(const VorConvertRequest& request);  // n

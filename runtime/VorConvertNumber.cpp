@@ -30,7 +30,6 @@ constexpr double kTwo31 = 2147483648.0;
 
 // The five true words, compared exactly.
 constexpr const char* kTrueWords[] = {"TRUE", "true", "T", "t", "1"};
-constexpr const char16_t* kTrueWordsWide[] = {u"TRUE", u"true", u"T", u"t", u"1"};
 
 VorLong TruncateToLong(double v) {
   if (std::isnan(v) || v < -kTwo31) return std::numeric_limits<VorLong>::min();
@@ -122,11 +121,12 @@ bool IsTrueWord(const char* text) {
   return false;
 }
 
+// 16-bit text is compared unit by unit, never narrowed: U+0154 is not "T".
 bool IsTrueWord(const char16_t* text) {
-  for (const char16_t* word : kTrueWordsWide) {
+  for (const char* word : kTrueWords) {
     size_t i = 0;
-    while (text[i] != 0 && text[i] == word[i]) ++i;
-    if (text[i] == word[i]) return true;
+    while (text[i] != 0 && text[i] == char16_t(word[i])) ++i;
+    if (text[i] == char16_t(word[i])) return true;
   }
   return false;
 }
@@ -178,18 +178,13 @@ bool ReadULong(const char* text, VorULong& value) {
   return true;
 }
 
-bool ReadDouble(const char* text, double& value) {
+// Reads the longest floating prefix with `parse` (strtod or strtof),
+// leaving errno as it was; answers whether a number was read.
+template <typename T>
+bool ReadFloating(const char* text, T& value, T (*parse)(const char*, char**)) {
   char* end = nullptr;
   int savedErrno = errno;
-  value = std::strtod(text, &end);
-  errno = savedErrno;
-  return end != text;
-}
-
-bool ReadFloat(const char* text, float& value) {
-  char* end = nullptr;
-  int savedErrno = errno;
-  value = std::strtof(text, &end);
+  value = parse(text, &end);
   errno = savedErrno;
   return end != text;
 }
@@ -221,10 +216,10 @@ void StoreParsed(VorTypeCode destinationType, const char* text, void* destinatio
       break;
     }
     case kVorFloatType:
-      if (ReadFloat(text, floatValue)) VorStore(destination, floatValue);
+      if (ReadFloating(text, floatValue, std::strtof)) VorStore(destination, floatValue);
       break;
     default:  // Double, LongDouble
-      if (ReadDouble(text, doubleValue)) VorStore(destination, doubleValue);
+      if (ReadFloating(text, doubleValue, std::strtod)) VorStore(destination, doubleValue);
       break;
   }
 }

@@ -20,15 +20,9 @@ namespace {
 
 constexpr const char* kTrueText = "TRUE";
 constexpr const char* kFalseText = "FALSE";
-constexpr const char16_t* kTrueTextWide = u"TRUE";
-constexpr const char16_t* kFalseTextWide = u"FALSE";
 
 // Room for the longest formatted number: "-1.797693e+308" or 19 digits.
 constexpr size_t kFormattedSize = 32;
-
-bool IsBufferDestination(VorTypeCode code) {
-  return code == kVorStringType || code == kVorNativeStringType || code == kVorUnicodeType;
-}
 
 // Copies at most capacity - 1 characters of the text, narrowed when it is
 // 16-bit, and a NUL into `out` (capacity is at least 1). The source may
@@ -102,16 +96,12 @@ void FormatNumber(VorTypeCode code, const void* source, char (&buffer)[kFormatte
 }  // namespace
 
 VorConvertStatus VorConvertNumberToText(const VorConvertRequest& request) {
-  if (!IsBufferDestination(request.destinationType)) return kVorConvertNotHandled;
+  if (!VorIsTextBuffer(request.destinationType)) return kVorConvertNotHandled;
   char buffer[kFormattedSize];
   VorTextView text;
   if (request.sourceType == kVorBooleanType) {
-    bool value = VorLoad<uint8_t>(request.source) != 0;
-    if (request.destinationType == kVorUnicodeType) {
-      text.wide = value ? kTrueTextWide : kFalseTextWide;
-    } else {
-      text.narrow = value ? kTrueText : kFalseText;
-    }
+    // Widened like any 8-bit text for a Unicode destination.
+    text.narrow = VorLoad<uint8_t>(request.source) != 0 ? kTrueText : kFalseText;
   } else {
     FormatNumber(request.sourceType, request.source, buffer);
     text.narrow = buffer;
@@ -121,7 +111,7 @@ VorConvertStatus VorConvertNumberToText(const VorConvertRequest& request) {
 }
 
 VorConvertStatus VorConvertTextToText(const VorConvertRequest& request) {
-  if (!IsBufferDestination(request.destinationType)) return kVorConvertNotHandled;
+  if (!VorIsTextBuffer(request.destinationType)) return kVorConvertNotHandled;
   VorTextView text;
   VorConvertStatus status = VorFindText(request.sourceType, request.source, text);
   if (status != kVorConvertDone) return status;

@@ -134,21 +134,25 @@ bool CVorEnvironment::notify(VorULong code, const CVorDatabase* database, void* 
   return fNotifyFunc(code, database, data, fNotifyCookie);
 }
 
+namespace {
+
+// Asks the queue for `wanted` blocks more or fewer; answers what it really
+// did, kept within 0..wanted whatever it reports.
+VorLong ChangeBlocks(VorLong (*change)(VorLong), VorLong wanted) {
+  VorLong done = change != nullptr ? change(wanted) : 0;
+  if (done < 0) return 0;
+  return done > wanted ? wanted : done;
+}
+
+}  // namespace
+
 void CVorEnvironment::setIOBlockCount(VorLong count) {
   if (count < kMinIOBlockCount) count = kMinIOBlockCount;
   VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
   if (count > fIOBlockCount) {
-    const VorLong wanted = count - fIOBlockCount;
-    VorLong added = seams.allocateBlocks != nullptr ? seams.allocateBlocks(wanted) : 0;
-    if (added < 0) added = 0;
-    if (added > wanted) added = wanted;
-    fIOBlockCount += added;
+    fIOBlockCount += ChangeBlocks(seams.allocateBlocks, count - fIOBlockCount);
   } else if (count < fIOBlockCount) {
-    const VorLong wanted = fIOBlockCount - count;
-    VorLong freed = seams.deallocateBlocks != nullptr ? seams.deallocateBlocks(wanted) : 0;
-    if (freed < 0) freed = 0;
-    if (freed > wanted) freed = wanted;
-    fIOBlockCount -= freed;
+    fIOBlockCount -= ChangeBlocks(seams.deallocateBlocks, fIOBlockCount - count);
   }
 }
 

@@ -86,12 +86,8 @@ int VorFoldChar(char16_t c, char16_t out[3]) {
 }
 
 int VorFoldLength(char16_t c) {
-  int width = 0;
-  const char16_t* entry = FindEntry(c, width);
-  if (entry == nullptr) return 1;
-  int n = 0;
-  while (n < width && entry[n] != 0) ++n;
-  return n;
+  char16_t out[3];
+  return VorFoldChar(c, out);
 }
 
 int VorFoldCompare(const char16_t* a, const char16_t* aEnd, const char16_t* b,
@@ -126,16 +122,39 @@ bool VorFoldPrefix(const char16_t* text, const char16_t* textEnd, const char16_t
 
 namespace {
 
-// Whether a prefix match can start at text[i]: its raw unit equals the
-// pattern's first unit, or its folding starts with the pattern's first
-// folded unit. Every folding is at least one unit long, so a candidate that
-// fails this cannot match.
-bool MayStartAt(char16_t unit, char16_t patternFirst, char16_t patternLead) {
-  if (unit == patternFirst) return true;
-  char16_t folded[3];
-  VorFoldChar(unit, folded);
-  return folded[0] == patternLead;
-}
+// A pattern searched for in a text of `length` units: whether it matches,
+// folded, at a start index. Both searches run it over their candidates.
+class FoldMatch {
+ public:
+  FoldMatch(const char16_t* text, VorLong length, const char16_t* pattern, VorLong patternLength)
+      : fText(text), fTextEnd(text + length), fPattern(pattern),
+        fPatternEnd(pattern + patternLength) {
+    char16_t lead[3];
+    VorFoldChar(pattern[0], lead);
+    fLead = lead[0];
+  }
+
+  bool at(VorLong i) const {
+    return mayStartWith(fText[i]) && VorFoldPrefix(fText + i, fTextEnd, fPattern, fPatternEnd);
+  }
+
+ private:
+  // A match can start at a unit equal to the pattern's first unit, or whose
+  // folding starts with the pattern's first folded unit. Every folding is
+  // at least one unit long, so a candidate that fails this cannot match.
+  bool mayStartWith(char16_t unit) const {
+    if (unit == fPattern[0]) return true;
+    char16_t folded[3];
+    VorFoldChar(unit, folded);
+    return folded[0] == fLead;
+  }
+
+  const char16_t* fText;
+  const char16_t* fTextEnd;
+  const char16_t* fPattern;
+  const char16_t* fPatternEnd;
+  char16_t fLead;
+};
 
 }  // namespace
 
@@ -143,14 +162,9 @@ VorLong VorFoldFind(const char16_t* text, VorLong length, VorLong start, const c
                     VorLong patternLength) {
   if (start < 0 || start >= length) return -1;
   if (patternLength <= 0) return start;
-  char16_t lead[3];
-  VorFoldChar(pattern[0], lead);
-  const char16_t* textEnd = text + length;
-  const char16_t* patternEnd = pattern + patternLength;
+  FoldMatch match(text, length, pattern, patternLength);
   for (VorLong i = start; i < length; ++i) {
-    if (MayStartAt(text[i], pattern[0], lead[0]) &&
-        VorFoldPrefix(text + i, textEnd, pattern, patternEnd))
-      return i;
+    if (match.at(i)) return i;
   }
   return -1;
 }
@@ -160,14 +174,9 @@ VorLong VorFoldFindLast(const char16_t* text, VorLong length, VorLong start,
   if (start < 0 || length <= 0) return -1;
   VorLong from = start < length - 1 ? start : length - 1;
   if (patternLength <= 0) return from;
-  char16_t lead[3];
-  VorFoldChar(pattern[0], lead);
-  const char16_t* textEnd = text + length;
-  const char16_t* patternEnd = pattern + patternLength;
+  FoldMatch match(text, length, pattern, patternLength);
   for (VorLong i = from; i >= 0; --i) {
-    if (MayStartAt(text[i], pattern[0], lead[0]) &&
-        VorFoldPrefix(text + i, textEnd, pattern, patternEnd))
-      return i;
+    if (match.at(i)) return i;
   }
   return -1;
 }

@@ -4,6 +4,8 @@
 #include <exception>
 #include <vector>
 
+#include "runtime/VorRing.h"
+
 CVorLaborer* CVorLaborer::FLaborerList = nullptr;
 
 namespace {
@@ -35,27 +37,11 @@ bool AllDeclined(const CVorLaborer& laborer, VorLong classID,
 }  // namespace
 
 CVorLaborer::CVorLaborer() : fFirstChore(nullptr), fNextLaborer(nullptr) {
-  // The newest laborer goes right after the head and becomes the head, so a
-  // walk from the head sees it first and then the rest from the oldest.
-  if (FLaborerList == nullptr) {
-    fNextLaborer = this;
-  } else {
-    fNextLaborer = FLaborerList->fNextLaborer;
-    FLaborerList->fNextLaborer = this;
-  }
-  FLaborerList = this;
+  VorRingJoin(FLaborerList, this, &CVorLaborer::fNextLaborer);
 }
 
 CVorLaborer::~CVorLaborer() {
-  if (fNextLaborer == this) {
-    if (FLaborerList == this) FLaborerList = nullptr;
-  } else if (fNextLaborer != nullptr) {
-    CVorLaborer* before = fNextLaborer;
-    while (before->fNextLaborer != this) before = before->fNextLaborer;
-    before->fNextLaborer = fNextLaborer;
-    if (FLaborerList == this) FLaborerList = fNextLaborer;
-  }
-  fNextLaborer = nullptr;
+  VorRingLeave(FLaborerList, this, &CVorLaborer::fNextLaborer);
   try {
     removeAllChores();
   } catch (...) {

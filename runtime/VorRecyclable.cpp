@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "runtime/VorError.h"
+#include "runtime/VorRing.h"
 
 VorLong CVorRecyclable::FCacheSize = 0;
 VorLong CVorRecyclable::FReserveSize = 0;
@@ -55,27 +56,13 @@ void CVorRecyclable::joinRing() {
     if (FReserveSize == 0) FReserveSize = kDefaultReserveSize;
     FInited = true;
   }
-  if (FRecycleHead == nullptr) {
-    fNext = this;
-  } else {
-    fNext = FRecycleHead->fNext;
-    FRecycleHead->fNext = this;
-  }
-  FRecycleHead = this;
+  VorRingJoin(FRecycleHead, this, &CVorRecyclable::fNext);
   ++FRecyclableCount;
 }
 
 CVorRecyclable::~CVorRecyclable() {
   --FRecyclableCount;
-  if (fNext == this) {
-    if (FRecycleHead == this) FRecycleHead = nullptr;
-  } else if (fNext != nullptr) {
-    CVorRecyclable* before = fNext;
-    while (before->fNext != this) before = before->fNext;
-    before->fNext = fNext;
-    if (FRecycleHead == this) FRecycleHead = fNext;
-  }
-  fNext = nullptr;
+  VorRingLeave(FRecycleHead, this, &CVorRecyclable::fNext);
 }
 
 bool CVorRecyclable::recycle(VorLong&) const { return false; }

@@ -75,10 +75,6 @@ int FamilyIndex(VorTypeCode code) {
   return -1;
 }
 
-bool IsTextBuffer(VorTypeCode code) {
-  return code == kVorStringType || code == kVorNativeStringType || code == kVorUnicodeType;
-}
-
 // Capacity of the four-argument form: a whole CVorString (254 characters
 // and a NUL) or a whole CVorUnicode (255 units and a zero unit).
 size_t WholeBufferCapacity(VorTypeCode destinationType) {
@@ -105,7 +101,7 @@ VorConvertStatus Dispatch(const VorConvertRequest& request) {
   int row = FamilyIndex(request.destinationType);
   int column = FamilyIndex(request.sourceType);
   if (row < 0 || column < 0) return kVorConvertNotHandled;
-  if (IsTextBuffer(request.destinationType) && request.capacity == 0) {
+  if (VorIsTextBuffer(request.destinationType) && request.capacity == 0) {
     return kVorConvertNotHandled;
   }
   return RunRule(kPairMatrix[row][2 * column], request);

@@ -103,9 +103,7 @@ const DataTypeName kDataTypeNames[] = {
     {kVorMarkDataType, "kVorMarkDataType", "pVorMarkType"},
 };
 
-void SetName(CVorString& name, const char* text) {
-  CVorString::ConcatStrings(name, 0, text, uint8_t(std::strlen(text)));
-}
+void SetName(CVorString& name, const char* text) { name = CVorString(text); }
 
 const TypeName* FindType(uint8_t typeCode) {
   for (const TypeName& t : kTypeNames)

@@ -52,13 +52,6 @@ inline double GetDouble(const uint8_t* in) {
   return v;
 }
 
-// Capacity of a native string field: 0 or less means the 255 that text
-// members pass by default; above 256 acts as 256.
-inline VorLong NativeCapacity(VorLong capacity) {
-  if (capacity <= 0) return 255;
-  return capacity > 256 ? 256 : capacity;
-}
-
 VorContainerStreamSeams& Seams() { return VorGetContainerStreamSeams(); }
 
 CVorIOBlockQueue* Queue() {
@@ -464,7 +457,7 @@ void CVorContainerStream::readNativeString(CVorString& text, VorLong capacity, V
   uint8_t stored;
   readSmall(&stored, 1);
   VorULong keep = stored;
-  VorULong room = VorULong(NativeCapacity(capacity) - 1);
+  VorULong room = VorULong(NativeStringCapacity(capacity) - 1);
   if (keep > room) keep = room;
   readSmall(chars, keep);
   chars[keep] = 0;
@@ -606,7 +599,7 @@ void CVorContainerStream::writeMark(VorMark mark, VorTag) {
 void CVorContainerStream::writeNativeString(const CVorString& text, VorLong capacity, VorTag) {
   uint8_t field[257];
   VorULong length = text.length();
-  VorULong room = VorULong(NativeCapacity(capacity) - 1);
+  VorULong room = VorULong(NativeStringCapacity(capacity) - 1);
   if (length > room) length = room;
   field[0] = uint8_t(length);
   std::memcpy(field + 1, static_cast<const char*>(text), length);

@@ -1,7 +1,6 @@
 // VorFileLocation.cpp: the path side of file locations.
 #include "storage/VorFileLocation.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 
@@ -34,11 +33,14 @@ size_t Narrow(const CVorUnicode& text, char* out) {
   return length;
 }
 
-// Widens `length` bytes of 8-bit text into `out`, one unit per byte.
-void Widen(const char* text, size_t length, CVorUnicode& out) {
-  char16_t* units = out.text();
-  for (size_t i = 0; i < length; ++i) units[i] = char16_t(uint8_t(text[i]));
-  units[length] = 0;
+// Refuses a universal path of `length` characters that does not begin
+// with "file://" or whose native path would be too long.
+void CheckUniversal(const char* path, size_t length) {
+  if (length < size_t(CVorFileLocation::kPrefixLength) ||
+      std::strncmp(path, CVorFileLocation::kPrefix, CVorFileLocation::kPrefixLength) != 0)
+    VorFail(kNoPrefix);
+  if (length - CVorFileLocation::kPrefixLength > size_t(CVorFileLocation::kMaxPathLength))
+    VorFail(kTooLong);
 }
 
 void CopyText(const char* text, size_t length, CVorString& out) {
@@ -77,9 +79,7 @@ void CVorFileLocation::convertFromUniversal() const {
   if (length == 0) {
     CopyText("", 0, fFileSpec);
   } else {
-    if (length < size_t(kPrefixLength) || std::strncmp(fUniversal, kPrefix, kPrefixLength) != 0)
-      VorFail(kNoPrefix);
-    if (length - kPrefixLength > size_t(kMaxPathLength)) VorFail(kTooLong);
+    CheckUniversal(fUniversal, length);
     CopyText(fUniversal + kPrefixLength, length - kPrefixLength, fFileSpec);
   }
   CopyText(fFileSpec, BufferLength(fFileSpec), fNativeCopy);
@@ -97,11 +97,9 @@ void CVorFileLocation::setNative(const char* path, size_t length) {
 }
 
 void CVorFileLocation::setUniversal(const char* path, size_t length) {
-  if (length > 0) {
-    if (length < size_t(kPrefixLength) || std::strncmp(path, kPrefix, kPrefixLength) != 0)
-      VorFail(kNoPrefix);
-    if (length - kPrefixLength > size_t(kMaxPathLength)) VorFail(kTooLong);
-  }
+  // Checked before anything changes, so a refused path leaves the location
+  // as it was.
+  if (length > 0) CheckUniversal(path, length);
   std::memcpy(fUniversal, path, length);
   fUniversal[length] = 0;
   convertFromUniversal();
@@ -138,7 +136,7 @@ void CVorFileLocation::getPathName(CVorString& path) const {
 
 void CVorFileLocation::getPathName(CVorUnicode& path) const {
   makeConsistent();
-  Widen(fFileSpec, BufferLength(fFileSpec), path);
+  path = CVorUnicode(fFileSpec);
 }
 
 void CVorFileLocation::getName(CVorString& name) const {
@@ -152,7 +150,7 @@ void CVorFileLocation::getName(CVorString& name) const {
 void CVorFileLocation::getName(CVorUnicode& name) const {
   CVorString narrow;
   getName(narrow);
-  Widen(narrow, narrow.length(), name);
+  name = CVorUnicode(narrow);
 }
 
 // --- the universal path -------------------------------------------------------
@@ -168,7 +166,7 @@ void CVorFileLocation::getUniversalPath(CVorUnicode& path) const {
   makeConsistent();
   size_t length = std::strlen(fUniversal);
   if (length > size_t(CVorUnicode::kSize - 1)) VorFail(kUniversalTooLong);
-  Widen(fUniversal, length, path);
+  path = CVorUnicode(fUniversal);
 }
 
 void CVorFileLocation::setUniversalPath(const CVorString& path) {
@@ -198,11 +196,7 @@ void CVorFileLocation::create(VorULong) const {
     VorPosixClearError();
     if (VorPosixFailed(VorPosix().unlink(path))) VorFail("File delete failed!");
   }
-  int fd;
-  do {
-    VorPosixClearError();
-    fd = VorPosix().open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = VorPosixRetry([&] { return VorPosix().open(path, O_RDWR | O_CREAT | O_TRUNC, 0666); });
   if (fd < 0) VorFail("File create failed!");
   VorPosixClearError();
   if (VorPosixFailed(VorPosix().close(fd))) VorFail("File close failed!");

@@ -38,6 +38,28 @@ VorULong MeasureFile(int fd) {
   return VorULong(end);
 }
 
+// Moves all `count` bytes through `transfer` (a read or write of the
+// table at the current position), going on after a partial transfer or an
+// interruption; a transfer that fails or moves nothing (the file ends
+// short) fails with `message`.
+template <typename Byte, typename Transfer>
+void TransferAll(Byte* at, size_t count, Transfer transfer, const char* message) {
+  while (count > 0) {
+    ssize_t moved = VorPosixRetry([&] { return transfer(at, count); });
+    if (moved <= 0) VorFail(message);
+    at += moved;
+    count -= size_t(moved);
+  }
+}
+
+// The read and write calls of the table on one descriptor.
+auto ReadAt(int fd) {
+  return [fd](void* at, size_t count) { return VorPosix().read(fd, at, count); };
+}
+auto WriteAt(int fd) {
+  return [fd](const void* at, size_t count) { return VorPosix().write(fd, at, count); };
+}
+
 // The codes of a location's target database.
 void TargetAttributes(CVorDatabase* database, VorULong* creator, VorULong* type,
                       VorULong* length) {
@@ -123,11 +145,7 @@ void CVorFileStream::open(VorLong permission) {
   const CVorString* spec = getFileSpec();
   if (spec == nullptr) VorFail("File open failed!");
   const char* path = *spec;
-  int fd;
-  do {
-    VorPosixClearError();
-    fd = VorPosix().open(path, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = VorPosixRetry([&] { return VorPosix().open(path, flags, 0666); });
   if (fd < 0) VorFail("File open failed!");
 
   VorULong end;
@@ -163,11 +181,7 @@ void CVorFileStream::create() {
 void CVorFileStream::flush(bool toDevice) {
   CVorContainerStream::flush(toDevice);
   if (!toDevice || !isOpen()) return;
-  int result;
-  do {
-    VorPosixClearError();
-    result = VorPosix().fsync(fDescriptor);
-  } while (result == -1 && errno == EINTR);
+  int result = VorPosixRetry([&] { return VorPosix().fsync(fDescriptor); });
   if (VorPosixFailed(result)) VorFail("File flush buffer failed");
 }
 
@@ -188,12 +202,7 @@ void CVorFileStream::setLength(VorULong length, bool physical) {
     // Writing the last byte makes the file that long.
     seekTo(length - 1, "Failed to seek to end of file position in VorSetFileLength!");
     const char last = '0';
-    ssize_t written;
-    do {
-      VorPosixClearError();
-      written = VorPosix().write(fDescriptor, &last, 1);
-    } while (written < 0 && errno == EINTR);
-    if (written != 1) VorFail("File write failed!");
+    TransferAll(&last, 1, WriteAt(fDescriptor), "File write failed!");
   } else {
     VorPosixClearError();
     if (VorPosixFailed(VorPosix().ftruncate(fDescriptor, off_t(length))))
@@ -218,32 +227,16 @@ void CVorFileStream::seekTo(VorULong offset, const char* message) const {
 void CVorFileStream::reallyReadChunk(void* buffer, VorULong fileOffset, VorLong byteCount) {
   if (byteCount <= 0) return;
   seekTo(fileOffset, "Set file mark failed!");
-  uint8_t* at = static_cast<uint8_t*>(buffer);
-  size_t left = size_t(byteCount);
-  while (left > 0) {
-    VorPosixClearError();
-    ssize_t got = VorPosix().read(fDescriptor, at, left);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) VorFail("File read failed!");  // an error, or the file ends short
-    at += got;
-    left -= size_t(got);
-  }
+  TransferAll(static_cast<uint8_t*>(buffer), size_t(byteCount), ReadAt(fDescriptor),
+              "File read failed!");
 }
 
 void CVorFileStream::reallyWriteChunk(const void* buffer, VorULong fileOffset,
                                       VorLong byteCount) {
   if (byteCount <= 0) return;
   seekTo(fileOffset, "Set file mark failed!");
-  const uint8_t* at = static_cast<const uint8_t*>(buffer);
-  size_t left = size_t(byteCount);
-  while (left > 0) {
-    VorPosixClearError();
-    ssize_t put = VorPosix().write(fDescriptor, at, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) VorFail("File write failed!");
-    at += put;
-    left -= size_t(put);
-  }
+  TransferAll(static_cast<const uint8_t*>(buffer), size_t(byteCount), WriteAt(fDescriptor),
+              "File write failed!");
 }
 
 // --- naming -----------------------------------------------------------------------
@@ -293,22 +286,21 @@ void CVorFileStream::getPathName(CVorUnicode& path) const {
   }
 }
 
-void CVorFileStream::setFileSpec(const CVorString* spec) {
+CVorContainerLocation* CVorFileStream::ensureLocation() {
   if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
+  return fLocation.get();
+}
+
+void CVorFileStream::setFileSpec(const CVorString* spec) {
+  ensureLocation();
   CVorFileLocation* location = fileLocation();
   if (location == nullptr) VorFail("The stream's location does not name a file!");
   location->setFileSpec(spec);
 }
 
-void CVorFileStream::setPathName(const CVorString& path) {
-  if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
-  fLocation->setPathName(path);
-}
+void CVorFileStream::setPathName(const CVorString& path) { ensureLocation()->setPathName(path); }
 
-void CVorFileStream::setPathName(const CVorUnicode& path) {
-  if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
-  fLocation->setPathName(path);
-}
+void CVorFileStream::setPathName(const CVorUnicode& path) { ensureLocation()->setPathName(path); }
 
 bool CVorFileStream::existsOnDisk() const {
   return fLocation ? fLocation->exists() : false;

@@ -90,9 +90,13 @@ class CVorFileStream : public CVorContainerStream {
   int getDescriptor() const { return fDescriptor; }
 
  private:
-  // The stream's file location, made for the stream's type when it has none.
+  // The stream's location as a file location; null when it has none or
+  // its location names no file.
   CVorFileLocation* fileLocation();
   const CVorFileLocation* fileLocation() const;
+  // The location, made as a file location of the stream's type when the
+  // stream has none yet.
+  CVorContainerLocation* ensureLocation();
   // Moves the descriptor to `offset`; `message` on failure.
   void seekTo(VorULong offset, const char* message) const;
 

@@ -81,11 +81,7 @@ void CVorIOBlock::fill() {
     try {
       fStream->reallyReadChunk(fData, fOffset, VorLong(present));
     } catch (...) {
-      // A block whose read failed holds nothing trustworthy: give it up.
-      CVorContainerStream* stream = fStream;
-      stream->detachIOBlock(this);
-      stream->getBlockList().removeBlock(this);
-      IVorIOBlock();
+      abandon();  // a block whose read failed holds nothing trustworthy
       throw;
     }
   }
@@ -132,25 +128,17 @@ void CVorIOBlock::flush() {
     if (all) fWholeValid = true;
   }
 
+  // A whole-valid block is one stretch of valid granules.
+  auto valid = [this](VorLong g) { return fWholeValid || TestBit(fValidBits, g); };
   try {
-    if (fWholeValid) {
-      VorLong first = -1, last = -1;
-      for (VorLong g = 0; g < kVorGranulesPerBlock; ++g) {
-        if (!TestBit(fDirtyBits, g)) continue;
-        if (first < 0) first = g;
-        last = g;
-      }
-      if (first >= 0) writeRun(first, last);
-      return;
-    }
     VorLong g = 0;
     while (g < kVorGranulesPerBlock) {
-      if (!TestBit(fValidBits, g)) {
+      if (!valid(g)) {
         ++g;
         continue;
       }
       VorLong first = -1, last = -1;
-      for (; g < kVorGranulesPerBlock && TestBit(fValidBits, g); ++g) {
+      for (; g < kVorGranulesPerBlock && valid(g); ++g) {
         if (!TestBit(fDirtyBits, g)) continue;
         if (first < 0) first = g;
         last = g;
@@ -173,6 +161,14 @@ void CVorIOBlock::writeRun(VorLong first, VorLong last) {
 
 void CVorIOBlock::recycle() {
   if (fStream != nullptr) fStream->releaseIOBlock(this);
+  IVorIOBlock();
+}
+
+void CVorIOBlock::abandon() {
+  if (fStream != nullptr) {
+    fStream->detachIOBlock(this);
+    fStream->getBlockList().removeBlock(this);
+  }
   IVorIOBlock();
 }
 
@@ -205,10 +201,7 @@ CVorIOBlockQueue::~CVorIOBlockQueue() {
     CVorIOBlock* next = b->fNext;
     // A stream that outlives the cache must not keep pointers to its
     // blocks; their unwritten data is lost, as destroying the cache says.
-    if (b->fStream != nullptr) {
-      b->fStream->detachIOBlock(b);
-      b->fStream->getBlockList().removeBlock(b);
-    }
+    b->abandon();
     delete b;
     b = next;
   }

@@ -80,6 +80,10 @@ class CVorIOBlock {
   // runs written back, taken off the list), then IVorIOBlock(). When the
   // write-back fails the block stays owned and listed and the error passes.
   void recycle();
+  // Leaves the owner without writing anything back: cursors detached, off
+  // the owner's list, then IVorIOBlock(). For a block whose bytes are lost
+  // (a failed read, a cache being destroyed).
+  void abandon();
 
   // Puts a cursor first on the block's cursor list / takes it off.
   void addIOState(CVorIOState* state);

@@ -8,6 +8,16 @@
 
 CVorIOState* CVorIOState::FIOState = nullptr;
 
+namespace {
+
+// Where unrecorded writing starts when a cursor stands at `mark`: its
+// offset in the block for a writing cursor, -1 (none) otherwise.
+VorLong WriteStartAt(bool writing, VorMark mark) {
+  return writing ? VorLong(mark & kVorIOBlockMask) : -1;
+}
+
+}  // namespace
+
 CVorIOStateBase::~CVorIOStateBase() noexcept(false) {}
 void CVorIOStateBase::enter() {}
 void CVorIOStateBase::leave() {}
@@ -15,7 +25,7 @@ void CVorIOStateBase::leave() {}
 CVorIOState::CVorIOState(CVorContainerStream* stream, VorMark mark, VorIOType type)
     : fSavedGranule(kNoGranule), fMark(mark), fStream(stream) {
   setType(type);
-  fWriteStart = fWriting ? VorLong(mark & kVorIOBlockMask) : -1;
+  fWriteStart = WriteStartAt(fWriting, mark);
 }
 
 CVorIOState::~CVorIOState() noexcept(false) {
@@ -62,21 +72,21 @@ VorLong CVorIOState::markOffsetInBlock() const {
 }
 
 void CVorIOState::setMark(VorMark mark) {
+  // A move within the block keeps it (reading needs all of it valid);
+  // any other move gives the block up.
   if (fBlock != nullptr && (mark & ~kVorIOBlockMask) == fBlock->fOffset &&
       (fWriting || fBlock->fWholeValid)) {
     updateDirtyBits();
     if (gVorIOBlockQueue != nullptr) gVorIOBlockQueue->touchBlock(fBlock);
-    fWriteStart = fWriting ? VorLong(mark & kVorIOBlockMask) : -1;
-    fMark = mark;
-    return;
+  } else {
+    releaseIOBlock();
   }
-  releaseIOBlock();
-  fWriteStart = fWriting ? VorLong(mark & kVorIOBlockMask) : -1;
+  fWriteStart = WriteStartAt(fWriting, mark);
   fMark = mark;
 }
 
 void CVorIOState::useIOBlock(CVorIOBlock* block) {
-  fWriteStart = fWriting ? VorLong(fMark & kVorIOBlockMask) : -1;
+  fWriteStart = WriteStartAt(fWriting, fMark);
   fBlock = block;
   block->addIOState(this);
   if (!block->fWholeValid && getType() == kVorIOWrite && (fMark & 7) != 0) {

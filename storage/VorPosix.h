@@ -13,6 +13,7 @@
 #ifndef VOR_STORAGE_VORPOSIX_H
 #define VOR_STORAGE_VORPOSIX_H
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,5 +43,17 @@ void VorPosixClearError();
 
 // Whether a call that answered `result` failed: result -1 with errno set.
 bool VorPosixFailed(long result);
+
+// Runs `call` (a call of the table answering the system's result) with
+// errno cleared before it, again for as long as a signal interrupts it
+// (a negative result with EINTR); answers the last result.
+template <typename Call>
+auto VorPosixRetry(Call call) -> decltype(call()) {
+  for (;;) {
+    VorPosixClearError();
+    auto result = call();
+    if (!(result < 0 && errno == EINTR)) return result;
+  }
+}
 
 #endif  // VOR_STORAGE_VORPOSIX_H

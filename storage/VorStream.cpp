@@ -10,17 +10,6 @@
 #include "storage/VorIOState.h"
 #include "storage/VorStreamSeams.h"
 
-namespace {
-
-// The field length of a fixed-field native string: 255 bytes for a
-// capacity of 0 (or less), at most 256.
-VorLong NativeFieldLength(VorLong capacity) {
-  if (capacity <= 0) return 255;
-  return capacity > 256 ? 256 : capacity;
-}
-
-}  // namespace
-
 CVorStream::~CVorStream() noexcept(false) {}
 
 VorULong CVorStream::getCreator() const { return 0; }
@@ -137,7 +126,7 @@ void CVorStream::readNativeString(CVorString& text, VorLong capacity, VorTag tag
   char* chars = text;
   chars[0] = 0;
   uint8_t field[256];
-  VorLong fieldLength = NativeFieldLength(capacity);
+  VorLong fieldLength = NativeStringCapacity(capacity);
   readChunk(field, fieldLength, tag);
   VorLong length = field[0];
   if (length > fieldLength - 1) length = fieldLength - 1;  // outside input
@@ -227,7 +216,7 @@ void CVorStream::writeLongLong(const EVorLongLong& value, VorTag tag) {
 
 void CVorStream::writeNativeString(const CVorString& text, VorLong capacity, VorTag tag) {
   uint8_t field[256];
-  VorLong fieldLength = NativeFieldLength(capacity);
+  VorLong fieldLength = NativeStringCapacity(capacity);
   VorLong length = text.length();
   if (length > fieldLength - 1) length = fieldLength - 1;
   std::memset(field, 0, sizeof field);

@@ -160,6 +160,14 @@ class CVorStream {
   void setOutputFormat(CVorFormat* format) { fOutputFormat = format; }
 
  protected:
+  // The capacity of a native string field: what a capacity of 0 or less
+  // stands for (255, the default of text members), at most 256. The field
+  // holds a length byte and up to capacity - 1 characters.
+  static VorLong NativeStringCapacity(VorLong capacity) {
+    if (capacity <= 0) return 255;
+    return capacity > 256 ? 256 : capacity;
+  }
+
   VorULong fLength = 0;              // logical length in bytes
   CVorFormat* fInputFormat = nullptr;   // format of the data being read
   CVorFormat* fOutputFormat = nullptr;  // format of the data being written

@@ -14,12 +14,7 @@ VorLong BoundedLength(const char16_t* text, VorLong limit) {
 
 }  // namespace
 
-int VorWcsicmp(const char16_t* a, const char16_t* b) {
-  const VorLong kNoLimit = 0x7FFFFFFF;
-  VorLong aLength = BoundedLength(a, kNoLimit);
-  VorLong bLength = BoundedLength(b, kNoLimit);
-  return VorFoldCompare(a, a + aLength, b, b + bLength);
-}
+int VorWcsicmp(const char16_t* a, const char16_t* b) { return VorWcsnicmp(a, b, 0x7FFFFFFF); }
 
 int VorWcsnicmp(const char16_t* a, const char16_t* b, VorLong count) {
   VorLong aLength = BoundedLength(a, count);
