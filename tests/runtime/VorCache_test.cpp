@@ -12,6 +12,7 @@
 #include "runtime/VorCache.h"
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorRefCnt.h"
+#include "tests/support/VorFailure.h"
 
 namespace {
 
@@ -172,15 +173,7 @@ TEST_F(PoolOutOfMemoryTest, FailsWhenTheRetryFailsToo) {
   Recyclable recyclable(fOwner);
   TestPool pool;
   pool.fFailures = 2;
-  testing::internal::CaptureStdout();
-  int code = 0;
-  try {
-    pool.alloc(40);
-  } catch (int thrown) {
-    code = thrown;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Out of memory!\n");
-  EXPECT_EQ(code, -3);
+  VorExpectFails([&] { pool.alloc(40); }, "Out of memory!");
   EXPECT_EQ(recyclable.fCalls, 1);
   EXPECT_EQ(pool.getCount(), 0);
 }
@@ -189,13 +182,5 @@ TEST_F(PoolOutOfMemoryTest, FailsWhenNothingCanBeRecycled) {
   ASSERT_EQ(CVorRecyclable::FRecycleHead, nullptr);
   TestPool pool;
   pool.fFailures = 1;
-  testing::internal::CaptureStdout();
-  int code = 0;
-  try {
-    pool.alloc(40);
-  } catch (int thrown) {
-    code = thrown;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Out of memory!\n");
-  EXPECT_EQ(code, -3);
+  VorExpectFails([&] { pool.alloc(40); }, "Out of memory!");
 }

@@ -1,6 +1,6 @@
 // VorFileTestSupport.h: helpers of the file-stream tests: a temporary
-// directory per test, the check of a VorFail message, and counts of open
-// descriptors and of the cache's blocks.
+// directory per test and counts of open descriptors and of the cache's
+// blocks (failure checks come from tests/support/VorFailure.h).
 #ifndef VOR_TESTS_STORAGE_SUPPORT_VORFILETESTSUPPORT_H
 #define VOR_TESTS_STORAGE_SUPPORT_VORFILETESTSUPPORT_H
 
@@ -16,20 +16,7 @@
 #include "storage/VorContainerStream.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorPosix.h"
-
-// Runs `body` expecting VorFail with `message` (printed with a newline) and
-// the int -3.
-inline void VorExpectFails(const std::function<void()>& body, const std::string& message) {
-  testing::internal::CaptureStdout();
-  VorCode code = 0;
-  try {
-    body();
-  } catch (VorCode thrown) {
-    code = thrown;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), message + "\n");
-  EXPECT_EQ(code, kVorFatalError);
-}
+#include "tests/support/VorFailure.h"
 
 // Open descriptors of this process.
 inline int VorOpenDescriptorCount() {

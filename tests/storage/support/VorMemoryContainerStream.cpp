@@ -48,23 +48,6 @@ CVorScopedBlockQueue::~CVorScopedBlockQueue() {
   gVorIOBlockQueue = fSaved;
 }
 
-std::string VorFailureMessage(const std::function<void()>& body) {
-  testing::internal::CaptureStdout();
-  std::string result;
-  try {
-    body();
-    result = "<no failure>";
-  } catch (int code) {
-    result = code == -3 ? "" : "<other code>";
-  } catch (...) {
-    result = "<other exception>";
-  }
-  std::string printed = testing::internal::GetCapturedStdout();
-  if (!result.empty()) return result;
-  if (!printed.empty() && printed.back() == '\n') printed.pop_back();
-  return printed;
-}
-
 std::vector<uint8_t> VorFileBytes(const CVorMemoryContainerStream& stream, size_t offset,
                                   size_t count) {
   std::vector<uint8_t> out(count, 0);

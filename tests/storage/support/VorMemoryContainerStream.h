@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/VorContainerStream.h"
+#include "tests/support/VorFailure.h"
 
 class CVorMemoryContainerStream : public CVorContainerStream {
  public:
@@ -80,10 +81,6 @@ class CVorScopedBlockQueue {
  private:
   CVorIOBlockQueue* fSaved;
 };
-
-// Runs `body`, which must fail through VorFail; answers the message it
-// printed, or "<no failure>" / "<other exception>".
-std::string VorFailureMessage(const std::function<void()>& body);
 
 // Bytes of a stream's file from `offset`, `count` of them.
 std::vector<uint8_t> VorFileBytes(const CVorMemoryContainerStream& stream, size_t offset,
