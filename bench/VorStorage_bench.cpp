@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runtime/VorString.h"
+#include "text/VorString.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorIOState.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/VorEnvironmentSeams.h"
-#include "runtime/VorString.h"
 
 CVorEnvironment* CVorEnvironment::FEnvironment = nullptr;
 bool CVorEnvironment::FCompleteCleanup = true;
@@ -157,8 +156,9 @@ void CVorEnvironment::setIOBlockCount(VorLong count) {
 }
 
 void CVorEnvironment::setName(const char* name) {
-  std::size_t length = name == nullptr ? 0 : std::strlen(name);
-  if (length > CVorString::kMaxLength) length = CVorString::kMaxLength;
-  CVorString::ConcatStrings(fName, 0, name == nullptr ? "" : name,
-                            static_cast<uint8_t>(length));
+  // The name field holds a short text (at most kMaxNameLength characters and
+  // a NUL); a longer name is cut there, a null name clears it.
+  std::size_t length = name == nullptr ? 0 : strnlen(name, kMaxNameLength);
+  if (length > 0) std::memmove(fName, name, length);
+  fName[length] = 0;
 }

@@ -23,6 +23,8 @@
 #ifndef VOR_RUNTIME_VORENVIRONMENT_H
 #define VOR_RUNTIME_VORENVIRONMENT_H
 
+#include <cstddef>
+
 #include "runtime/VorFormatMgr.h"
 #include "runtime/VorLaborer.h"
 #include "runtime/VorTypes.h"
@@ -118,7 +120,8 @@ class CVorEnvironment : public CVorFormatMgr, public CVorLaborer {
   VorLong fEnvLevel;
   CVorEnvironment* fOlderEnv;
   VorULong fCreator;
-  char fName[256];
+  static constexpr std::size_t kMaxNameLength = 254;  // as a short text
+  char fName[kMaxNameLength + 2];
   VorLong fIOBlockCount;
   VorNotifyFunc fNotifyFunc;
   void* fNotifyCookie;

@@ -1,7 +1,5 @@
 #include "runtime/VorFormat.h"
 
-#include "storage/VorStream.h"
-
 bool CVorFormat::FUseFruitCount = false;
 
 CVorFormat::CVorFormat(VorULong userFormat, VorULong formatVersion, bool objectsHaveVersion,
@@ -24,34 +22,6 @@ CVorFormat::CVorFormat(VorULong userFormat, VorULong formatVersion, bool objects
       fEntriesPerNode(32),
       fHeaderLength(256),
       fTagMap(nullptr) {}
-
-// The block layout is written down in VorFormat.h.
-void CVorFormat::readObject(CVorStream* stream) {
-  const bool oldLayout = fFormatVersion <= kVorLastOldFormat;
-  fHeaderLength = stream->readUShort(kVorNullTag);
-  fObjectsHaveVersion = stream->readBoolean(kVorNullTag);
-  fIndexesPerClass = stream->readUShort(kVorNullTag);
-  fIDSize = stream->readUShort(kVorNullTag);
-  fTagSize = stream->readUShort(kVorNullTag);
-  fClassEntriesPerNode = stream->readUShort(kVorNullTag);
-  fSetsHaveElementClass =
-      oldLayout ? stream->readID(kVorNullTag) != 0 : stream->readBoolean(kVorNullTag);
-  fSetsHaveOrder = stream->readBoolean(kVorNullTag);
-  fSetsHaveNodeClass =
-      oldLayout ? stream->readID(kVorNullTag) != 0 : stream->readBoolean(kVorNullTag);
-}
-
-void CVorFormat::writeObject(CVorStream* stream) {
-  stream->writeUShort(static_cast<VorUShort>(fHeaderLength), kVorNullTag);
-  stream->writeBoolean(fObjectsHaveVersion, kVorNullTag);
-  stream->writeUShort(fIndexesPerClass, kVorNullTag);
-  stream->writeUShort(static_cast<VorUShort>(fIDSize), kVorNullTag);
-  stream->writeUShort(static_cast<VorUShort>(fTagSize), kVorNullTag);
-  stream->writeUShort(static_cast<VorUShort>(fClassEntriesPerNode), kVorNullTag);
-  stream->writeBoolean(fSetsHaveElementClass, kVorNullTag);
-  stream->writeBoolean(fSetsHaveOrder, kVorNullTag);
-  stream->writeBoolean(fSetsHaveNodeClass, kVorNullTag);
-}
 
 VorLong CVorFormat::compareClasses(CVorFormat* other) const {
   if (fFormatVersion > other->fFormatVersion || fUserFormat > other->fUserFormat) return 6;

@@ -25,7 +25,9 @@
 // Files of format version 0x5FF and below hold items 7 and 9 as 4-byte IDs
 // (non-zero = true), which makes their block 20 bytes long. The user format,
 // the format version, the mark size, the entries per tree node and the
-// use-fruit-count flag are not part of the block.
+// use-fruit-count flag are not part of the block. readObject/writeObject are
+// defined on the storage side (storage/VorValueStreams.cpp), so that this
+// layer never includes storage/.
 #ifndef VOR_RUNTIME_VORFORMAT_H
 #define VOR_RUNTIME_VORFORMAT_H
 

@@ -11,7 +11,7 @@
 #ifndef VOR_RUNTIME_VORMRUCACHE_H
 #define VOR_RUNTIME_VORMRUCACHE_H
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorCache.h"
 #include "runtime/VorRefCnt.h"
 #include "runtime/VorTypes.h"

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorRefCnt.h"
 #include "runtime/VorTypes.h"
 

@@ -28,7 +28,7 @@
 
 #include <new>
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
 // Desperation of a recycling pass, used as a number. Recycle walks with 0, 1

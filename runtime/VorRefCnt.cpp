@@ -1,7 +1,7 @@
 #include "runtime/VorRefCnt.h"
 
-#include "database/VorDestructObjectChore.h"
-#include "objects/VorSwizzler.h"
+#include "runtime/VorDestructObjectChore.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorEnvironment.h"
 
 namespace {

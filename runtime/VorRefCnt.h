@@ -3,7 +3,7 @@
 // Objects the engine hands around by counted reference (persistent objects,
 // tree nodes, metaclasses, keys, iterators, the database) derive from
 // CVorRefCnt. The count says how many counted references (CVorSwizzler,
-// objects/VorSwizzler.h) hold the object; only those references change it.
+// runtime/VorSwizzler.h) hold the object; only those references change it.
 // A reference that releases the object and brings the count to 0 or below
 // calls destruct(), which normally deletes the object at once.
 //

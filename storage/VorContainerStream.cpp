@@ -7,10 +7,10 @@
 
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
-#include "runtime/VorLongLong.h"
-#include "runtime/VorString.h"
-#include "runtime/VorSwap.h"
-#include "runtime/VorUnicode.h"
+#include "types/VorLongLong.h"
+#include "text/VorString.h"
+#include "types/VorSwap.h"
+#include "text/VorUnicode.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStreamSeams.h"
 

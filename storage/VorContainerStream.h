@@ -53,7 +53,7 @@
 #ifndef VOR_STORAGE_VORCONTAINERSTREAM_H
 #define VOR_STORAGE_VORCONTAINERSTREAM_H
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorIOState.h"

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 
 #include "runtime/VorError.h"
-#include "runtime/VorUnicode.h"
+#include "text/VorUnicode.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorPosix.h"
 

@@ -20,7 +20,7 @@
 
 #include <cstddef>
 
-#include "runtime/VorString.h"
+#include "text/VorString.h"
 #include "runtime/VorTypes.h"
 #include "storage/VorLocation.h"
 

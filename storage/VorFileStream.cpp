@@ -7,8 +7,8 @@
 
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorError.h"
-#include "runtime/VorString.h"
-#include "runtime/VorUnicode.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorPosix.h"

@@ -4,7 +4,7 @@
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorFormatMgr.h"
-#include "runtime/VorLongLong.h"
+#include "types/VorLongLong.h"
 #include "storage/VorFileStream.h"
 
 namespace {

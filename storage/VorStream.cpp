@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "runtime/VorError.h"
-#include "runtime/VorLongLong.h"
-#include "runtime/VorString.h"
+#include "types/VorLongLong.h"
+#include "text/VorString.h"
 #include "storage/VorIOState.h"
 #include "storage/VorStreamSeams.h"
 

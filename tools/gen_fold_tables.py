@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates runtime/VorFoldTables.cpp, the case-folding tables of VorFold.
+"""Generates text/VorFoldTables.cpp, the case-folding tables of VorFold.
 
 The tables hold the full case folding (statuses C and F of CaseFolding.txt)
 of six ranges of code points, a fixed number of 16-bit units per code point;
@@ -8,7 +8,7 @@ without a folding maps to itself.
 
 Usage: tools/gen_fold_tables.py [CaseFolding.txt] [output.cpp]
 Defaults: /usr/share/unicode/CaseFolding.txt (Debian's unicode-data package)
-and runtime/VorFoldTables.cpp beside this script. The generated file is
+and text/VorFoldTables.cpp beside this script. The generated file is
 committed, so a build needs neither this script nor the data file.
 """
 import os
@@ -62,7 +62,7 @@ def emit(foldings, version):
     out.append("// %s (statuses C and F). Do not edit; regenerate.\n" % version)
     out.append("//\n// Each data table holds a fixed number of units per code point of its\n")
     out.append("// range; a shorter folding ends in 0 units.\n")
-    out.append('#include "runtime/VorFold.h"\n\nnamespace nQVUFT100 {\n')
+    out.append('#include "text/VorFold.h"\n\nnamespace nQVUFT100 {\n')
     for first, last, width in RANGES:
         name = "%04Xto%04X" % (first, last)
         out.append("\n// U+%04X to U+%04X, %d unit%s per code point.\n"
@@ -81,8 +81,8 @@ def emit(foldings, version):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     source = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/CaseFolding.txt"
-    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "runtime",
-                                                                  "VorFoldTables.cpp")
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "text",
+                                                               "VorFoldTables.cpp")
     foldings, version = read_foldings(source)
     with open(target, "w", encoding="utf-8") as f:
         f.write(emit(foldings, version))

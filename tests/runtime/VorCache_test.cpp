@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorCache.h"
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorRefCnt.h"

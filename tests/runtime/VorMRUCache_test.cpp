@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorMRUCache.h"
 #include "runtime/VorMetaCacheJXT.h"
 #include "runtime/VorRefCnt.h"

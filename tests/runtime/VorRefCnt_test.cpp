@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "database/VorDestructObjectChore.h"
-#include "objects/VorSwizzler.h"
+#include "runtime/VorDestructObjectChore.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorFormatMgr.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/VorFormat.h"
-#include "runtime/VorLongLong.h"
+#include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
-#include "runtime/VorString.h"
+#include "text/VorString.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOState.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"

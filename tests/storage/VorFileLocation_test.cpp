@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorError.h"
-#include "runtime/VorString.h"
-#include "runtime/VorUnicode.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
 

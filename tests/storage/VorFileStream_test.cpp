@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "runtime/VorEnvironment.h"
-#include "runtime/VorString.h"
-#include "runtime/VorUnicode.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorIOState.h"
 #include "storage/support/VorFileTestSupport.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "objects/VorSwizzler.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorFormatMgr.h"
-#include "runtime/VorLongLong.h"
-#include "runtime/VorString.h"
+#include "types/VorLongLong.h"
+#include "text/VorString.h"
 #include "storage/VorFileStream.h"
 #include "storage/support/VorFileTestSupport.h"
 

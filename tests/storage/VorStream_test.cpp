@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "runtime/VorError.h"
-#include "runtime/VorLongLong.h"
+#include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
-#include "runtime/VorString.h"
+#include "text/VorString.h"
 #include "storage/VorIOState.h"
 
 namespace {

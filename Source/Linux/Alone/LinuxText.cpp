@@ -1,6 +1,6 @@
 #include "Source/Linux/Alone/LinuxText.h"
 
-#include "runtime/VorFold.h"
+#include "text/VorFold.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // LinuxText.h: the platform's case-insensitive comparisons of 16-bit text.
 //
-// Both compare through Unicode full case folding (runtime/VorFold.h) and
+// Both compare through Unicode full case folding (text/VorFold.h) and
 // answer below 0, 0 or above 0. The texts must be 0-terminated; a null text
 // counts as empty.
 #ifndef VOR_SOURCE_LINUX_ALONE_LINUXTEXT_H

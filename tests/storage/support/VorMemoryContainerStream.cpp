@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "runtime/VorError.h"
-#include "runtime/VorString.h"
-#include "runtime/VorUnicode.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 
 void CVorMemoryContainerStream::setFile(const std::vector<uint8_t>& bytes) {
   fFile = bytes;
