@@ -1,0 +1,158 @@
+// VorTypeMember.cpp: the nine typed members.
+#include "objects/VorTypeMember.h"
+
+#include <cstring>
+
+#include "objects/VorTypedKeySeams.h"
+#include "storage/VorStream.h"
+#include "types/VorType.h"
+
+// The stream operation of each type, chosen by its traits.
+namespace {
+
+uint8_t ReadValue(PVorBooleanType, CVorStream* stream, VorTag tag) {
+  return stream->readBoolean(tag) ? 1 : 0;
+}
+void WriteValue(PVorBooleanType, CVorStream* stream, const uint8_t& value, VorTag tag) {
+  stream->writeBoolean(value != 0, tag);
+}
+
+VorShort ReadValue(PVorShortType, CVorStream* stream, VorTag tag) {
+  return stream->readShort(tag);
+}
+void WriteValue(PVorShortType, CVorStream* stream, const VorShort& value, VorTag tag) {
+  stream->writeShort(value, tag);
+}
+
+VorULong ReadValue(PVorULongType, CVorStream* stream, VorTag tag) {
+  return stream->readULong(tag);
+}
+void WriteValue(PVorULongType, CVorStream* stream, const VorULong& value, VorTag tag) {
+  stream->writeULong(value, tag);
+}
+
+VorLong ReadValue(PVorLongType, CVorStream* stream, VorTag tag) {
+  return stream->readLong(tag);
+}
+void WriteValue(PVorLongType, CVorStream* stream, const VorLong& value, VorTag tag) {
+  stream->writeLong(value, tag);
+}
+
+EVorLongLong ReadValue(PVorLongLongType, CVorStream* stream, VorTag tag) {
+  return stream->readLongLong(tag);
+}
+void WriteValue(PVorLongLongType, CVorStream* stream, const EVorLongLong& value,
+                                                  VorTag tag) {
+  stream->writeLongLong(value, tag);
+}
+
+float ReadValue(PVorFloatType, CVorStream* stream, VorTag tag) {
+  return stream->readFloat(tag);
+}
+void WriteValue(PVorFloatType, CVorStream* stream, const float& value, VorTag tag) {
+  stream->writeFloat(value, tag);
+}
+
+double ReadValue(PVorDoubleType, CVorStream* stream, VorTag tag) {
+  return stream->readDouble(tag);
+}
+void WriteValue(PVorDoubleType, CVorStream* stream, const double& value, VorTag tag) {
+  stream->writeDouble(value, tag);
+}
+
+VorLongDouble ReadValue(PVorLongDoubleType, CVorStream* stream, VorTag tag) {
+  return stream->readLongDouble(tag);
+}
+void WriteValue(PVorLongDoubleType, CVorStream* stream, const VorLongDouble& value,
+                                                    VorTag tag) {
+  stream->writeLongDouble(value, tag);
+}
+
+EVorGuid ReadValue(PVorGuidType, CVorStream* stream, VorTag tag) {
+  EVorGuid value;  // 16 zero bytes, filled by the chunk
+  stream->readChunk(&value, EVorGuid::kSize, tag);
+  return value;
+}
+void WriteValue(PVorGuidType, CVorStream* stream, const EVorGuid& value, VorTag tag) {
+  stream->writeChunk(&value, EVorGuid::kSize, tag);
+}
+
+}  // namespace
+
+template <class T>
+TVorTypeMember<T>::TVorTypeMember(VorLong offset, VorTag tag, const char* name)
+    : TVorFieldMember<ValueType>(offset, tag, name, T::FValueDefault) {}
+
+template <class T>
+TVorTypeMember<T>::~TVorTypeMember() noexcept(false) {}
+
+template <class T>
+VorDataType TVorTypeMember<T>::getDataType() const {
+  return T::FDataType;
+}
+
+template <class T>
+bool TVorTypeMember<T>::getDefaultValue(VorTypeCode type, void* value) const {
+  if (type == T::FTypeCode) {
+    std::memcpy(value, &this->fDefault, sizeof(ValueType));
+    return true;
+  }
+  return CVorType::Convert(T::FTypeCode, &this->fDefault, type, value);
+}
+
+template <class T>
+CVorKey* TVorTypeMember<T>::getKey() const {
+  const ValueType zero = T::FValueDefault;
+  return VorMakeTypedKey(T::FTypeCode, kVorNullTag, &zero);
+}
+
+template <class T>
+VorLong TVorTypeMember<T>::getFileLength(const void*, const CVorFormat*) const {
+  return VorLong(T::FValueFileLength);
+}
+
+template <class T>
+bool TVorTypeMember<T>::getValue(const void* object, VorTypeCode type, void* value) const {
+  if (!this->hasField()) return false;
+  ValueType field = this->load(object);
+  if (type == T::FTypeCode) {
+    std::memcpy(value, &field, sizeof(ValueType));
+    return true;
+  }
+  return CVorType::Convert(T::FTypeCode, &field, type, value);
+}
+
+template <class T>
+bool TVorTypeMember<T>::setValue(void* object, VorTypeCode type, const void* value) {
+  if (!this->hasField()) return false;
+  ValueType field;
+  if (type == T::FTypeCode) {
+    std::memcpy(&field, value, sizeof(ValueType));
+  } else {
+    field = this->load(object);  // what Convert leaves when it fails
+    if (!CVorType::Convert(type, value, T::FTypeCode, &field)) return false;
+  }
+  this->store(object, field);
+  return true;
+}
+
+template <class T>
+void TVorTypeMember<T>::readObject(void* object, CVorStream* stream, CVorPersistBase*) {
+  ValueType value = ReadValue(T(), stream, this->fTag);
+  if (this->hasField()) this->store(object, value);
+}
+
+template <class T>
+void TVorTypeMember<T>::writeObject(const void* object, CVorStream* stream) {
+  WriteValue(T(), stream, this->hasField() ? this->load(object) : ValueType(T::FValueDefault), this->fTag);
+}
+
+template class TVorTypeMember<PVorBooleanType>;
+template class TVorTypeMember<PVorShortType>;
+template class TVorTypeMember<PVorULongType>;
+template class TVorTypeMember<PVorLongType>;
+template class TVorTypeMember<PVorLongLongType>;
+template class TVorTypeMember<PVorFloatType>;
+template class TVorTypeMember<PVorDoubleType>;
+template class TVorTypeMember<PVorLongDoubleType>;
+template class TVorTypeMember<PVorGuidType>;
