@@ -133,6 +133,9 @@ class CVorRecordMember : public CVorComplexMember {
 
   // The record's tag (a class member record carries its class ID).
   void setTag(VorTag tag) { fTag = tag; }
+  // Places a nested record (an embedded structure) at its offset in the
+  // enclosing object; its members' offsets count from there.
+  void setOffset(VorLong offset) { fOffset = offset; }
 
   // The record's lock and unlock.
   void lockAll(const void* object) { lock(object); }
