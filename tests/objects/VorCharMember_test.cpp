@@ -45,4 +45,21 @@ TEST(VorCharMember, OneByteUnderItsTagAndValuesAsCharOnly) {
   EXPECT_TRUE(member.isDifferentValue(object, kVorCharType, &back[1]));
 }
 
+TEST(VorCharMember, WithoutAFieldItKeepsTheLayoutAndLeavesTheObjectAlone) {
+  CVorCharMember member(-1, 0x52C00001u, "Letter");
+  char object[2] = {'a', 'b'};
+  VorTestFile file;
+  EXPECT_EQ(file.written(0, [&](CVorStream* s) { member.writeObject(&object[1], s); }), (VorTestFile::Bytes{0}));
+  EXPECT_EQ(file.read(8, {'z'}, [&](CVorStream* s) { member.readObject(&object[1], s, nullptr); }), 1u);
+  char c = 'c';
+  EXPECT_FALSE(member.getValue(&object[1], kVorCharType, &c));
+  EXPECT_FALSE(member.setValue(&object[1], kVorCharType, &c));
+  EXPECT_EQ(member.getValuePtr(&object[1], kVorCharType), nullptr);
+  member.resetValue(&object[1], nullptr);
+  member.update(&object[1], nullptr, &c);
+  member.fill(&object[1], nullptr, &c);
+  EXPECT_EQ(object[0], 'a');
+  EXPECT_EQ(object[1], 'b');
+}
+
 }  // namespace

@@ -73,4 +73,20 @@ TEST(VorMarkMember, MarksAreGivenAsMarkULongOrLongAndConvertedOtherwise) {
   EXPECT_EQ(copy[1], 0u);
 }
 
+TEST(VorMarkMember, WithoutAFieldItKeepsTheLayoutAndLeavesTheObjectAlone) {
+  CVorMarkMember member(-4, kVorDatabaseMarkTag, "Mark");
+  VorMark object[2] = {0x11111111u, 0x22222222u};
+  VorTestFile file;
+  EXPECT_EQ(file.written(0, [&](CVorStream* s) { member.writeObject(&object[1], s); }), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(file.read(8, {1, 2, 3, 4}, [&](CVorStream* s) { member.readObject(&object[1], s, nullptr); }), 4u);
+  VorMark mark = 5;
+  EXPECT_FALSE(member.getValue(&object[1], kVorMarkType, &mark));
+  EXPECT_FALSE(member.setValue(&object[1], kVorMarkType, &mark));
+  EXPECT_FALSE(member.isEqual(&object[1], &object[1]));
+  member.resetValue(&object[1], nullptr);
+  member.update(&object[1], nullptr, &mark);
+  EXPECT_EQ(object[0], 0x11111111u);
+  EXPECT_EQ(object[1], 0x22222222u);
+}
+
 }  // namespace
