@@ -67,6 +67,11 @@
 // frees some; when nothing more can be freed it fails with "Out of memory!".
 // operator delete gives the size back.
 //
+// What a caller must guarantee: persistent objects are held through counted
+// references (runtime/VorSwizzler.h). Operations that hold the object for a
+// while (values by tag, re-indexing, a commit that moves it, convert) release
+// that hold when they end, which destroys an object nobody else holds.
+//
 // Owners, visitors and gates take CVorPersistBase (not CVorPersist) so that
 // every persistent object can be one: locations and tree nodes derive from
 // this class directly.
