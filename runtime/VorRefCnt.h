@@ -60,6 +60,11 @@ class CVorRefCntBase {
   // it is 0 or below.
   VorLong decRefCount() { return --fRefCount; }
 
+ protected:
+  // Where the count lies in the object, for the member descriptors of
+  // persistent classes, which reach fields by their byte offsets.
+  const VorLong* refCountField() const { return &fRefCount; }
+
  private:
   VorLong fRefCount;  // signed: 0 after construction
 };
@@ -77,6 +82,10 @@ class CVorRefCntID : public CVorRefCnt {
 
   virtual void setID(VorLong id);
   VorLong getID() const { return fID; }
+
+ protected:
+  // Where the ID lies in the object (see refCountField).
+  const VorLong* idField() const { return &fID; }
 
  private:
   VorLong fID;

@@ -486,7 +486,7 @@ void* CVorContainerStream::readBlob(VorMark mark, VorLong& length, bool, VorTag)
 }
 
 void CVorContainerStream::readObject(CVorPersistBase* object, VorTag tag) {
-  if (Seams().objectMark == nullptr) VorFail("Persistent objects cannot be read from a stream yet!");
+  if (Seams().objectMark == nullptr) VorFail("Persistent objects are not set up!");
   CVorIOFocus focus(this, Seams().objectMark(object), kVorIORead);
   VorStreamObjectReads(object, this, tag);
 }
@@ -613,7 +613,7 @@ void CVorContainerStream::writeBlob(const void* data, VorMark mark, VorLong leng
 }
 
 void CVorContainerStream::writeObject(CVorPersistBase* object, VorTag tag) {
-  if (Seams().objectMark == nullptr) VorFail("Persistent objects cannot be written to a stream yet!");
+  if (Seams().objectMark == nullptr) VorFail("Persistent objects are not set up!");
   CVorIOFocus focus(this, Seams().objectMark(object), kVorIOWrite);
   VorStreamObjectWrites(object, this, tag);
 }
@@ -698,8 +698,7 @@ void CVorContainerStream::openComparision(VorClassID classID, const CVorKey* key
   bool topFlag = false;
   Seams().keyFrame(key, &compareOp, &memberTag, &topFlag);
   if (fOutputFormat != nullptr && fOutputFormat->fFormatVersion < kVorCurrentFormat) {
-    if (Seams().classIDNew2Old == nullptr)
-      VorFail("Class IDs cannot be written in the old numbering yet!");
+    if (Seams().classIDNew2Old == nullptr) VorFail("Class IDs are not set up!");
     classID = Seams().classIDNew2Old(classID);
   }
   writeID(VorLong(classID), kVorNullTag);

@@ -9,8 +9,9 @@
 // entry the entry is null and the operation that needs it fails with a
 // clear message instead of guessing.
 //
-// Each layer installs its entry from the ordered start-up routine; tests
-// install doubles and restore the table afterwards.
+// Each layer installs its entry from the ordered start-up routine (the
+// persistent-object layer: objectMark and classIDNew2Old); tests install
+// doubles and restore the table afterwards.
 #ifndef VOR_STORAGE_VORCONTAINERSTREAMSEAMS_H
 #define VOR_STORAGE_VORCONTAINERSTREAMSEAMS_H
 

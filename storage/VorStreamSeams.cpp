@@ -6,12 +6,22 @@
 #include "runtime/VorError.h"
 #include "runtime/VorRecyclable.h"
 
-void VorStreamObjectReads(CVorPersistBase*, CVorStream*, VorTag) {
-  VorFail("Persistent objects cannot be read from a stream yet!");
+VorStreamSeams& VorGetStreamSeams() {
+  // Constant-initialised: every entry null before any start-up code runs.
+  static VorStreamSeams seams = {};
+  return seams;
 }
 
-void VorStreamObjectWrites(CVorPersistBase*, CVorStream*, VorTag) {
-  VorFail("Persistent objects cannot be written to a stream yet!");
+void VorStreamObjectReads(CVorPersistBase* object, CVorStream* stream, VorTag tag) {
+  auto reads = VorGetStreamSeams().objectReads;
+  if (reads == nullptr) VorFail("Persistent objects are not set up!");
+  reads(object, stream, tag);
+}
+
+void VorStreamObjectWrites(CVorPersistBase* object, CVorStream* stream, VorTag tag) {
+  auto writes = VorGetStreamSeams().objectWrites;
+  if (writes == nullptr) VorFail("Persistent objects are not set up!");
+  writes(object, stream, tag);
 }
 
 void VorStreamKeyWrites(const CVorKey*, CVorStream*) {

@@ -7,12 +7,14 @@
 // memory budget. The functions below are the only places the tagged stream,
 // the file stream and the file location reach up.
 //
+// An object reads and writes itself through the objectReads and
+// objectWrites entries of the table below, which the persistent-object layer
+// installs from the ordered start-up routine (Source/Linux/Alone/
+// LinuxMain.cpp); called before that, VorStreamObjectReads and
+// VorStreamObjectWrites fail with "Persistent objects are not set up!".
+//
 // Until their layer exists, these fail with a clear message (VorFail, -3)
 // instead of silently moving nothing:
-//   VorStreamObjectReads   "Persistent objects cannot be read from a stream yet!"
-//                          (CVorStream::readObject)
-//   VorStreamObjectWrites  "Persistent objects cannot be written to a stream yet!"
-//                          (CVorStream::writeObject)
 //   VorStreamKeyWrites     "Keys cannot be written to a stream yet!"
 //                          (CVorStream::writeRange)
 //   VorStreamKeyReads      "Keys cannot be read from a stream yet!"
@@ -45,6 +47,17 @@ class CVorPersistBase;
 class CVorStream;
 template <class T>
 class TVorSwizzler;
+
+// The entries the layers above install; null until then. Tests install
+// doubles and put the table back afterwards.
+struct VorStreamSeams {
+  // The object's own readObject(stream, tag) / writeObject(stream, tag).
+  void (*objectReads)(CVorPersistBase* object, CVorStream* stream, VorTag tag);
+  void (*objectWrites)(CVorPersistBase* object, CVorStream* stream, VorTag tag);
+};
+
+// The process-wide table, every entry null until installed.
+VorStreamSeams& VorGetStreamSeams();
 
 // The object's own readObject(stream, tag) / writeObject(stream, tag).
 void VorStreamObjectReads(CVorPersistBase* object, CVorStream* stream, VorTag tag);

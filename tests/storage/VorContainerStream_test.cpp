@@ -378,7 +378,7 @@ TEST_F(VorContainerStreamKeys, OldFormatsGetTheOldClassNumbering) {
   VorGetContainerStreamSeams().classIDNew2Old = nullptr;
   stream.setOutputFormat(&old);
   EXPECT_EQ(VorFailureMessage([&] { Frame({4, 1, false}); }),
-            "Class IDs cannot be written in the old numbering yet!");
+            "Class IDs are not set up!");
   stream.setOutputFormat(nullptr);
   EXPECT_EQ(stream.getListDepth(), -1);
 }

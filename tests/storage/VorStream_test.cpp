@@ -16,6 +16,7 @@
 #include "runtime/VorRecyclable.h"
 #include "text/VorString.h"
 #include "storage/VorIOState.h"
+#include "storage/VorStreamSeams.h"
 
 namespace {
 
@@ -333,12 +334,46 @@ TEST_F(VorStreamBlob, WriteGoesToTheMarkAndReturns) {
 
 // --- the layers above --------------------------------------------------------
 
-TEST(VorStreamSeams, ObjectsAndRangesFailClearlyUntilTheirLayerExists) {
+// What the object seam saw, in order.
+struct ObjectCall {
+  bool write;
+  CVorPersistBase* object;
+  CVorStream* stream;
+  VorTag tag;
+};
+std::vector<ObjectCall> gObjectCalls;
+
+TEST(VorStreamSeams, ObjectsReadAndWriteThemselvesThroughTheirSeam) {
+  VorStreamSeams saved = VorGetStreamSeams();
+  gObjectCalls.clear();
+  VorGetStreamSeams().objectReads = [](CVorPersistBase* object, CVorStream* stream, VorTag tag) {
+    gObjectCalls.push_back({false, object, stream, tag});
+  };
+  VorGetStreamSeams().objectWrites = [](CVorPersistBase* object, CVorStream* stream, VorTag tag) {
+    gObjectCalls.push_back({true, object, stream, tag});
+  };
   MemoryStream s;
-  VorExpectFails([&] { s.readObject(nullptr, kTag); },
-              "Persistent objects cannot be read from a stream yet!");
-  VorExpectFails([&] { s.writeObject(nullptr, kTag); },
-              "Persistent objects cannot be written to a stream yet!");
+  auto* object = reinterpret_cast<CVorPersistBase*>(&s);  // only its address is passed on
+  s.readObject(object, kTag);
+  s.writeObject(object, kTag + 1);
+  ASSERT_EQ(gObjectCalls.size(), 2u);
+  EXPECT_FALSE(gObjectCalls[0].write);
+  EXPECT_EQ(gObjectCalls[0].object, object);
+  EXPECT_EQ(gObjectCalls[0].stream, &s);
+  EXPECT_EQ(gObjectCalls[0].tag, kTag);
+  EXPECT_TRUE(gObjectCalls[1].write);
+  EXPECT_EQ(gObjectCalls[1].tag, kTag + 1);
+
+  // Before the start-up installed them, the calls fail clearly.
+  VorGetStreamSeams() = VorStreamSeams{};
+  VorExpectFails([&] { s.readObject(object, kTag); }, "Persistent objects are not set up!");
+  VorExpectFails([&] { s.writeObject(object, kTag); }, "Persistent objects are not set up!");
+  VorGetStreamSeams() = saved;
+  EXPECT_EQ(s.chunkCalls, 0);
+}
+
+TEST(VorStreamSeams, RangesFailClearlyUntilTheirLayerExists) {
+  MemoryStream s;
   VorExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys cannot be written to a stream yet!");
   EXPECT_EQ(s.chunkCalls, 0);
 }

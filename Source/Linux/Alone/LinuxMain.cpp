@@ -1,9 +1,14 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
+#include "objects/VorClassIDMap.h"
+#include "objects/VorFormatMember.h"
+#include "objects/VorPersist.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorRecyclable.h"
+#include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
+#include "storage/VorStreamSeams.h"
 
 namespace {
 
@@ -15,6 +20,18 @@ void InstallBlockQueueSeams() {
   seams.destroyBlockQueue = &VorDestroyIOBlockQueue;
   seams.allocateBlocks = &VorAllocateIOBlocks;
   seams.deallocateBlocks = &VorDeallocateIOBlocks;
+}
+
+// Streams reach persistent objects, and the environment's clean-up their
+// member records, only through their seams.
+void InstallObjectSeams() {
+  VorStreamSeams& stream = VorGetStreamSeams();
+  stream.objectReads = &VorPersistReads;
+  stream.objectWrites = &VorPersistWrites;
+  VorContainerStreamSeams& container = VorGetContainerStreamSeams();
+  container.objectMark = &VorPersistMarkOf;
+  container.classIDNew2Old = &VorClassIDNew2Old;
+  VorGetEnvironmentSeams().cleanupMembers = &VorPersistCleanupMembers;
 }
 
 // The one static object with work to do: its life is the library's.
@@ -30,7 +47,9 @@ CVorLinuxMain gVorLinuxMain;
 void VorLinuxMainStaticInit() {
   if (gStarted) return;
   gStarted = true;
-  // 1. (the no-op member joins here)
+  // 1. The no-op member, and the seams of the persistent objects.
+  VorMemberStaticInit();
+  InstallObjectSeams();
   // 2. The shared block queue.
   VorCreateIOBlockQueue(CVorEnvironment::kDefaultIOBlockCount);
   InstallBlockQueueSeams();
@@ -38,19 +57,24 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. (the library's metaclasses join here)
+  // 5. The persistent base's member record (the library's metaclasses join
+  //    here).
+  VorPersistStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
-  // 5. (the library's metaclasses leave here)
+  // 5. (the library's metaclasses leave here; member records stay until
+  //    the environment's clean-up)
+  VorPersistStaticExit();
   // 4.
   VorRecyclableStaticExit();
   // 3. The environment stays (see LinuxMain.h).
   // 2. The shared block queue, unless the environment's clean-up took it.
   VorDestroyIOBlockQueue();
-  // 1. (the no-op member leaves here)
+  // 1. The no-op member.
+  VorMemberStaticExit();
 }
 
 bool VorLinuxMainIsStarted() { return gStarted; }

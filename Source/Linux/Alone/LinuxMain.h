@@ -6,12 +6,15 @@
 // VorLinuxMainStaticExit(). No other module does work in a static
 // initialiser, so the order below is the order, whatever the linker does:
 //
-//   1. (reserved for the no-op member of the member records)
+//   1. the no-op member of format members (objects/VorFormatMember.h), and
+//      the seams through which streams reach persistent objects and the
+//      environment's clean-up deletes member records
 //   2. the shared block queue, with 16 blocks, and the environment's seams
 //      to it (runtime/VorEnvironmentSeams.h)
 //   3. the default environment, when none is current
 //   4. the low-memory new-handler that recycles and retries
-//   5. (reserved for the library's own metaclasses)
+//   5. the persistent base's member record (objects/VorPersist.h); the
+//      library's own metaclasses will join here
 //
 // Shut-down runs the steps backwards: the previous new-handler comes back and
 // the block queue is destroyed if it is still there (it writes nothing back:

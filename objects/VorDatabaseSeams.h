@@ -1,0 +1,75 @@
+// VorDatabaseSeams.h: the database services that persistent objects call.
+//
+// A persistent object reports its changes to its database, asks it for the
+// format it writes in, for new object IDs and for its file stream, and hands
+// itself to the database to be filed or unfiled (a new ID, a value an index
+// is ordered by). The database sits above this layer, so objects reach it
+// only through this table of function pointers, which the database layer
+// installs from the ordered start-up routine (Source/Linux/Alone/
+// LinuxMain.cpp). Tests install doubles and put the table back afterwards.
+//
+// A database pointer only exists once the database layer does, so an entry
+// that is still null when it is called with a database fails clearly with
+// "Databases cannot <do that> yet!" (VorFail, -3); the wrappers below name
+// each message. The objects are passed as CVorPersistBase, the base of every
+// persistent thing (locations and tree nodes derive from it directly).
+#ifndef VOR_OBJECTS_VORDATABASESEAMS_H
+#define VOR_OBJECTS_VORDATABASESEAMS_H
+
+#include "runtime/VorTypes.h"
+
+class CVorContainerStream;
+class CVorDatabase;
+class CVorFormat;
+class CVorPersistBase;
+
+struct VorDatabaseSeams {
+  // CVorDatabaseBase::objectChanged: a reported change kind (0 reverted,
+  // 1 added, 2 changed, 3 removed; up to 7). The database, not the object,
+  // writes the new dirty and laundry state into the object's flags.
+  void (*objectChanged)(CVorDatabase* database, CVorPersistBase* object, unsigned char kind);
+  // CVorDatabaseBase::getOutputFormat: the format the database writes in
+  // now (owned by the database).
+  CVorFormat* (*getOutputFormat)(CVorDatabase* database);
+  // CVorDatabaseBase::getUniqueID: the next object ID; the counter moves on
+  // by `count`.
+  VorObjectID (*getUniqueID)(CVorDatabase* database, VorLong count);
+  // CVorDatabaseBase::addObject / removeObject: files the object in, or
+  // takes it out of, its class extent and indexes. `other` is the
+  // database argument addObject passes on (null here).
+  void (*addObject)(CVorDatabase* database, CVorPersistBase* object, bool flag, CVorDatabase* other);
+  void (*removeObject)(CVorDatabase* database, CVorPersistBase* object, bool flag);
+  // The database's file stream (revert reads an object again through it).
+  CVorContainerStream* (*getFileStream)(CVorDatabase* database);
+  // Lowers the database's count of dirty objects by 1.
+  void (*lowerDirtyCount)(CVorDatabase* database);
+  // CVorDatabaseBase::flush.
+  void (*flush)(CVorDatabase* database, bool toDevice);
+  // CVorDatabaseBase::isTagKey: whether an index of the class is ordered by
+  // the member tag.
+  bool (*isTagKey)(CVorDatabase* database, VorClassID classID, VorTag tag);
+  // CVorDatabaseBase::indexObject / unindexObject: puts the object back
+  // into, or takes it out of, the indexes of its class ordered by the tag.
+  void (*indexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+  void (*unindexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+};
+
+// The process-wide table, every entry null until the database layer
+// installs it.
+VorDatabaseSeams& VorGetDatabaseSeams();
+
+// The calls persistent objects make; each fails as the header comment says
+// when its entry is null.
+void VorDatabaseObjectChanged(CVorDatabase* database, CVorPersistBase* object, unsigned char kind);
+CVorFormat* VorDatabaseOutputFormat(CVorDatabase* database);
+VorObjectID VorDatabaseUniqueID(CVorDatabase* database, VorLong count);
+void VorDatabaseAddObject(CVorDatabase* database, CVorPersistBase* object, bool flag);
+void VorDatabaseRemoveObject(CVorDatabase* database, CVorPersistBase* object, bool flag);
+CVorContainerStream* VorDatabaseFileStream(CVorDatabase* database);
+void VorDatabaseLowerDirtyCount(CVorDatabase* database);
+void VorDatabaseFlush(CVorDatabase* database, bool toDevice);
+bool VorDatabaseIsTagKey(CVorDatabase* database, VorClassID classID, VorTag tag);
+void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+
+#endif  // VOR_OBJECTS_VORDATABASESEAMS_H

@@ -1,0 +1,36 @@
+// VorMetaClassSeams.cpp: the metaclass registry as the lower layers see it.
+#include "objects/VorMetaClassSeams.h"
+
+#include "runtime/VorSwizzler.h"
+
+VorMetaClassSeams& VorGetMetaClassSeams() {
+  // Constant-initialised: every entry null before any start-up code runs.
+  static VorMetaClassSeams seams = {};
+  return seams;
+}
+
+// Null entries answer as an empty registry would (see the header).
+
+CVorMetaClassBase* VorFindMetaClass(VorClassID classID, const CVorDatabase* database) {
+  auto findByID = VorGetMetaClassSeams().findByID;
+  return findByID == nullptr ? nullptr : findByID(classID, database);
+}
+
+void VorGetObjectOfClass(CVorSwizzler& object, VorClassID classID, const CVorDatabase* database) {
+  auto getObject = VorGetMetaClassSeams().getObject;
+  if (getObject != nullptr) {
+    getObject(object, classID, database);
+  } else if (object != nullptr) {
+    object = nullptr;
+  }
+}
+
+CVorMetaClassBase* VorPersistMetaClass() {
+  auto persistMetaClass = VorGetMetaClassSeams().persistMetaClass;
+  return persistMetaClass == nullptr ? nullptr : persistMetaClass();
+}
+
+void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record) {
+  auto setClassMembers = VorGetMetaClassSeams().setClassMembers;
+  if (setClassMembers != nullptr) setClassMembers(metaClass, record);
+}

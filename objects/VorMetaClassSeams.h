@@ -1,0 +1,51 @@
+// VorMetaClassSeams.h: the metaclass registry as the layers below the
+// metaclasses see it.
+//
+// Class descriptions (metaclasses) are registered by class ID in the global
+// metaclass table and in each database's copy of it. Persistent objects,
+// keys, blobs and swizzlers look classes up and make new objects by class
+// ID, but the metaclasses themselves come later. Until then they go through
+// this narrow table of function pointers, which the metaclass layer fills
+// from the ordered start-up routine (Source/Linux/Alone/LinuxMain.cpp);
+// tests install a small registry double and put the table back afterwards.
+//
+// While an entry is null the registry behaves as one in which no class is
+// registered: VorFindMetaClass and VorPersistMetaClass answer null,
+// VorGetObjectOfClass leaves its reference empty and VorSetClassMembers has
+// nothing to do. That is what every caller already handles for a class ID
+// that names no class, so nothing here fails.
+#ifndef VOR_OBJECTS_VORMETACLASSSEAMS_H
+#define VOR_OBJECTS_VORMETACLASSSEAMS_H
+
+#include "runtime/VorTypes.h"
+
+class CVorDatabase;
+class CVorMetaClassBase;
+class CVorRecordMember;
+class CVorSwizzler;
+
+struct VorMetaClassSeams {
+  // The metaclass of a class ID in the database's own table, or in the
+  // global table when `database` is null; null when none.
+  CVorMetaClassBase* (*findByID)(VorClassID classID, const CVorDatabase* database);
+  // Empties `object`, then, when the class has a metaclass with a factory
+  // (same tables as findByID), puts a new, empty object of the class into
+  // it.
+  void (*getObject)(CVorSwizzler& object, VorClassID classID, const CVorDatabase* database);
+  // The metaclass of CVorPersist (CVorPersistBase::FMetaClass).
+  CVorMetaClassBase* (*persistMetaClass)();
+  // Stores a finished class member record in the metaclass's member-list
+  // variable.
+  void (*setClassMembers)(CVorMetaClassBase* metaClass, CVorRecordMember* record);
+};
+
+// The process-wide table, every entry null until the metaclass layer
+// installs it.
+VorMetaClassSeams& VorGetMetaClassSeams();
+
+CVorMetaClassBase* VorFindMetaClass(VorClassID classID, const CVorDatabase* database);
+void VorGetObjectOfClass(CVorSwizzler& object, VorClassID classID, const CVorDatabase* database);
+CVorMetaClassBase* VorPersistMetaClass();
+void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record);
+
+#endif  // VOR_OBJECTS_VORMETACLASSSEAMS_H

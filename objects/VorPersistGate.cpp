@@ -1,0 +1,59 @@
+// VorPersistGate.cpp: the scoped companion of work on one object.
+#include "objects/VorPersistGate.h"
+
+#include <exception>
+
+#include "objects/VorPersist.h"
+#include "runtime/VorSwizzler.h"
+
+CVorPersistGate::CVorPersistGate(VorLong type)
+    : fObject(nullptr), fType(type), fSavedBusy(false), fUncaught(std::uncaught_exceptions()) {}
+
+CVorPersistGate::CVorPersistGate(CVorPersistBase* object, VorLong type) : CVorPersistGate(type) {
+  take(object);
+}
+
+CVorPersistGate::~CVorPersistGate() noexcept(false) {
+  if (fObject == nullptr || fType != kVorGateChange) return;
+  endBusyMark();
+  if (std::uncaught_exceptions() > fUncaught) {
+    // An exception is already on its way: a second one would end the
+    // program, so a failing report is dropped.
+    try {
+      fObject->setDirty(kVorChanged, nullptr);
+    } catch (...) {
+    }
+    return;
+  }
+  fObject->setDirty(kVorChanged, nullptr);
+}
+
+void CVorPersistGate::endBusyMark() {
+  if (fObject != nullptr && fType == kVorGateChange && !fSavedBusy) fObject->setBusy(false);
+}
+
+void CVorPersistGate::take(CVorPersistBase* object) {
+  // Taking the object it holds again changes nothing: its saved bit stays
+  // the one from before the gate set it.
+  if (object == nullptr || object == fObject) return;
+  endBusyMark();
+  fObject = object;
+  if (fType != kVorGateChange) return;
+  fSavedBusy = object->isBusy();
+  object->setBusy(true);
+}
+
+bool CVorPersistGate::test(const CVorParent*, VorLong, const CVorSwizzler& reference) {
+  if (reference == nullptr) return false;
+  take(static_cast<CVorPersistBase*>(reference.get()));
+  return true;
+}
+
+void CVorPersistGate::read(CVorSwizzler& reference, CVorPersistBase* object) {
+  take(object);
+  if (reference != object) reference = object;
+}
+
+bool CVorPersistGate::needsPurging(const CVorParent*, VorLong, const CVorSwizzler& reference) const {
+  return reference != nullptr;
+}
