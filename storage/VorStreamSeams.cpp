@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "runtime/VorError.h"
-#include "runtime/VorRecyclable.h"
 
 VorStreamSeams& VorGetStreamSeams() {
   // Constant-initialised: every entry null before any start-up code runs.
@@ -35,16 +34,17 @@ void VorStreamKeyReads(TVorSwizzler<CVorKey>&, VorClassID, VorTag, VorLong, CVor
 void VorStreamTargetTakesCodes() { VorFail("Databases cannot take a creator or type code yet!"); }
 
 void VorStreamChargeBlobBytes(VorLong bytes) {
-  if (bytes > 0 && CVorRecyclable::FCacheSize != 0 &&
-      CVorRecyclable::FCacheUsed + bytes > CVorRecyclable::FCacheSize - CVorRecyclable::FReserveSize)
-    CVorRecyclable::Recycle(bytes);
-  CVorRecyclable::FCacheUsed += bytes;
+  auto charge = VorGetStreamSeams().chargeBlobBytes;
+  if (charge == nullptr) VorFail("Blobs are not set up!");
+  charge(bytes);
 }
 
 void* VorStreamTakeBlobBuffer(VorMark mark, VorLong length, VorULong streamLength) {
   if (uint64_t(mark) + uint64_t(length) > uint64_t(streamLength)) VorFail("File read failed!");
+  auto allocate = VorGetStreamSeams().allocateBlobBuffer;
+  if (allocate == nullptr) VorFail("Blobs are not set up!");
   VorStreamChargeBlobBytes(length);
-  void* buffer = std::malloc(size_t(length));
+  void* buffer = allocate(length, false);
   if (buffer == nullptr) {
     VorStreamChargeBlobBytes(-length);
     VorFail("Out of memory!");

@@ -9,6 +9,7 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "values/VorBlobSeams.h"
 
 namespace {
 
@@ -60,11 +61,16 @@ void VorLinuxMainStaticInit() {
   // 5. The persistent base's member record (the library's metaclasses join
   //    here).
   VorPersistStaticInit();
+  // 6. Blobs: the streams' charge of blob bytes, the converter's blob rules,
+  //    the blob members' factory rows and the empty blob strings.
+  VorBlobsStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 6. The blob seams and rows go, and the empty blob strings.
+  VorBlobsStaticExit();
   // 5. (the library's metaclasses leave here; member records stay until
   //    the environment's clean-up)
   VorPersistStaticExit();

@@ -15,6 +15,9 @@
 //   4. the low-memory new-handler that recycles and retries
 //   5. the persistent base's member record (objects/VorPersist.h); the
 //      library's own metaclasses will join here
+//   6. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
+//      blob bytes, the converter's blob rules, the factory rows of the blob
+//      members and the empty blob strings
 //
 // Shut-down runs the steps backwards: the previous new-handler comes back and
 // the block queue is destroyed if it is still there (it writes nothing back:
