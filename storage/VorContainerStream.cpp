@@ -122,7 +122,14 @@ void CVorContainerStream::flush(bool) { fBlocks.flush(); }
 void CVorContainerStream::setLength(VorULong length, bool physical) {
   if (length < fLength) fBlocks.dumpBlocks(length, fLength);
   fLength = length;
-  if (physical) fRealLength = length;
+  if (physical) setRealLength(length);
+}
+
+void CVorContainerStream::setRealLength(VorULong length) {
+  // What the cache holds past a cut is gone from the file: zeros, as the
+  // cache answers for every byte past the real length.
+  if (length < fRealLength) fBlocks.clipBlocks(length);
+  fRealLength = length;
 }
 
 CVorIOState* CVorContainerStream::currentState() const {
@@ -289,6 +296,9 @@ void CVorContainerStream::writeDataToBuffer(CVorIOState* state, const uint8_t* d
 
 void CVorContainerStream::writeData(const void* data, VorULong byteCount) {
   CVorIOState* state = currentState();
+  // Refused before any block is taken: dirty bytes that could never be
+  // written back would wait in the shared cache.
+  if (fReadOnly) VorFail("Cannot write to a read-only file!");
   if (!state->isWriting()) VorFail("Cannot write through a read cursor!");
   if (byteCount == 0) return;
   if (uint64_t(state->getMark()) + byteCount > kMarkLimit) VorFail("File write failed!");
@@ -338,7 +348,7 @@ void CVorContainerStream::readSmall(void* data, VorULong byteCount) {
 
 void CVorContainerStream::writeSmall(const void* data, VorULong byteCount) {
   CVorIOState* state = CVorIOState::FIOState;
-  if (state != nullptr && state->getStream() == this && state->isWriting()) {
+  if (state != nullptr && state->getStream() == this && state->isWriting() && !fReadOnly) {
     CVorIOBlock* block = state->getBlock();
     if (block != nullptr && (block->isWholeValid() || !state->readsExisting())) {
       VorULong p = state->getMark() - block->getOffset();
@@ -356,7 +366,7 @@ void CVorContainerStream::writeSmall(const void* data, VorULong byteCount) {
 
 void CVorContainerStream::readChunk(void* data, VorLong byteCount, VorTag) {
   if (byteCount < 0) VorFail("File read failed!");
-  readSmall(data, VorULong(byteCount));
+  if (byteCount > 0) readSmall(data, VorULong(byteCount));  // data may be null for 0
 }
 
 void CVorContainerStream::readBits(void* bits, VorShort byteCount, VorTag tag) {
@@ -370,9 +380,9 @@ void CVorContainerStream::readString(void* text, VorLong byteCount, VorTag tag) 
 }
 
 void CVorContainerStream::readUnicode(void* text, VorLong unitCount, VorTag) {
-  if (unitCount < 0 || unitCount > 0x7FFFFFFF / 2) VorFail("File read failed!");
+  VorLong byteCount = UnicodeByteCount(unitCount, "File read failed!");
   if (unitCount > 0) static_cast<VorWChar*>(text)[0] = 0;
-  readData(text, VorULong(unitCount) * 2);
+  readData(text, VorULong(byteCount));
 }
 
 char CVorContainerStream::readChar(VorTag) {
@@ -512,7 +522,7 @@ void CVorContainerStream::readKey(TVorSwizzler<CVorKey>& key, VorTag, bool, VorT
 
 void CVorContainerStream::writeChunk(const void* data, VorLong byteCount, VorTag) {
   if (byteCount < 0) VorFail("File write failed!");
-  writeSmall(data, VorULong(byteCount));
+  if (byteCount > 0) writeSmall(data, VorULong(byteCount));  // data may be null for 0
 }
 
 void CVorContainerStream::writeBits(const void* bits, VorShort byteCount, VorTag tag) {
@@ -524,8 +534,7 @@ void CVorContainerStream::writeString(const void* text, VorLong byteCount, VorTa
 }
 
 void CVorContainerStream::writeUnicode(const void* text, VorLong unitCount, VorTag) {
-  if (unitCount < 0 || unitCount > 0x7FFFFFFF / 2) VorFail("File write failed!");
-  writeData(text, VorULong(unitCount) * 2);
+  writeData(text, VorULong(UnicodeByteCount(unitCount, "File write failed!")));
 }
 
 void CVorContainerStream::writeChar(char value, VorTag) { writeSmall(&value, 1); }

@@ -334,6 +334,42 @@ TEST_F(VorIOBlockOneBlock, AFailedWriteBackOnReuseLeavesTheQueueConsistent) {
   other.close();
 }
 
+class VorIOBlockTwoBlocks : public VorIOBlockCache {
+ protected:
+  VorIOBlockTwoBlocks() : VorIOBlockCache(2) {}
+};
+
+// A block whose write-back fails fails the one request that met it, then
+// waits at the most recently used end with its dirty bytes, so the other
+// streams go on; once its file works again nothing is lost.
+TEST_F(VorIOBlockTwoBlocks, AFailingWriteBackDoesNotStallTheOtherStreams) {
+  CVorMemoryContainerStream other;
+  other.setFile(Pattern(4 * 4096, 40));
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(0x01020304, kVorNullTag);
+  }
+  auto readOther = [&](VorMark mark) {
+    CVorIOFocus focus(&other, mark, kVorIORead);
+    return uint8_t(other.readChar(kVorNullTag));
+  };
+  EXPECT_EQ(readOther(4096), other.fFile[4096]);  // takes the free block
+  CVorIOBlock* failing = queue.get()->getLRUBlock();
+  ASSERT_EQ(failing->getStream(), &stream);
+  stream.fWritesBeforeFailure = 0;
+  EXPECT_EQ(VorFailureMessage([&] { readOther(0); }), "File write failed!");
+  EXPECT_EQ(queue.get()->getMRUBlock(), failing);
+  EXPECT_EQ(queue.get()->getBlockCount(), 2);
+  for (VorMark mark : {0u, 4096u, 8192u, 12288u}) EXPECT_EQ(readOther(mark), other.fFile[mark]);
+  EXPECT_EQ(failing->getStream(), &stream);
+  EXPECT_TRUE(failing->isDirty());
+
+  stream.fWritesBeforeFailure = -1;
+  stream.flush(false);
+  EXPECT_EQ(VorFileBytes(stream, 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+  other.close();
+}
+
 TEST_F(VorIOBlockOneBlock, AReusedBlockTakenForWritingHoldsNoOtherFilesBytes) {
   CVorMemoryContainerStream other;
   other.setFile(std::vector<uint8_t>(4096, 0xAB));
