@@ -240,6 +240,20 @@ void CVorContainerStream::readFromBuffer(CVorIOState* state, uint8_t* data, VorU
   if (p + byteCount == kVorIOBlockSize) state->releaseIOBlock();
 }
 
+void CVorContainerStream::refreshGranuleHead(CVorIOBlock* block, VorLong p) {
+  if ((p & 7) == 0 || block->isValidAtOffset(p)) return;
+  // The block knows nothing of the granule, so the block that held it was
+  // written back: below the real length the file holds its bytes, newer
+  // than the cursor's saved ones when another cursor wrote there meanwhile
+  // (closeList's count, an update). Past the real length only the saved
+  // bytes (put back by useIOBlock) have them.
+  VorULong from = block->getOffset() + VorULong(p & ~VorLong(7));
+  VorULong to = block->getOffset() + VorULong(p);
+  if (from >= fRealLength) return;
+  if (to > fRealLength) to = fRealLength;
+  reallyReadChunk(block->getData() + (from - block->getOffset()), from, VorLong(to - from));
+}
+
 void CVorContainerStream::readData(void* data, VorULong byteCount) {
   CVorIOState* state = currentState();
   if (byteCount == 0) return;
@@ -256,7 +270,9 @@ void CVorContainerStream::readData(void* data, VorULong byteCount) {
     VorULong whole = byteCount & ~kVorIOBlockMask;
     VorMark mark = state->getMark();
     fBlocks.dumpBlocks(mark, mark + whole - kVorIOBlockSize);
-    reallyReadChunk(out, mark, VorLong(whole));
+    // Past the real length the file has nothing: zeros, as through the
+    // cache, whatever the size of the read.
+    readFileClipped(out, mark, whole);
     state->setMark(mark + whole);
     out += whole;
     byteCount -= whole;
@@ -267,8 +283,14 @@ void CVorContainerStream::readData(void* data, VorULong byteCount) {
 void CVorContainerStream::writeDataToBuffer(CVorIOState* state, const uint8_t* data,
                                             VorULong byteCount) {
   CVorIOBlock* block = state->getBlock();
-  if (block == nullptr) block = reallyGetWriteBlock(state, true);
-  VorLong p = VorLong(state->getMark() - block->getOffset());
+  VorLong p;
+  if (block == nullptr) {
+    block = reallyGetWriteBlock(state, true);
+    p = VorLong(state->getMark() - block->getOffset());
+    if (state->getType() == kVorIOWrite) refreshGranuleHead(block, p);
+  } else {
+    p = VorLong(state->getMark() - block->getOffset());
+  }
   if (state->getType() == kVorIOUpdate && !block->isWholeValid()) {
     // Bring the partly covered granules at both ends up to date, so that
     // writing whole granules back keeps the bytes around the written range.

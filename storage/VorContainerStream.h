@@ -256,6 +256,10 @@ class CVorContainerStream : public CVorStream {
   // Copies into / out of the cursor's block within one block.
   void readFromBuffer(CVorIOState* state, uint8_t* data, VorULong byteCount);
   void writeDataToBuffer(CVorIOState* state, const uint8_t* data, VorULong byteCount);
+  // For a write cursor that goes on in the middle of granule `p` of a block
+  // it was just given, where the block knows nothing of that granule: the
+  // granule's bytes before p from the file, where the file has them.
+  void refreshGranuleHead(CVorIOBlock* block, VorLong p);
   // Reads [offset, offset + count) of the file, zero past the real length.
   void readFileClipped(uint8_t* buffer, VorULong fileOffset, VorULong byteCount);
   ListLevel& openLevel(const char* operation);

@@ -17,7 +17,9 @@
 // granule they came from, and only while the block holds nothing newer of
 // that granule (it is neither valid nor dirty nor being written by a cursor
 // below): another cursor may have written there meanwhile, as closeList
-// does with a list's count.
+// does with a list's count. Where the file holds the granule (below the
+// real length) the container stream then reads its bytes from the file
+// instead, since the saved ones may have been written over since.
 //
 // What a caller must guarantee: cursors are entered and left in strict
 // nesting, and a cursor is left before it is destroyed (the destructor leaves

@@ -322,26 +322,32 @@ TEST_F(VorContainerStreamTest, ACountPatchedWhileTheWritersBlockWasAwayIsKept) {
 }
 
 // Any other cursor that writes into the bytes a writer already wrote in its
-// open granule is kept the same way.
+// open granule is kept the same way, also when the update's block has left
+// the cache too before the writer goes on.
 TEST_F(VorContainerStreamTest, AnUpdateBehindAnInterruptedWriterIsKept) {
   stream.close();
-  CVorScopedBlockQueue cache(1);
-  stream.fOpen = true;
-  stream.setFile(Bytes(3 * 4096, 0xEE));
-  Written(40, [&] {
-    stream.writeString("abcde", 5, kVorNullTag);
-    {
-      CVorIOFocus elsewhere(&stream, 8192, kVorIORead);  // takes the only block
+  for (bool evictedAgain : {false, true}) {
+    SCOPED_TRACE(evictedAgain);
+    CVorScopedBlockQueue cache(1);
+    stream.fOpen = true;
+    stream.setFile(Bytes(3 * 4096, 0xEE));
+    auto elsewhere = [&] {
+      CVorIOFocus reader(&stream, 8192, kVorIORead);  // takes the only block
       stream.readChar(kVorNullTag);
-    }
-    {
-      CVorIOFocus update(&stream, 41, kVorIOUpdate);
-      stream.writeString("XY", 2, kVorNullTag);
-    }
-    stream.writeString("fgh", 3, kVorNullTag);
-  });
-  EXPECT_EQ(VorFileBytes(stream, 40, 8), (Bytes{'a', 'X', 'Y', 'd', 'e', 'f', 'g', 'h'}));
-  stream.close();
+    };
+    Written(40, [&] {
+      stream.writeString("abcde", 5, kVorNullTag);
+      elsewhere();
+      {
+        CVorIOFocus update(&stream, 41, kVorIOUpdate);
+        stream.writeString("XY", 2, kVorNullTag);
+      }
+      if (evictedAgain) elsewhere();
+      stream.writeString("fgh", 3, kVorNullTag);
+    });
+    EXPECT_EQ(VorFileBytes(stream, 40, 8), (Bytes{'a', 'X', 'Y', 'd', 'e', 'f', 'g', 'h'}));
+    stream.close();
+  }
 }
 
 TEST_F(VorContainerStreamTest, GetKeyTagPeeksWithoutMoving) {
@@ -597,6 +603,25 @@ TEST_F(VorContainerStreamTest, ALargeReadTakesWholeBlocksStraightFromTheFile) {
   }
   EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{false, 0, 4096}, {false, 4096, 4096}, {false, 8192, 4096}}));
   EXPECT_EQ(back, VorFileBytes(stream, 100, 9000));
+}
+
+// Past the real length a read answers zeros whatever its size, also the
+// whole blocks that go straight to the file.
+TEST_F(VorContainerStreamTest, AnyReadPastTheRealLengthGivesZeros) {
+  Bytes file(5000);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + 1);
+  stream.setFile(file);
+  for (VorULong count : {VorULong(100), VorULong(8192), VorULong(3 * 4096 + 50)}) {
+    SCOPED_TRACE(count);
+    Bytes back(count, 0xAA);
+    stream.fLog.clear();
+    CVorIOFocus focus(&stream, 4096, kVorIORead);
+    stream.readChunk(back.data(), VorLong(count), kVorNullTag);
+    Bytes expected(file.begin() + 4096, file.end());
+    expected.resize(count, 0);
+    EXPECT_EQ(back, expected);
+    for (const Transfer& t : stream.fLog) EXPECT_LE(t.offset + VorULong(t.length), 5000u);
+  }
 }
 
 TEST_F(VorContainerStreamTest, SetLengthDropsOnlyTheBlocksPastTheNewLength) {
