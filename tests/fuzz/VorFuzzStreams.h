@@ -67,7 +67,7 @@ inline VorBytes VorFuzzFileBytes() {
   return bytes;
 }
 
-enum VorFuzzArrangement : int { kFuzzMemory, kFuzzFile, kFuzzFilterMemory, kFuzzFilterFile, kFuzzArrangements };
+enum VorFuzzArrangement : int { kModelMemory, kModelFile, kModelFilterMemory, kModelFilterFile, kModelArrangements };
 
 // One arrangement over `image`, opened for reading, or for reading and
 // writing; both formats have the given mark size.
@@ -76,7 +76,7 @@ class CVorFuzzStreams {
   CVorFuzzStreams(VorFuzzArrangement arrangement, const VorBytes& image, bool writable,
                   VorLong markSize)
       : fFormat(markSize) {
-    if (arrangement == kFuzzMemory || arrangement == kFuzzFilterMemory) {
+    if (arrangement == kModelMemory || arrangement == kModelFilterMemory) {
       auto* memory = new CVorMemoryContainerStream();
       memory->setFile(image);
       fContainer = memory;
@@ -92,7 +92,7 @@ class CVorFuzzStreams {
     }
     fContainer->setInputFormat(&fFormat);
     fContainer->setOutputFormat(&fFormat);
-    if (arrangement == kFuzzFilterMemory || arrangement == kFuzzFilterFile) {
+    if (arrangement == kModelFilterMemory || arrangement == kModelFilterFile) {
       fFilter.reset(new CVorFuzzFilter(fContainer));
       fFilter->setInputFormat(&fFormat);
       fFilter->setOutputFormat(&fFormat);
@@ -112,7 +112,7 @@ class CVorFuzzStreams {
   VorBytes file() const { return fMemory != nullptr ? fMemory->fFile : VorFuzzFileBytes(); }
 
  private:
-  CVorFuzzFormat fFormat;
+  CVorModelFormat fFormat;
   CVorContainerStream* fContainer = nullptr;
   CVorMemoryContainerStream* fMemory = nullptr;
   std::unique_ptr<CVorContainerStream> fOwned;

@@ -61,27 +61,27 @@ class ReadRun {
   // A value of a random kind read at the position, checked against the
   // model; the position moves past it.
   void readValue() {
-    VorFuzzKind kind = VorFuzzKind(fIn.below(kFuzzKindCount));
+    VorModelKind kind = VorModelKind(fIn.below(kModelKindCount));
     VorLong param = 0;
-    if (kind == kFuzzNativeString) param = VorLong(fIn.below(300));
-    if (kind == kFuzzString || kind == kFuzzChunk || kind == kFuzzBits) param = sizeParam();
-    if (kind == kFuzzUnicode) param = VorLong(fIn.below(2000));
+    if (kind == kModelNativeString) param = VorLong(fIn.below(300));
+    if (kind == kModelString || kind == kModelChunk || kind == kModelBits) param = sizeParam();
+    if (kind == kModelUnicode) param = VorLong(fIn.below(2000));
     size_t consumed = 0;
-    VorBytes expected = VorFuzzStoredValue(kind, param, fWide, fFile, fPos, consumed);
-    VorLong keep = kind == kFuzzNativeString ? expected[0] : 0;
+    VorBytes expected = VorModelStoredValue(kind, param, fWide, fFile, fPos, consumed);
+    VorLong keep = kind == kModelNativeString ? expected[0] : 0;
     VorFuzzCheck(VorFuzzReadValue(top(), container(), kind, param, keep) == expected);
     fPos += VorMark(consumed);
   }
 
   VorLong shortAt(VorMark mark) const {
     size_t consumed;
-    VorBytes b = VorFuzzStoredValue(kFuzzShort, 0, fWide, fFile, mark, consumed);
+    VorBytes b = VorModelStoredValue(kModelShort, 0, fWide, fFile, mark, consumed);
     return VorShort(b[0] | (b[1] << 8));
   }
   VorULong longAt(VorMark mark) const {
     size_t consumed;
-    VorBytes b = VorFuzzStoredValue(kFuzzULong, 0, fWide, fFile, mark, consumed);
-    return VorFuzzGet32(b.data());
+    VorBytes b = VorModelStoredValue(kModelULong, 0, fWide, fFile, mark, consumed);
+    return VorModelGet32(b.data());
   }
 
   void step() {
@@ -202,7 +202,7 @@ class ReadRun {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVorFuzzInput in(data, size);
   uint8_t setup = in.byte();
-  VorFuzzArrangement arrangement = VorFuzzArrangement(setup % kFuzzArrangements);
+  VorFuzzArrangement arrangement = VorFuzzArrangement(setup % kModelArrangements);
   VorLong blocks = 1 + (setup >> 2) % 4;
   bool wide = (setup >> 4) & 1;
   size_t programLength = size_t(in.byte()) * 2;

@@ -31,7 +31,7 @@ constexpr VorULong kRecordEnd = 4 * 4096;  // records below, blobs above
 // One step of the record as written: a value, or a list's start or end.
 struct Event {
   enum What { kValue, kOpen, kClose } what;
-  VorFuzzValue value;  // kValue
+  VorModelValue value;  // kValue
   VorMark at;          // where the value or the count is
   VorLong count;       // kOpen: the items of the list
 };
@@ -90,13 +90,13 @@ class RoundTrip {
     CVorIOFocus writer(container, start, kVorIOWrite);
     while (!fIn.empty()) {
       uint32_t op = fIn.below(16);
-      if (getenv("VOR_FUZZ_TRACE")) std::fprintf(stderr, "op %u at %u\n", op, pos);
+      if (VorFuzzTracing()) std::fprintf(stderr, "op %u at %u\n", op, pos);
       switch (op) {
         default: {  // a value of the record
           VorLong room = VorLong(kRecordEnd - pos);
           if (room <= 0) break;
-          VorFuzzValue value = VorFuzzMakeValue(fIn, fWide, room);
-          VorFuzzWriteValue(top, container, value);
+          VorModelValue value = VorFuzzMakeValue(fIn, fWide, room);
+          VorModelWriteValue(top, container, value);
           put(pos, value.bytes);
           fEvents.push_back({Event::kValue, value, pos, 0});
           pos += VorMark(value.bytes.size());
@@ -176,21 +176,21 @@ class RoundTrip {
       if (fEvents[i].what == Event::kValue) values.push_back(i);
     if (values.empty()) return;
     Event& event = fEvents[values[fIn.below(uint32_t(values.size()))]];
-    VorFuzzValue& value = event.value;
+    VorModelValue& value = event.value;
     for (size_t i = 0; i < value.bytes.size(); ++i) value.bytes[i] = fIn.byte();
     switch (value.kind) {
-      case kFuzzBoolean: value.bytes[0] = value.bytes[0] & 1 ? 0xFF : 0x00; break;
-      case kFuzzLongDouble: value.bytes[8] = value.bytes[9] = 0; break;
-      case kFuzzMark: if (fWide) std::memset(value.bytes.data() + 4, 0, 4); break;
-      case kFuzzNativeString:
+      case kModelBoolean: value.bytes[0] = value.bytes[0] & 1 ? 0xFF : 0x00; break;
+      case kModelLongDouble: value.bytes[8] = value.bytes[9] = 0; break;
+      case kModelMark: if (fWide) std::memset(value.bytes.data() + 4, 0, 4); break;
+      case kModelNativeString:
         value.bytes[0] = uint8_t(value.bytes.size() - 1);
         for (size_t i = 1; i < value.bytes.size(); ++i) value.bytes[i] |= 1;
         break;
       default: break;
     }
-    if (getenv("VOR_FUZZ_TRACE")) std::fprintf(stderr, "rewrite at %u kind %d\n", event.at, value.kind);
+    if (VorFuzzTracing()) std::fprintf(stderr, "rewrite at %u kind %d\n", event.at, value.kind);
     CVorIOFocus update(container, event.at, kVorIOUpdate);
-    VorFuzzWriteValue(top, container, value);
+    VorModelWriteValue(top, container, value);
     VorFuzzCheck(container->getMark() == event.at + value.bytes.size());
     put(event.at, value.bytes);
   }
@@ -231,7 +231,7 @@ class RoundTrip {
       switch (event.what) {
         case Event::kValue: {
           VorFuzzCheck(container->getMark() == event.at);
-          VorLong keep = event.value.kind == kFuzzNativeString ? event.value.bytes[0] : 0;
+          VorLong keep = event.value.kind == kModelNativeString ? event.value.bytes[0] : 0;
           VorBytes got = VorFuzzReadValue(top, container, event.value.kind, event.value.param, keep);
           if (got != event.value.bytes) {
             std::fprintf(stderr, "value at %u kind %d param %d:", event.at, event.value.kind, event.value.param);
@@ -270,7 +270,7 @@ class RoundTrip {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVorFuzzInput in(data, size);
   uint8_t setup = in.byte();
-  VorFuzzArrangement arrangement = VorFuzzArrangement(setup % kFuzzArrangements);
+  VorFuzzArrangement arrangement = VorFuzzArrangement(setup % kModelArrangements);
   VorLong blocks = 1 + (setup >> 2) % 4;
   bool wide = (setup >> 4) & 1;
 

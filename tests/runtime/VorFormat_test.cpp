@@ -109,6 +109,37 @@ TEST_F(FormatMgrTest, FormatBlockBytesInAContainerStream) {
               read.fSetsHaveNodeClass);
 }
 
+// Every item of the block distinct from its neighbours, so that two items
+// swapped in the writer or the reader cannot pass.
+TEST_F(FormatMgrTest, FormatBlockWithDistinctItemsRoundTrips) {
+  CVorScopedBlockQueue queue(2);
+  CVorMemoryContainerStream stream;
+  stream.setFile(std::vector<uint8_t>(4096, 0xEE));
+  CVorFormat written(0, kVorCurrentFormat, true, false, true, false, 11, 7, 4, 3, 5);
+  written.fHeaderLength = 512;
+  {
+    CVorIOFocus focus(&stream, 0, kVorIOWrite);
+    written.writeObject(&stream);
+  }
+  stream.flush(false);
+  EXPECT_EQ(VorFileBytes(stream, 0, 14),
+            (std::vector<uint8_t>{0x00, 0x02, 0xFF, 0x07, 0x00, 0x03, 0x00, 0x05, 0x00, 0x0B,
+                                  0x00, 0x00, 0xFF, 0x00}));
+  CVorFormat read(0, kVorCurrentFormat, false, true, false, true, 1, 1, 4, 1, 1);
+  CVorIOFocus focus(&stream, 0, kVorIORead);
+  read.readObject(&stream);
+  EXPECT_EQ(stream.getMark(), 14u);
+  EXPECT_EQ(read.fHeaderLength, 512);
+  EXPECT_EQ(read.fIndexesPerClass, 7);
+  EXPECT_EQ(read.fIDSize, 3);
+  EXPECT_EQ(read.fTagSize, 5);
+  EXPECT_EQ(read.fClassEntriesPerNode, 11u);
+  EXPECT_TRUE(read.fObjectsHaveVersion);
+  EXPECT_FALSE(read.fSetsHaveElementClass);
+  EXPECT_TRUE(read.fSetsHaveOrder);
+  EXPECT_FALSE(read.fSetsHaveNodeClass);
+}
+
 TEST_F(FormatMgrTest, OldFormatBlockReadsTwoIDs) {
   // Items 7 and 9 are 4-byte IDs in files up to 0x5FF: 20 bytes in all.
   CVorScopedBlockQueue queue(2);
