@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/VorRecyclable.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorFilter.h"
 #include "storage/VorIOBlock.h"
@@ -67,7 +68,38 @@ inline VorBytes VorFuzzFileBytes() {
   return bytes;
 }
 
-enum VorFuzzArrangement : int { kModelMemory, kModelFile, kModelFilterMemory, kModelFilterFile, kModelArrangements };
+enum VorFuzzArrangement : int { kFuzzMemory, kFuzzFile, kFuzzFilterMemory, kFuzzFilterFile, kFuzzArrangements };
+
+// What the first byte of an input chooses: the arrangement, a cache of 1 to
+// 4 blocks and the mark size.
+struct VorFuzzSetup {
+  explicit VorFuzzSetup(uint8_t byte)
+      : arrangement(VorFuzzArrangement(byte % kFuzzArrangements)),
+        blocks(1 + (byte >> 2) % 4),
+        markSize((byte >> 4) & 1 ? 8 : 4) {}
+  VorFuzzArrangement arrangement;
+  VorLong blocks;
+  VorLong markSize;
+};
+
+// The memory budget for one run: blob bytes are charged, nothing is
+// recycled; every charge must have been given back when the run ends.
+class CVorFuzzBudget {
+ public:
+  CVorFuzzBudget() : fSize(CVorRecyclable::FCacheSize), fUsed(CVorRecyclable::FCacheUsed) {
+    CVorRecyclable::FCacheSize = 0;
+  }
+  ~CVorFuzzBudget() {
+    VorFuzzCheck(CVorRecyclable::FCacheUsed == fUsed);
+    CVorRecyclable::FCacheSize = fSize;
+  }
+  CVorFuzzBudget(const CVorFuzzBudget&) = delete;
+  CVorFuzzBudget& operator=(const CVorFuzzBudget&) = delete;
+
+ private:
+  VorLong fSize;
+  VorLong fUsed;
+};
 
 // One arrangement over `image`, opened for reading, or for reading and
 // writing; both formats have the given mark size.
@@ -76,7 +108,7 @@ class CVorFuzzStreams {
   CVorFuzzStreams(VorFuzzArrangement arrangement, const VorBytes& image, bool writable,
                   VorLong markSize)
       : fFormat(markSize) {
-    if (arrangement == kModelMemory || arrangement == kModelFilterMemory) {
+    if (arrangement == kFuzzMemory || arrangement == kFuzzFilterMemory) {
       auto* memory = new CVorMemoryContainerStream();
       memory->setFile(image);
       fContainer = memory;
@@ -92,7 +124,7 @@ class CVorFuzzStreams {
     }
     fContainer->setInputFormat(&fFormat);
     fContainer->setOutputFormat(&fFormat);
-    if (arrangement == kModelFilterMemory || arrangement == kModelFilterFile) {
+    if (arrangement == kFuzzFilterMemory || arrangement == kFuzzFilterFile) {
       fFilter.reset(new CVorFuzzFilter(fContainer));
       fFilter->setInputFormat(&fFormat);
       fFilter->setOutputFormat(&fFormat);

@@ -201,28 +201,19 @@ class ReadRun {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVorFuzzInput in(data, size);
-  uint8_t setup = in.byte();
-  VorFuzzArrangement arrangement = VorFuzzArrangement(setup % kModelArrangements);
-  VorLong blocks = 1 + (setup >> 2) % 4;
-  bool wide = (setup >> 4) & 1;
+  VorFuzzSetup setup(in.byte());
   size_t programLength = size_t(in.byte()) * 2;
   VorBytes program;
   for (size_t i = 0; i < programLength && !in.empty(); ++i) program.push_back(in.byte());
   VorBytes file = in.rest();
 
-  VorLong savedSize = CVorRecyclable::FCacheSize;
-  VorLong savedUsed = CVorRecyclable::FCacheUsed;
-  CVorRecyclable::FCacheSize = 0;  // blob bytes are charged, nothing is recycled
-  {
-    CVorFuzzCache cache(blocks);
-    CVorFuzzStreams streams(arrangement, file, false, wide ? 8 : 4);
-    CVorFuzzInput steps(program.data(), program.size());
-    ReadRun(steps, file, streams, wide).run();
-    VorFuzzCheck(CVorIOState::FIOState == nullptr);
-    streams.close();
-    VorFuzzCheck(streams.file() == file);  // reading changed nothing
-  }
-  VorFuzzCheck(CVorRecyclable::FCacheUsed == savedUsed);
-  CVorRecyclable::FCacheSize = savedSize;
+  CVorFuzzBudget budget;
+  CVorFuzzCache cache(setup.blocks);
+  CVorFuzzStreams streams(setup.arrangement, file, false, setup.markSize);
+  CVorFuzzInput steps(program.data(), program.size());
+  ReadRun(steps, file, streams, setup.markSize > 4).run();
+  VorFuzzCheck(CVorIOState::FIOState == nullptr);
+  streams.close();
+  VorFuzzCheck(streams.file() == file);  // reading changed nothing
   return 0;
 }

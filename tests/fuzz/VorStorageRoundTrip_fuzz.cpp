@@ -269,20 +269,10 @@ class RoundTrip {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVorFuzzInput in(data, size);
-  uint8_t setup = in.byte();
-  VorFuzzArrangement arrangement = VorFuzzArrangement(setup % kModelArrangements);
-  VorLong blocks = 1 + (setup >> 2) % 4;
-  bool wide = (setup >> 4) & 1;
-
-  VorLong savedSize = CVorRecyclable::FCacheSize;
-  VorLong savedUsed = CVorRecyclable::FCacheUsed;
-  CVorRecyclable::FCacheSize = 0;  // blob bytes are charged, nothing is recycled
-  {
-    CVorFuzzCache cache(blocks);
-    RoundTrip(in, arrangement, wide).run();
-    VorFuzzCheck(CVorIOState::FIOState == nullptr);
-  }
-  VorFuzzCheck(CVorRecyclable::FCacheUsed == savedUsed);
-  CVorRecyclable::FCacheSize = savedSize;
+  VorFuzzSetup setup(in.byte());
+  CVorFuzzBudget budget;
+  CVorFuzzCache cache(setup.blocks);
+  RoundTrip(in, setup.arrangement, setup.markSize > 4).run();
+  VorFuzzCheck(CVorIOState::FIOState == nullptr);
   return 0;
 }
