@@ -43,13 +43,13 @@ class LoggingStream : public CVorStream {
   void writeChunk(const void* data, VorLong count, VorTag tag) override {
     log.push_back("writeChunk " + std::to_string(count) + " " + std::to_string(tag));
     if (at + size_t(count) > bytes.size()) bytes.resize(at + size_t(count));
-    std::memcpy(bytes.data() + at, data, size_t(count));
+    if (count > 0) std::memcpy(bytes.data() + at, data, size_t(count));
     at += VorMark(count);
   }
   void readChunk(void* data, VorLong count, VorTag tag) override {
     log.push_back("readChunk " + std::to_string(count) + " " + std::to_string(tag));
     if (at + size_t(count) > bytes.size()) VorFail("File read failed!");
-    std::memcpy(data, bytes.data() + at, size_t(count));
+    if (count > 0) std::memcpy(data, bytes.data() + at, size_t(count));
     at += VorMark(count);
   }
   VorULong getCreator() const override { return 0x43524541; }

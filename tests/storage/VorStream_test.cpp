@@ -33,14 +33,14 @@ class MemoryStream : public CVorStream {
     ++chunkCalls;
     tags.push_back(tag);
     if (fAt + size_t(count) > bytes.size()) bytes.resize(fAt + size_t(count));
-    std::memcpy(bytes.data() + fAt, data, size_t(count));
+    if (count > 0) std::memcpy(bytes.data() + fAt, data, size_t(count));  // data may be null for 0
     fAt += VorMark(count);
   }
   void readChunk(void* data, VorLong count, VorTag tag) override {
     ++chunkCalls;
     tags.push_back(tag);
     if (failReads || fAt + size_t(count) > bytes.size()) VorFail("File read failed!");
-    std::memcpy(data, bytes.data() + fAt, size_t(count));
+    if (count > 0) std::memcpy(data, bytes.data() + fAt, size_t(count));
     fAt += VorMark(count);
   }
 
