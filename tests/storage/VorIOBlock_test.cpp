@@ -359,6 +359,7 @@ TEST_F(VorIOBlockTwoBlocks, AFailingWriteBackDoesNotStallTheOtherStreams) {
   stream.fWritesBeforeFailure = 0;
   EXPECT_EQ(VorFailureMessage([&] { readOther(0); }), "File write failed!");
   EXPECT_EQ(queue.get()->getMRUBlock(), failing);
+  EXPECT_TRUE(failing->hasWriteFailed());
   EXPECT_EQ(queue.get()->getBlockCount(), 2);
   for (VorMark mark : {0u, 4096u, 8192u, 12288u}) EXPECT_EQ(readOther(mark), other.fFile[mark]);
   EXPECT_EQ(failing->getStream(), &stream);
@@ -366,6 +367,7 @@ TEST_F(VorIOBlockTwoBlocks, AFailingWriteBackDoesNotStallTheOtherStreams) {
 
   stream.fWritesBeforeFailure = -1;
   stream.flush(false);
+  EXPECT_FALSE(failing->hasWriteFailed());
   EXPECT_EQ(VorFileBytes(stream, 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
   other.close();
 }
