@@ -1,6 +1,7 @@
 // VorStreamSeams.cpp: the storage layer's calls into the layers above it.
 #include "storage/VorStreamSeams.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "runtime/VorError.h"
@@ -35,10 +36,14 @@ void VorStreamKeyReads(TVorSwizzler<CVorKey>&, VorClassID, VorTag, VorLong, CVor
 void VorStreamTargetTakesCodes() { VorFail("Databases cannot take a creator or type code yet!"); }
 
 void VorStreamChargeBlobBytes(VorLong bytes) {
+  // The sums are taken in 64 bits: the figures are 32-bit and a blob may be
+  // nearly 2 GiB; a charge whose total does not fit is refused.
+  auto total = [bytes] { return int64_t(CVorRecyclable::FCacheUsed) + bytes; };
   if (bytes > 0 && CVorRecyclable::FCacheSize != 0 &&
-      CVorRecyclable::FCacheUsed + bytes > CVorRecyclable::FCacheSize - CVorRecyclable::FReserveSize)
+      total() > int64_t(CVorRecyclable::FCacheSize) - CVorRecyclable::FReserveSize)
     CVorRecyclable::Recycle(bytes);
-  CVorRecyclable::FCacheUsed += bytes;
+  if (total() > INT32_MAX || total() < INT32_MIN) VorFail("Out of memory!");
+  CVorRecyclable::FCacheUsed = VorLong(total());
 }
 
 void* VorStreamTakeBlobBuffer(VorMark mark, VorLong length, VorULong streamLength) {

@@ -79,8 +79,9 @@ void VorStreamTargetTakesCodes();
 
 // Memory-budget charge of loaded blob bytes: a positive amount is charged
 // (recycling first when it would pass the budget), a negative one given
-// back. Follows the budget's charge rule directly until the blob class that
-// owns this step exists.
+// back; a total past the 32-bit figures fails with "Out of memory!" and
+// charges nothing. Follows the budget's charge rule directly until the blob
+// class that owns this step exists.
 void VorStreamChargeBlobBytes(VorLong bytes);
 
 // The buffer of a blob read of `length` bytes (above 0) at `mark` of a

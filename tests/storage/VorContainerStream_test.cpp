@@ -280,6 +280,76 @@ TEST_F(VorContainerStreamTest, TheCountOfAListWhoseStartLeftTheCacheStillLands) 
   stream.close();
 }
 
+// The writer stands in the middle of a granule when its block leaves the
+// cache; closeList patches the count through an update cursor in a fresh
+// block; the writer's next value must not put its old copy of the granule
+// (with the 0 placeholder) back over the count.
+TEST_F(VorContainerStreamTest, ACountPatchedWhileTheWritersBlockWasAwayIsKept) {
+  stream.close();
+  struct Eviction {
+    const char* name;
+    VorLong blocks;
+    std::function<void()> evict;
+  };
+  const Eviction evictions[] = {
+      {"a blob elsewhere takes the only block", 1,
+       [&] { stream.writeBlob("blob bytes", 8192, 10, kVorNullTag); }},
+      {"reads of as many other blocks as the cache holds", 4,
+       [&] {
+         CVorIOFocus reader(&stream, 0, kVorIORead);
+         for (VorMark m = 4096; m <= 4 * 4096; m += 4096) {
+           stream.setMark(m);
+           stream.readChar(kVorNullTag);
+         }
+       }},
+  };
+  for (const Eviction& e : evictions) {
+    SCOPED_TRACE(e.name);
+    CVorScopedBlockQueue cache(e.blocks);
+    stream.fOpen = true;
+    stream.setFile(Bytes(6 * 4096, 0xEE));
+    Written(96, [&] {
+      stream.openList(kVorNullTag);
+      stream.writeLong(7, kVorNullTag);
+      stream.incrementListCount();
+      e.evict();
+      stream.closeList();
+      stream.writeLong(9, kVorNullTag);
+    });
+    EXPECT_EQ(VorFileBytes(stream, 96, 10), (Bytes{1, 0, 7, 0, 0, 0, 9, 0, 0, 0}));
+    stream.close();
+  }
+}
+
+// Any other cursor that writes into the bytes a writer already wrote in its
+// open granule is kept the same way, also when the update's block has left
+// the cache too before the writer goes on.
+TEST_F(VorContainerStreamTest, AnUpdateBehindAnInterruptedWriterIsKept) {
+  stream.close();
+  for (bool evictedAgain : {false, true}) {
+    SCOPED_TRACE(evictedAgain);
+    CVorScopedBlockQueue cache(1);
+    stream.fOpen = true;
+    stream.setFile(Bytes(3 * 4096, 0xEE));
+    auto elsewhere = [&] {
+      CVorIOFocus reader(&stream, 8192, kVorIORead);  // takes the only block
+      stream.readChar(kVorNullTag);
+    };
+    Written(40, [&] {
+      stream.writeString("abcde", 5, kVorNullTag);
+      elsewhere();
+      {
+        CVorIOFocus update(&stream, 41, kVorIOUpdate);
+        stream.writeString("XY", 2, kVorNullTag);
+      }
+      if (evictedAgain) elsewhere();
+      stream.writeString("fgh", 3, kVorNullTag);
+    });
+    EXPECT_EQ(VorFileBytes(stream, 40, 8), (Bytes{'a', 'X', 'Y', 'd', 'e', 'f', 'g', 'h'}));
+    stream.close();
+  }
+}
+
 TEST_F(VorContainerStreamTest, GetKeyTagPeeksWithoutMoving) {
   VorTag outside = 0, inside = 0, current = 0;
   VorULong used = Read(8, {3, 0, 0x74, 0x67, 0xC1, 0x5A, 9, 9}, [&] {
@@ -535,6 +605,25 @@ TEST_F(VorContainerStreamTest, ALargeReadTakesWholeBlocksStraightFromTheFile) {
   EXPECT_EQ(back, VorFileBytes(stream, 100, 9000));
 }
 
+// Past the real length a read answers zeros whatever its size, also the
+// whole blocks that go straight to the file.
+TEST_F(VorContainerStreamTest, AnyReadPastTheRealLengthGivesZeros) {
+  Bytes file(5000);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + 1);
+  stream.setFile(file);
+  for (VorULong count : {VorULong(100), VorULong(8192), VorULong(3 * 4096 + 50)}) {
+    SCOPED_TRACE(count);
+    Bytes back(count, 0xAA);
+    stream.fLog.clear();
+    CVorIOFocus focus(&stream, 4096, kVorIORead);
+    stream.readChunk(back.data(), VorLong(count), kVorNullTag);
+    Bytes expected(file.begin() + 4096, file.end());
+    expected.resize(count, 0);
+    EXPECT_EQ(back, expected);
+    for (const Transfer& t : stream.fLog) EXPECT_LE(t.offset + VorULong(t.length), 5000u);
+  }
+}
+
 TEST_F(VorContainerStreamTest, SetLengthDropsOnlyTheBlocksPastTheNewLength) {
   {
     CVorIOFocus focus(&stream, 0, kVorIORead);
@@ -550,6 +639,27 @@ TEST_F(VorContainerStreamTest, SetLengthDropsOnlyTheBlocksPastTheNewLength) {
   EXPECT_EQ(stream.getRealLength(), 5000u);
   stream.setLength(8192, false);
   EXPECT_EQ(stream.getRealLength(), 5000u);
+}
+
+// A count of 0 moves nothing: no null pointer reaches a copy, the mark
+// stays, nothing is written to the buffer.
+TEST_F(VorContainerStreamTest, ZeroCountsMoveNothing) {
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(5, kVorNullTag);  // the cursor now holds a block
+    stream.writeChunk(nullptr, 0, kVorNullTag);
+    stream.writeString(nullptr, 0, kVorNullTag);
+    stream.writeUnicode(nullptr, 0, kVorNullTag);
+    EXPECT_EQ(stream.getMark(), 20u);
+  }
+  CVorIOFocus focus(&stream, 16, kVorIORead);
+  EXPECT_EQ(stream.readLong(kVorNullTag), 5);  // a whole-valid block now
+  char16_t units[1] = {0x4141};
+  stream.readChunk(nullptr, 0, kVorNullTag);
+  stream.readString(units, 0, kVorNullTag);
+  stream.readUnicode(units, 0, kVorNullTag);
+  EXPECT_EQ(units[0], 0x4141);
+  EXPECT_EQ(stream.getMark(), 20u);
 }
 
 TEST_F(VorContainerStreamTest, MisuseFailsClearly) {
