@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "runtime/VorError.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorStream.h"
 
@@ -27,6 +28,8 @@ CVorKey* CVorComplexKeyBase::termBefore(VorLong position) const {
 }
 
 void CVorComplexKeyBase::appendAfter(CVorKey*& last, CVorKey* term) {
+  TVorSwizzler<CVorKey> held(term);
+  if (fTermCount >= kMaxTerms) VorFail("Too many terms in a key!");
   TVorSwizzler<CVorKey>& link = last == nullptr ? fFirst : last->fNext;
   term->fNext = nullptr;
   link = term;
@@ -48,6 +51,7 @@ TVorSwizzler<CVorKey> CVorComplexKeyBase::unlinkAfter(CVorKey* previous) {
 void CVorComplexKeyBase::addTerm(CVorKey* term, VorLong position) {
   if (term == nullptr) return;
   TVorSwizzler<CVorKey> held(term);
+  if (fTermCount >= kMaxTerms) VorFail("Too many terms in a key!");
   term->fNext = nullptr;
   if (position < 0 || position > fTermCount) position = fTermCount;
   CVorKey* previous = termBefore(position);

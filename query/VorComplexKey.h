@@ -9,7 +9,8 @@
 // (query/VorOrKey.h). Flag bit 26 (terms may be reordered to follow an index
 // order) is set by construction and stored with the key.
 //
-// Positions are 0-based. What a caller must guarantee: a key added is not a
+// Positions are 0-based; a key holds at most 32767 terms (a further one
+// fails with "Too many terms in a key!"). What a caller must guarantee: a key added is not a
 // term of this chain already (adding clears the key's own next-term link
 // first, so a term of another chain leaves that one broken).
 //
@@ -44,6 +45,9 @@ constexpr VorTag kVorReorderableTag = 0x50C06F70u;
 
 class CVorComplexKeyBase : public CVorKey {
  public:
+  // The term count is 16-bit: adding one more fails clearly.
+  static constexpr VorShort kMaxTerms = 32767;
+
   // Key base, flag bit 26 set, no terms.
   CVorComplexKeyBase();
   // Key-base copy; with `cloneTerms` every term is cloned and chained in
