@@ -34,9 +34,10 @@ CVorMember* Member(F CVorKeyTestObject::*field, VorTag tag) {
   return new TVorTypeMember<T>(VorTestOffset(field), tag, "field");
 }
 
-// The class member record, made on first use and kept for the process.
+// The class member record as every persistent class builds it (the
+// persistent base's members first), made on first use.
 CVorRecordMember* Record() {
-  static CVorRecordMember* record = new CVorRecordMember(
+  static CVorRecordMember* record = CVorPersistBase::CreateMetadata(new CVorRecordMember(
       VorChain({Member<PVorBooleanType>(&CVorKeyTestObject::fBoolean, kVorTestBooleanTag),
                 Member<PVorShortType>(&CVorKeyTestObject::fShort, kVorTestShortTag),
                 Member<PVorULongType>(&CVorKeyTestObject::fULong, kVorTestULongTag),
@@ -47,7 +48,7 @@ CVorRecordMember* Record() {
                 Member<PVorDoubleType>(&CVorKeyTestObject::fDouble, kVorTestDoubleTag),
                 Member<PVorLongDoubleType>(&CVorKeyTestObject::fLongDouble, kVorTestLongDoubleTag),
                 Member<PVorGuidType>(&CVorKeyTestObject::fGuid, kVorTestGuidTag)}),
-      kVorKeyTestClassID, "KeyTestObject");
+      kVorNullTag, "KeyTestObject"), kVorKeyTestClassID);
   return record;
 }
 
