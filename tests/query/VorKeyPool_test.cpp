@@ -8,8 +8,12 @@
 
 namespace {
 
+// Pools are statics, as in the key classes: the pool behind one lives on.
+CVorKeyPool gPool(48);
+CVorKeyPool gSmallPool(16);
+
 TEST(VorKeyPool, BlocksAreReusedUpToTheCapacity) {
-  CVorKeyPool pool(48);
+  CVorKeyPool& pool = gPool;
   EXPECT_EQ(pool.getCount(), 0);  // nothing made yet
   void* blocks[12];
   for (void*& block : blocks) block = pool.alloc(40);
@@ -29,7 +33,7 @@ TEST(VorKeyPool, BlocksAreReusedUpToTheCapacity) {
 }
 
 TEST(VorKeyPool, ARequestLargerThanItsBlocksFails) {
-  CVorKeyPool pool(16);
+  CVorKeyPool& pool = gSmallPool;
   VorExpectFails([&] { pool.alloc(17); }, "Key too large for its pool!");
   EXPECT_EQ(pool.getBlockSize(), 16u);
   pool.clear();
