@@ -13,6 +13,9 @@ namespace {
 
 constexpr VorULong kHashSeed = 0x6B5ACDA5u;
 
+// The ordering of a three-way compare's answer.
+VorLong SignOrder(int c) { return c == 0 ? 2 : c < 0 ? 1 : 4; }
+
 template <class V>
 VorLong IntegerOrder(V v, V k) {
   return v == k ? 2 : v < k ? 1 : 4;
@@ -66,6 +69,27 @@ VorULong GuidHash(const EVorGuid& guid) {
 template <class T>
 struct Ops;
 
+// Integers: ordered by value, hashed as the value sign-extended to 32 bits.
+template <class V, V (CVorStream::*kRead)(VorTag), void (CVorStream::*kWrite)(V, VorTag), VorLong kLength>
+struct IntegerOps {
+  static constexpr VorLong kKeyLength = kLength;
+  static VorLong Order(V v, V k) { return IntegerOrder(v, k); }
+  static VorULong Hash(V v) { return VorULong(VorLong(v)) ^ kHashSeed; }
+  static void Read(CVorStream* s, V& v) { v = (s->*kRead)(kVorKeyValueTag); }
+  static void Write(CVorStream* s, V v) { (s->*kWrite)(v, kVorKeyValueTag); }
+};
+
+// Floating types: NaN in its one place, hashed by the sum with the seed in
+// the type's own precision (for Float the float nearest to it, 1801112960).
+template <class V, V (CVorStream::*kRead)(VorTag), void (CVorStream::*kWrite)(const V&, VorTag), VorLong kLength>
+struct FloatingOps {
+  static constexpr VorLong kKeyLength = kLength;
+  static VorLong Order(V v, V k) { return FloatingOrder(v, k); }
+  static VorULong Hash(V v) { return FloatingHash(double(v + V(1801112997.0))); }
+  static void Read(CVorStream* s, V& v) { v = (s->*kRead)(kVorKeyValueTag); }
+  static void Write(CVorStream* s, V v) { (s->*kWrite)(v, kVorKeyValueTag); }
+};
+
 template <>
 struct Ops<PVorBooleanType> {
   static constexpr VorLong kKeyLength = 17;
@@ -76,79 +100,34 @@ struct Ops<PVorBooleanType> {
 };
 
 template <>
-struct Ops<PVorShortType> {
-  static constexpr VorLong kKeyLength = 18;
-  static VorLong Order(VorShort v, VorShort k) { return IntegerOrder(v, k); }
-  static VorULong Hash(VorShort v) { return VorULong(VorLong(v)) ^ kHashSeed; }
-  static void Read(CVorStream* s, VorShort& v) { v = s->readShort(kVorKeyValueTag); }
-  static void Write(CVorStream* s, VorShort v) { s->writeShort(v, kVorKeyValueTag); }
-};
-
+struct Ops<PVorShortType> : IntegerOps<VorShort, &CVorStream::readShort, &CVorStream::writeShort, 18> {};
 template <>
-struct Ops<PVorULongType> {
-  static constexpr VorLong kKeyLength = 20;
-  static VorLong Order(VorULong v, VorULong k) { return IntegerOrder(v, k); }
-  static VorULong Hash(VorULong v) { return v ^ kHashSeed; }
-  static void Read(CVorStream* s, VorULong& v) { v = s->readULong(kVorKeyValueTag); }
-  static void Write(CVorStream* s, VorULong v) { s->writeULong(v, kVorKeyValueTag); }
-};
-
+struct Ops<PVorULongType> : IntegerOps<VorULong, &CVorStream::readULong, &CVorStream::writeULong, 20> {};
 template <>
-struct Ops<PVorLongType> {
-  static constexpr VorLong kKeyLength = 20;
-  static VorLong Order(VorLong v, VorLong k) { return IntegerOrder(v, k); }
-  static VorULong Hash(VorLong v) { return VorULong(v) ^ kHashSeed; }
-  static void Read(CVorStream* s, VorLong& v) { v = s->readLong(kVorKeyValueTag); }
-  static void Write(CVorStream* s, VorLong v) { s->writeLong(v, kVorKeyValueTag); }
-};
+struct Ops<PVorLongType> : IntegerOps<VorLong, &CVorStream::readLong, &CVorStream::writeLong, 20> {};
 
 template <>
 struct Ops<PVorLongLongType> {
   static constexpr VorLong kKeyLength = 24;
-  static VorLong Order(const EVorLongLong& v, const EVorLongLong& k) {
-    int c = EVorLongLong::Compare(v, k);
-    return c == 0 ? 2 : c < 0 ? 1 : 4;
-  }
+  static VorLong Order(const EVorLongLong& v, const EVorLongLong& k) { return SignOrder(EVorLongLong::Compare(v, k)); }
   static VorULong Hash(const EVorLongLong& v) { return (v.low != 0 ? v.low : VorULong(v.high)) ^ kHashSeed; }
   static void Read(CVorStream* s, EVorLongLong& v) { v = s->readLongLong(kVorKeyValueTag); }
   static void Write(CVorStream* s, const EVorLongLong& v) { s->writeLongLong(v, kVorKeyValueTag); }
 };
 
 template <>
-struct Ops<PVorFloatType> {
-  static constexpr VorLong kKeyLength = 20;
-  static VorLong Order(float v, float k) { return FloatingOrder(v, k); }
-  static VorULong Hash(float v) { return FloatingHash(double(v + 1801112960.0f)); }
-  static void Read(CVorStream* s, float& v) { v = s->readFloat(kVorKeyValueTag); }
-  static void Write(CVorStream* s, float v) { s->writeFloat(v, kVorKeyValueTag); }
-};
-
+struct Ops<PVorFloatType> : FloatingOps<float, &CVorStream::readFloat, &CVorStream::writeFloat, 20> {};
 template <>
-struct Ops<PVorDoubleType> {
-  static constexpr VorLong kKeyLength = 24;
-  static VorLong Order(double v, double k) { return FloatingOrder(v, k); }
-  static VorULong Hash(double v) { return FloatingHash(v + 1801112997.0); }
-  static void Read(CVorStream* s, double& v) { v = s->readDouble(kVorKeyValueTag); }
-  static void Write(CVorStream* s, double v) { s->writeDouble(v, kVorKeyValueTag); }
-};
-
+struct Ops<PVorDoubleType> : FloatingOps<double, &CVorStream::readDouble, &CVorStream::writeDouble, 24> {};
+// The frame's 15 bytes and the 10-byte stored value.
 template <>
-struct Ops<PVorLongDoubleType> {
-  // The frame's 15 bytes and the 10-byte stored value.
-  static constexpr VorLong kKeyLength = 25;
-  static VorLong Order(VorLongDouble v, VorLongDouble k) { return FloatingOrder(v, k); }
-  static VorULong Hash(VorLongDouble v) { return FloatingHash(double(v) + 1801112997.0); }
-  static void Read(CVorStream* s, VorLongDouble& v) { v = s->readLongDouble(kVorKeyValueTag); }
-  static void Write(CVorStream* s, VorLongDouble v) { s->writeLongDouble(v, kVorKeyValueTag); }
-};
+struct Ops<PVorLongDoubleType>
+    : FloatingOps<VorLongDouble, &CVorStream::readLongDouble, &CVorStream::writeLongDouble, 25> {};
 
 template <>
 struct Ops<PVorGuidType> {
   static constexpr VorLong kKeyLength = 32;
-  static VorLong Order(const EVorGuid& v, const EVorGuid& k) {
-    int c = EVorGuid::dceGuidCompare(v, k);
-    return c == 0 ? 2 : c < 0 ? 1 : 4;
-  }
+  static VorLong Order(const EVorGuid& v, const EVorGuid& k) { return SignOrder(EVorGuid::dceGuidCompare(v, k)); }
   static VorULong Hash(const EVorGuid& v) { return GuidHash(v); }
   static void Read(CVorStream* s, EVorGuid& v) {
     EVorGuid buffer;  // 16 zero bytes

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "objects/VorPersist.h"
@@ -28,10 +27,9 @@
 #include "query/VorReverseKey.h"
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
-#include "storage/VorFilter.h"
 #include "storage/VorIOState.h"
 #include "tests/query/support/VorKeyTestRegistry.h"
-#include "tests/storage/support/VorMemoryContainerStream.h"
+#include "tests/query/support/VorKeyTestFile.h"
 #include "types/VorType.h"
 
 namespace {
@@ -49,11 +47,6 @@ struct FuzzFormat : CVorFormat {
   explicit FuzzFormat(VorULong version) : CVorFormat(0, version, false, true, true, true, 16, 8, 4, 4, 4) {}
 };
 
-class FuzzFilter : public CVorFilter {
- public:
-  using CVorFilter::CVorFilter;
-  void readNextObject(TVorSwizzler<CVorPersist>&, CVorDatabase*, VorLong, VorULong, VorULong) override {}
-};
 
 // An object whose every member tag answers a small number (tag & 7 plus a
 // shift), converted to the asked type where that can be done.
@@ -71,42 +64,6 @@ class FuzzObject : public CVorPersist {
 
 // Not a key class: the reader must refuse it.
 void MakeNotAKey(CVorSwizzler& result) { result = new FuzzObject(0); }
-
-// The block queue of one run.
-class FuzzQueue {
- public:
-  FuzzQueue() : fSaved(gVorIOBlockQueue) { gVorIOBlockQueue = new CVorIOBlockQueue(2); }
-  ~FuzzQueue() {
-    delete gVorIOBlockQueue;
-    gVorIOBlockQueue = fSaved;
-  }
-
- private:
-  CVorIOBlockQueue* fSaved;
-};
-
-// The container stream over `bytes`, seen directly or through a filter.
-class FuzzFile {
- public:
-  FuzzFile(const Bytes& bytes, bool throughFilter, CVorFormat* format) : fContainer(new CVorMemoryContainerStream()) {
-    fContainer->setFile(bytes);
-    if (throughFilter) {
-      fTop.reset(new FuzzFilter(fContainer));
-    } else {
-      fTop.reset(fContainer);
-    }
-    for (CVorStream* s : {static_cast<CVorStream*>(fContainer), fTop.get()}) {
-      s->setInputFormat(format);
-      s->setOutputFormat(format);
-    }
-  }
-  CVorStream* top() const { return fTop.get(); }
-  CVorMemoryContainerStream* container() const { return fContainer; }
-
- private:
-  CVorMemoryContainerStream* fContainer;
-  std::unique_ptr<CVorStream> fTop;
-};
 
 // Reads one key; false when the read ended in the clear failure.
 bool ReadKey(CVorStream* stream, CVorMemoryContainerStream* container, TVorSwizzler<CVorKey>& key) {
@@ -139,7 +96,7 @@ std::vector<VorLong> Answers(const CVorKey* key) {
 }
 
 Bytes Written(const CVorKey* key, bool throughFilter, CVorFormat* format) {
-  FuzzFile file(Bytes(4096, 0xEE), throughFilter, format);
+  CVorKeyTestFile file(Bytes(4096, 0xEE), throughFilter, format);
   VorMark end;
   {
     CVorIOFocus focus(file.container(), 0, kVorIOWrite);
@@ -152,7 +109,7 @@ Bytes Written(const CVorKey* key, bool throughFilter, CVorFormat* format) {
 }
 
 TVorSwizzler<CVorKey> ReadBack(const Bytes& bytes, bool throughFilter, CVorFormat* format) {
-  FuzzFile file(bytes, throughFilter, format);
+  CVorKeyTestFile file(bytes, throughFilter, format);
   CVorIOFocus focus(file.container(), 0, kVorIORead);
   TVorSwizzler<CVorKey> key;
   CHECK(ReadKey(file.top(), file.container(), key));
@@ -198,10 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CVorKeyTestRegistry registry;
   registry.add(0x00C100AAu, kVorPersistID, &MakeNotAKey);
-  FuzzQueue queue;
-  FuzzFile file(bytes, throughFilter, &format);
   std::vector<TVorSwizzler<CVorKey>> keys;
   {
+    CVorKeyTestFile file(bytes, throughFilter, &format);
     CVorIOFocus focus(file.container(), 0, kVorIORead);
     for (int i = 0; i < 8; ++i) {
       TVorSwizzler<CVorKey> key;

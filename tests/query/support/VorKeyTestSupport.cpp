@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "objects/VorRecordMember.h"
 #include "objects/VorTypeMember.h"
 #include "storage/VorIOState.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
+#include "tests/query/support/VorKeyTestFile.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 
 VorTag VorKeyTestTag(VorTypeCode code) {
@@ -134,29 +134,11 @@ void VorKeysTest::TearDown() { VorGetKeyNodeSeams() = fSavedNodes; }
 
 namespace {
 
-// A memory file of 8 KiB with its own block queue, seen through the
-// container stream or a filter over it.
-class KeyFile {
+// A file of 8 KiB of 0xEE.
+class KeyFile : public CVorKeyTestFile {
  public:
-  KeyFile(bool throughFilter, CVorFormat* format) : fContainer(new CVorMemoryContainerStream()) {
-    fContainer->setFile(std::vector<uint8_t>(8192, 0xEE));
-    if (throughFilter) {
-      fTop.reset(new CVorKeyTestFilter(fContainer));
-    } else {
-      fTop.reset(fContainer);
-    }
-    for (CVorStream* s : {static_cast<CVorStream*>(fContainer), fTop.get()}) {
-      s->setInputFormat(format);
-      s->setOutputFormat(format);
-    }
-  }
-  CVorStream* top() const { return fTop.get(); }
-  CVorMemoryContainerStream* container() const { return fContainer; }
-
- private:
-  CVorScopedBlockQueue fQueue{4};
-  CVorMemoryContainerStream* fContainer;  // owned by fTop, or the filter in it
-  std::unique_ptr<CVorStream> fTop;
+  KeyFile(bool throughFilter, CVorFormat* format)
+      : CVorKeyTestFile(std::vector<uint8_t>(8192, 0xEE), throughFilter, format) {}
 };
 
 }  // namespace

@@ -12,7 +12,8 @@
 //                      VorKeyTestRegistry.h and the node seam, both put back
 //                      afterwards
 //   VorKeyRoundTrip    a key written through a container stream or a filter
-//                      over one, and read back with readKey
+//                      over one (VorKeyTestFile.h), and read back with
+//                      readKey
 #ifndef VOR_TESTS_QUERY_SUPPORT_VORKEYTESTSUPPORT_H
 #define VOR_TESTS_QUERY_SUPPORT_VORKEYTESTSUPPORT_H
 
@@ -28,7 +29,6 @@
 #include "query/VorKeyNodeSeams.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorSwizzler.h"
-#include "storage/VorFilter.h"
 #include "tests/query/support/VorKeyTestRegistry.h"
 
 // The class of test objects, and a subclass and an unrelated class.
@@ -127,13 +127,6 @@ class VorKeysTest : public ::testing::Test {
 
  private:
   VorKeyNodeSeams fSavedNodes{};
-};
-
-// A filter that imports nothing.
-class CVorKeyTestFilter : public CVorFilter {
- public:
-  using CVorFilter::CVorFilter;
-  void readNextObject(TVorSwizzler<CVorPersist>&, CVorDatabase*, VorLong, VorULong, VorULong) override {}
 };
 
 struct VorKeyRoundTrip {
