@@ -54,7 +54,9 @@
 // Targets: with an index below 0 the target is the object under test and
 // value keys read the member through its getValue (tag, type); with an index
 // of 0 or more the target is an index node and the key tests its entry N
-// through the node seam (query/VorKeyNodeSeams.h).
+// through the node seam (query/VorKeyNodeSeams.h). What a caller must
+// guarantee: the target is not null, and an index names an entry of the
+// node.
 //
 // Keys are counted objects: made with count 0, held through
 // TVorSwizzler<CVorKey>, destroyed at the last release. Key classes are made
