@@ -67,6 +67,11 @@
 // frees some; when nothing more can be freed it fails with "Out of memory!".
 // operator delete gives the size back.
 //
+// What a caller must guarantee: persistent objects are held through counted
+// references (runtime/VorSwizzler.h). Operations that hold the object for a
+// while (values by tag, re-indexing, a commit that moves it, convert) release
+// that hold when they end, which destroys an object nobody else holds.
+//
 // Owners, visitors and gates take CVorPersistBase (not CVorPersist) so that
 // every persistent object can be one: locations and tree nodes derive from
 // this class directly.
@@ -74,7 +79,8 @@
 // What belongs to later layers answers "nothing" until they supply it: the
 // relations (adopt, getRelative, getRelativeCount: the layer that relates
 // objects by value) and getUniqueKey (the metaclasses and their key
-// managers). invert does nothing in the base, as specified.
+// managers). invert does nothing in the base: classes with inverted indexes
+// replace it.
 //
 // Single-threaded. The busy bit guards against re-entrant commit and purge
 // on the one thread, not against other threads.
@@ -237,9 +243,10 @@ class CVorPersistBase : public CVorParent {
   // answers whether the object stays stored and shared.
   virtual bool revert(CVorDatabase* database);
   // Copies the values of another object of the same class under a change
-  // gate: flags as specified for a stored or unstored object, then each
-  // member (re-indexing a stored object for the tags its indexes are
-  // ordered by, when the value differs).
+  // gate. An unstored object takes the source's leaf, root, temporary, 0x0100,
+  // 0x0080, 0x0040 bits and 0x0030 field; a stored one keeps its 0x0030
+  // field. Then each member copies its field (a stored object leaves and
+  // re-enters the indexes ordered by a tag whose value differs).
   virtual void update(const CVorPersistBase* source);
   // Visits what the members refer to, then this object itself; answers the
   // first non-zero answer of `visit`, else 0.

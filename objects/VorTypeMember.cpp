@@ -17,56 +17,24 @@ void WriteValue(PVorBooleanType, CVorStream* stream, const uint8_t& value, VorTa
   stream->writeBoolean(value != 0, tag);
 }
 
-VorShort ReadValue(PVorShortType, CVorStream* stream, VorTag tag) {
-  return stream->readShort(tag);
-}
-void WriteValue(PVorShortType, CVorStream* stream, const VorShort& value, VorTag tag) {
-  stream->writeShort(value, tag);
-}
+// The types whose value goes through one typed read and write of its own.
+#define VOR_TYPED_STREAM_FORMS(Traits, Value, read, write)                      \
+  Value ReadValue(Traits, CVorStream* stream, VorTag tag) {                     \
+    return stream->read(tag);                                                   \
+  }                                                                             \
+  void WriteValue(Traits, CVorStream* stream, const Value& value, VorTag tag) { \
+    stream->write(value, tag);                                                  \
+  }
 
-VorULong ReadValue(PVorULongType, CVorStream* stream, VorTag tag) {
-  return stream->readULong(tag);
-}
-void WriteValue(PVorULongType, CVorStream* stream, const VorULong& value, VorTag tag) {
-  stream->writeULong(value, tag);
-}
+VOR_TYPED_STREAM_FORMS(PVorShortType, VorShort, readShort, writeShort)
+VOR_TYPED_STREAM_FORMS(PVorULongType, VorULong, readULong, writeULong)
+VOR_TYPED_STREAM_FORMS(PVorLongType, VorLong, readLong, writeLong)
+VOR_TYPED_STREAM_FORMS(PVorLongLongType, EVorLongLong, readLongLong, writeLongLong)
+VOR_TYPED_STREAM_FORMS(PVorFloatType, float, readFloat, writeFloat)
+VOR_TYPED_STREAM_FORMS(PVorDoubleType, double, readDouble, writeDouble)
+VOR_TYPED_STREAM_FORMS(PVorLongDoubleType, VorLongDouble, readLongDouble, writeLongDouble)
 
-VorLong ReadValue(PVorLongType, CVorStream* stream, VorTag tag) {
-  return stream->readLong(tag);
-}
-void WriteValue(PVorLongType, CVorStream* stream, const VorLong& value, VorTag tag) {
-  stream->writeLong(value, tag);
-}
-
-EVorLongLong ReadValue(PVorLongLongType, CVorStream* stream, VorTag tag) {
-  return stream->readLongLong(tag);
-}
-void WriteValue(PVorLongLongType, CVorStream* stream, const EVorLongLong& value,
-                                                  VorTag tag) {
-  stream->writeLongLong(value, tag);
-}
-
-float ReadValue(PVorFloatType, CVorStream* stream, VorTag tag) {
-  return stream->readFloat(tag);
-}
-void WriteValue(PVorFloatType, CVorStream* stream, const float& value, VorTag tag) {
-  stream->writeFloat(value, tag);
-}
-
-double ReadValue(PVorDoubleType, CVorStream* stream, VorTag tag) {
-  return stream->readDouble(tag);
-}
-void WriteValue(PVorDoubleType, CVorStream* stream, const double& value, VorTag tag) {
-  stream->writeDouble(value, tag);
-}
-
-VorLongDouble ReadValue(PVorLongDoubleType, CVorStream* stream, VorTag tag) {
-  return stream->readLongDouble(tag);
-}
-void WriteValue(PVorLongDoubleType, CVorStream* stream, const VorLongDouble& value,
-                                                    VorTag tag) {
-  stream->writeLongDouble(value, tag);
-}
+#undef VOR_TYPED_STREAM_FORMS
 
 EVorGuid ReadValue(PVorGuidType, CVorStream* stream, VorTag tag) {
   EVorGuid value;  // 16 zero bytes, filled by the chunk

@@ -7,17 +7,29 @@ const CVorString& PVorNativeStringType::ValueDefault() {
   return empty;
 }
 
+template <>
 const char* PVorBooleanIndirectNodeIndexClass::FIndexClassName = "CVorBooleanIndirectNodeIndex";
+template <>
 const char* PVorShortIndirectNodeIndexClass::FIndexClassName = "CVorShortIndirectNodeIndex";
+template <>
 const char* PVorULongIndirectNodeIndexClass::FIndexClassName = "CVorULongIndirectNodeIndex";
+template <>
 const char* PVorLongIndirectNodeIndexClass::FIndexClassName = "CVorLongIndirectNodeIndex";
+template <>
 const char* PVorLongLongIndirectNodeIndexClass::FIndexClassName = "CVorLongLongIndirectNodeIndex";
+template <>
 const char* PVorFloatIndirectNodeIndexClass::FIndexClassName = "CVorFloatIndirectNodeIndex";
+template <>
 const char* PVorDoubleIndirectNodeIndexClass::FIndexClassName = "CVorDoubleIndirectNodeIndex";
+template <>
 const char* PVorLongDoubleIndirectNodeIndexClass::FIndexClassName =
     "CVorLongDoubleIndirectNodeIndex";
+template <>
 const char* PVorGuidIndirectNodeIndexClass::FIndexClassName = "CVorGuidIndirectNodeIndex";
+template <>
 const char* PVorStringIndirectNodeIndexClass::FIndexClassName = "CVorStringIndirectNodeIndex";
+template <>
 const char* PVorNatStringIndirectNodeIndexClass::FIndexClassName =
     "CVorNativeStringIndirectNodeIndexClass";
+template <>
 const char* PVorUnicodeIndirectNodeIndexClass::FIndexClassName = "CVorUnicodeIndirectNodeIndex";

@@ -133,49 +133,52 @@ struct PVorUnicodePtrType : PVorTypeTraits<0xB5C0, 512, const char16_t*> {
 struct PVorIndirectEntry {};
 
 // The index node class of an indexable type: its class ID and the name its
-// metaclass is registered under.
+// metaclass is registered under (each type's name is set in
+// VorTypeTraits.cpp; the pointer is writable, the text constant).
 template <VorTypeCode kCode>
 struct PVorIndirectNodeIndexTraits {
   static constexpr VorClassID FIndexClassID = VorTypedNodeClassID(kCode);
+  static const char* FIndexClassName;
 };
 
-struct PVorBooleanIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x50> {
-  static const char* FIndexClassName;
-};
-struct PVorShortIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x56> {
-  static const char* FIndexClassName;
-};
-struct PVorULongIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x58> {
-  static const char* FIndexClassName;
-};
-struct PVorLongIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x5A> {
-  static const char* FIndexClassName;
-};
-struct PVorLongLongIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x5E> {
-  static const char* FIndexClassName;
-};
-struct PVorFloatIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x64> {
-  static const char* FIndexClassName;
-};
-struct PVorDoubleIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x68> {
-  static const char* FIndexClassName;
-};
-struct PVorLongDoubleIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x6C> {
-  static const char* FIndexClassName;
-};
-struct PVorGuidIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0xE0> {
-  static const char* FIndexClassName;
-};
-struct PVorStringIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x94> {
-  static const char* FIndexClassName;
-};
+typedef PVorIndirectNodeIndexTraits<0x50> PVorBooleanIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x56> PVorShortIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x58> PVorULongIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x5A> PVorLongIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x5E> PVorLongLongIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x64> PVorFloatIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x68> PVorDoubleIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x6C> PVorLongDoubleIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0xE0> PVorGuidIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0x94> PVorStringIndirectNodeIndexClass;
 // The NativeString one has a shorter name; its metaclass name ends in
 // "Class", unlike the other eleven.
-struct PVorNatStringIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0x9C> {
-  static const char* FIndexClassName;
-};
-struct PVorUnicodeIndirectNodeIndexClass : PVorIndirectNodeIndexTraits<0xB4> {
-  static const char* FIndexClassName;
-};
+typedef PVorIndirectNodeIndexTraits<0x9C> PVorNatStringIndirectNodeIndexClass;
+typedef PVorIndirectNodeIndexTraits<0xB4> PVorUnicodeIndirectNodeIndexClass;
+
+template <>
+const char* PVorIndirectNodeIndexTraits<0x50>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x56>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x58>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x5A>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x5E>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x64>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x68>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x6C>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0xE0>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x94>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0x9C>::FIndexClassName;
+template <>
+const char* PVorIndirectNodeIndexTraits<0xB4>::FIndexClassName;
 
 #endif  // VOR_OBJECTS_VORTYPETRAITS_H

@@ -119,7 +119,7 @@ TEST(VorRecordMember, GetMemberByOffsetLooksIntoNestedRecords) {
   EXPECT_EQ(record.getMemberByOffset(20), nullptr);
 }
 
-TEST(VorRecordMember, AnswersCombineAsSpecified) {
+TEST(VorRecordMember, AnswersCombinePerOperation) {
   std::vector<std::string> log;
   CVorRecordMember record(
       VorChain({new Probe(0, 1, &log), new Probe(4, 2, &log, false), new Probe(-1, 3, &log)}), 0x1234,

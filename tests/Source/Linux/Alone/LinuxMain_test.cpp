@@ -4,6 +4,9 @@
 #include <new>
 
 #include "Source/Linux/Alone/LinuxMain.h"
+#include "objects/VorFormatMember.h"
+#include "objects/VorPersist.h"
+#include "objects/VorRecordMember.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorFormatMgr.h"
@@ -37,6 +40,12 @@ void ExpectStarted() {
   EXPECT_EQ(seams.destroyBlockQueue, &VorDestroyIOBlockQueue);
   EXPECT_EQ(seams.allocateBlocks, &VorAllocateIOBlocks);
   EXPECT_EQ(seams.deallocateBlocks, &VorDeallocateIOBlocks);
+  // Step 1: the no-op member and the clean-up of member records; step 5:
+  // the persistent base's member record.
+  EXPECT_NE(CVorFormatMember::FNoOp, nullptr);
+  EXPECT_EQ(seams.cleanupMembers, &VorPersistCleanupMembers);
+  ASSERT_NE(CVorPersistBase::FMembers, nullptr);
+  EXPECT_EQ(CVorPersistBase::FMembers->getTag(), kVorPersistID);
 }
 
 }  // namespace
@@ -48,6 +57,7 @@ TEST_F(LinuxMainTest, ShutDownMirrorsStartUpAndKeepsTheEnvironment) {
   VorLinuxMainStaticExit();
   EXPECT_FALSE(VorLinuxMainIsStarted());
   EXPECT_EQ(gVorIOBlockQueue, nullptr);
+  EXPECT_EQ(CVorFormatMember::FNoOp, nullptr);
   EXPECT_NE(std::get_new_handler(), &CVorRecyclable::OutOfMemHandler);
   // The engine never destroys the default environment itself.
   EXPECT_EQ(CVorEnvironment::FEnvironment, environment);
@@ -83,6 +93,9 @@ TEST_F(LinuxMainTest, ShutDownLeavesTheApplicationsEnvironment) {
   EXPECT_EQ(gVorIOBlockQueue, nullptr);
   delete own;  // the application's to destroy; the queue is gone already
   EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
+  // Its complete clean-up deleted the member records, the base's too.
+  EXPECT_EQ(CVorPersistBase::FMembers, nullptr);
+  EXPECT_EQ(CVorMember::FMemberHead, nullptr);
 
   VorLinuxMainStaticInit();  // no current environment: a default one again
   ExpectStarted();

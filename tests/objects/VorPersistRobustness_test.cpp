@@ -1,0 +1,61 @@
+// Robustness of reading stored objects against outside input: records of
+// random bytes, valid records with bytes changed, and valid records cut
+// short, in every format. Reading may fail, but only through VorFail (-3);
+// the body (tests/fuzz/support/VorObjectFuzz.h, also the libFuzzer
+// target's) aborts on a broken invariant, and the sanitizer run catches any
+// overrun.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "runtime/VorRecyclable.h"
+#include "tests/fuzz/support/VorObjectFuzz.h"
+#include "tests/support/VorFailure.h"
+
+namespace {
+
+// Runs the body with its failure messages kept off the test's output;
+// answers whether the record was read.
+bool Reads(const std::vector<uint8_t>& bytes) {
+  int read = 0;
+  VorFailureMessage([&] { read = VorFuzzObjectRead(bytes.data(), bytes.size()); });
+  return read == 1;
+}
+
+TEST(VorPersistRobustness, ValidRecordsOfEveryFormatAreRead) {
+  for (int format = 0; format < 32; ++format) {
+    SCOPED_TRACE(format);
+    EXPECT_TRUE(Reads(VorFuzzObjectRecord(uint8_t(format))));
+  }
+}
+
+TEST(VorPersistRobustness, RandomAndDamagedRecordsNeverCrashTheReader) {
+  VorLong used = CVorRecyclable::FCacheUsed;
+  std::mt19937 random(20240610);
+  int read = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> bytes;
+    if (i % 2 == 0) {
+      bytes.resize(random() % 400);
+      for (uint8_t& b : bytes) b = uint8_t(random());
+    } else {
+      bytes = VorFuzzObjectRecord(uint8_t(random() % 32));
+      for (int changes = 1 + int(random() % 4); changes > 0; --changes)
+        bytes[random() % bytes.size()] = uint8_t(random());
+    }
+    if (Reads(bytes)) ++read;
+  }
+  EXPECT_GT(read, 0);
+  EXPECT_EQ(CVorRecyclable::FCacheUsed, used);
+}
+
+TEST(VorPersistRobustness, RecordsCutShortAtEveryLength) {
+  for (int format : {0, 7, 14, 31}) {
+    std::vector<uint8_t> record = VorFuzzObjectRecord(uint8_t(format));
+    for (size_t length = 0; length <= record.size(); ++length)
+      Reads(std::vector<uint8_t>(record.begin(), record.begin() + long(length)));
+  }
+}
+
+}  // namespace
