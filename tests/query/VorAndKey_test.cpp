@@ -27,7 +27,7 @@ TEST_F(VorAndKeyTest, LeadingTermsGiveTheSideCode) {
   key->addTerm(LongKey(kVorTestYTag, 3, kVorEqual), -1);
   TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(7, 4);
   CVorKeyTestNode node(0x815A0080u);
-  node.add(object);
+  node.addEntry(object);
   struct Case {
     VorShort leading;
     VorLong answer, side;

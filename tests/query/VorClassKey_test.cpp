@@ -30,11 +30,11 @@ TEST_F(VorClassKeyTest, MatchesItsClassAndDeepItsSubclasses) {
     EXPECT_EQ(side, c.exact);
     EXPECT_EQ(deep->compare(c.object, -1, &side), c.deep) << std::hex << c.object->getClassID();
     EXPECT_EQ(side, c.deep);
-    VorLong index = node.add(c.object);
+    VorLong index = node.addEntry(c.object);
     EXPECT_EQ(deep->compare(&node, index, &side), c.deep);
   }
   // An entry without an object is of no class; the mask never applies.
-  VorLong empty = node.add(nullptr);
+  VorLong empty = node.addEntry(nullptr);
   EXPECT_EQ(deep->compare(&node, empty, nullptr), 0);
   exact->setOperation(kVorNotEqual);
   EXPECT_EQ(exact->compare(base, -1, nullptr), 2);

@@ -53,7 +53,7 @@ TEST_F(VorIDKeyTest, OtherIDsRoundTripAndOrderAsSigned) {
     for (const Case& c : {Case{-5, 2}, Case{-6, 1}, Case{3, 4}, Case{VorObjectID(0x80000000u), 1}}) {
       EXPECT_EQ(read->compare(WithID(c.id), -1, nullptr), c.answer) << c.id;
       CVorKeyTestNode node(0x815A0097u);
-      node.add(WithID(c.id));
+      node.addEntry(WithID(c.id));
       EXPECT_EQ(read->compare(&node, 0, nullptr), c.answer) << c.id;
     }
   }

@@ -18,7 +18,7 @@ TEST(VorKeyNodeSeams, IndexEntriesFailClearlyUntilTheTreesInstallTheSeam) {
     CVorKeyTestRegistry registry;
     TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(5);
     CVorKeyTestNode node(0x815A0080u);
-    node.add(object);
+    node.addEntry(object);
     TVorSwizzler<CVorKey> value(new TVorTypeKey<PVorLongType>(kVorTestXTag, 5));
     TVorSwizzler<CVorKey> type(new CVorClassKey(kVorKeyTestClassID, false));
     EXPECT_EQ(value->compare(object, -1, nullptr), 2);  // objects need no seam
@@ -34,8 +34,8 @@ class VorKeyTargets : public VorKeysTest {};
 TEST_F(VorKeyTargets, TheTargetIsTheObjectOrTheEntrysObject) {
   TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(5);
   CVorKeyTestNode node(0x815A0080u);
-  node.add(object);
-  node.add(nullptr);
+  node.addEntry(object);
+  node.addEntry(nullptr);
   TVorSwizzler<CVorPersistBase> holder;
   EXPECT_EQ(VorKeyTargetObject(object, -1, holder), object.get());
   EXPECT_EQ(holder, nullptr);  // the target itself is not counted

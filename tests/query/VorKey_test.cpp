@@ -46,7 +46,7 @@ class VorKeyTest : public VorKeysTest {};
 TEST_F(VorKeyTest, AKeyWithoutAValueTakesTheRawOrderingTwoUnderEveryMask) {
   TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(-40);
   CVorKeyTestNode node(0x815A0080u);
-  node.add(VorKeyTestObject(99));
+  node.addEntry(VorKeyTestObject(99));
   // mask -> answer for every object and entry
   const VorLong expected[8] = {1, 4, 2, 2, 1, 4, 2, 2};
   for (VorLong mask = 0; mask < 8; ++mask) {

@@ -26,9 +26,9 @@ TEST_F(VorObjectKeyTest, MatchesItsObjectAndOrdersOthersByAddress) {
 
   // Entries of a node: through their objects, held for the call only.
   CVorKeyTestNode node(0x815A0080u);
-  node.add(other);
-  node.add(mine);
-  node.add(nullptr);
+  node.addEntry(other);
+  node.addEntry(mine);
+  node.addEntry(nullptr);
   EXPECT_EQ(key->compare(&node, 1, &side), 2);
   EXPECT_EQ(key->compare(&node, 0, &side), above);
   EXPECT_EQ(key->compare(&node, 2, &side), 1);  // no object lies below
@@ -44,8 +44,8 @@ TEST_F(VorObjectKeyTest, MatchesItsObjectAndOrdersOthersByAddress) {
 TEST_F(VorObjectKeyTest, AKeyWithoutObjectMatchesEntriesWithoutOne) {
   TVorSwizzler<CVorObjectKey> key(new CVorObjectKey());
   CVorKeyTestNode node(0x815A0080u);
-  node.add(nullptr);
-  node.add(VorKeyTestObject());
+  node.addEntry(nullptr);
+  node.addEntry(VorKeyTestObject());
   EXPECT_EQ(key->compare(&node, 0, nullptr), 2);
   EXPECT_EQ(key->compare(&node, 1, nullptr), 4);
   EXPECT_EQ(key->getTag(), CVorObjectKey::kClassID);

@@ -27,7 +27,7 @@ TEST_F(VorOrKeyTest, TheFirstTermGivesTheSideAndTheLastTheAnswer) {
     VorLong side = -1;
     EXPECT_EQ(key->compare(object, -1, &side), c.answer) << "x " << c.x;
     EXPECT_EQ(side, c.side) << "x " << c.x;
-    VorLong index = node.add(object);
+    VorLong index = node.addEntry(object);
     side = -1;
     EXPECT_EQ(key->compare(&node, index, &side), c.answer);
     EXPECT_EQ(side, c.side);

@@ -38,7 +38,7 @@ TEST_F(VorReverseKeyTest, AnswersAndSideCodesAreMirrored) {
     EXPECT_EQ(side, c.reversed);
     EXPECT_EQ(twice->compare(object, -1, &side), c.inner);  // like the innermost key
     EXPECT_EQ(side, c.inner);
-    VorLong index = node.add(object);
+    VorLong index = node.addEntry(object);
     EXPECT_EQ(once->compare(&node, index, &side), c.reversed);
   }
   // 0 and 2 stay: an OR key without terms has no order, an AND key without

@@ -86,7 +86,7 @@ std::vector<VorLong> Answers(const CVorKey* key) {
     VorLong side = -9;
     answers.push_back(key->compare(probe, -1, &side));
     answers.push_back(side);
-    answers.push_back(key->compare(&node, node.add(probe), &side));
+    answers.push_back(key->compare(&node, node.addEntry(probe), &side));
     answers.push_back(side);
   }
   return answers;

@@ -79,9 +79,9 @@ TEST_F(VorTypeKeyTest, FullFixedEntriesAreComparedAgainWithTheWholeText) {
     bool wideIndex = nodeClass == 0x81B40080u;
     CVorKeyTestNode node(nodeClass);
     node.freshObjects = true;  // the object lives only as long as it is held
-    node.add(Text(k32 + "b"));  // the entry holds the 32 a's only
-    node.add(Text(k32));
-    node.add(Text("aaa"));
+    node.addEntry(Text(k32 + "b"));  // the entry holds the 32 a's only
+    node.addEntry(Text(k32));
+    node.addEntry(Text("aaa"));
     TVorSwizzler<CTextKey> key(wideIndex ? new CTextKey(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
                                          : new CTextKey(k32.c_str()));
     SCOPED_TRACE(wideIndex ? "16-bit index" : "8-bit index");
@@ -97,7 +97,7 @@ TEST_F(VorTypeKeyTest, FullFixedEntriesAreComparedAgainWithTheWholeText) {
 
 TEST_F(VorTypeKeyTest, AnObjectFirstMissingIsAskedForOnceMore) {
   CVorKeyTestNode node(0x81940080u);
-  node.add(Text(k32 + "b"));
+  node.addEntry(Text(k32 + "b"));
   node.emptyObjectCalls = 1;
   TVorSwizzler<CTextKey> key(new CTextKey(k32.c_str()));
   EXPECT_EQ(key->compare(&node, 0, nullptr), 4);
@@ -112,7 +112,7 @@ TEST_F(VorTypeKeyTest, WidthsThatDifferAreComparedWhole) {
   // as the entry's own field, and is compared as it is.
   CVorKeyTestNode node(0x81B40080u);
   TVorSwizzler<CVorKeyTestObject> object = Text("abc");
-  node.add(object);
+  node.addEntry(object);
   TVorSwizzler<CTextKey> key(new CTextKey("abc"));
   node.entries[0].text[3] = 0;
   EXPECT_EQ(key->compare(&node, 0, nullptr), 2);
@@ -136,7 +136,7 @@ TEST_F(VorTypeKeyTest, BlobStringIndexesWaitForTheBlobs) {
   TVorSwizzler<CTextKey> key(new CTextKey("abc"));
   for (VorClassID nodeClass : {0x81980080u, 0x81B80080u}) {
     CVorKeyTestNode node(nodeClass);
-    node.add(Text("abc"));
+    node.addEntry(Text("abc"));
     VorExpectFails([&] { key->compare(&node, 0, nullptr); }, "Blob strings cannot be compared yet!");
   }
 }

@@ -37,7 +37,7 @@ class VorTypedKeyTest : public VorKeysTest {
     VorLong answer = typed->compare(object, -1, &side);
     EXPECT_EQ(side, answer);
     CVorKeyTestNode node(VorTypedNodeClassID(T::FTypeCode));
-    node.add(object);
+    node.addEntry(object);
     EXPECT_EQ(typed->compare(&node, 0, &side), answer);
     EXPECT_EQ(side, answer);
     return answer;

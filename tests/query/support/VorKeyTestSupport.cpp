@@ -110,7 +110,7 @@ TVorSwizzler<CVorKeyTestObject> VorKeyTestObject(VorLong x, VorLong y, VorClassI
   return object;
 }
 
-VorLong CVorKeyTestNode::add(CVorKeyTestObject* object) {
+VorLong CVorKeyTestNode::addEntry(CVorKeyTestObject* object) {
   Entry entry{};
   entry.object = object;
   if (object != nullptr) {

@@ -106,7 +106,7 @@ class CVorKeyTestNode : public CVorPersistBase {
 
   // Appends an entry of `object` whose text fields hold the first 32
   // characters of its texts (no terminator when full); answers its index.
-  VorLong add(CVorKeyTestObject* object);
+  VorLong addEntry(CVorKeyTestObject* object);
 
   VorClassID fClassID;
   std::vector<Entry> entries;
