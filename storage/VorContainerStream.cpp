@@ -723,7 +723,7 @@ VorTag CVorContainerStream::getKeyTag(VorTag tag) {
 // --- key frames ----------------------------------------------------------------------------
 
 void CVorContainerStream::openComparision(VorClassID classID, const CVorKey* key, VorTag tag) {
-  if (Seams().keyFrame == nullptr) VorFail("Keys cannot be written to a stream yet!");
+  if (Seams().keyFrame == nullptr) VorFail("Keys are not set up!");
   VorLong compareOp = 0;
   VorTag memberTag = 0;
   bool topFlag = false;

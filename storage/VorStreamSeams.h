@@ -11,14 +11,14 @@
 // objectWrites entries of the table below, which the persistent-object layer
 // installs from the ordered start-up routine (Source/Linux/Alone/
 // LinuxMain.cpp); called before that, VorStreamObjectReads and
-// VorStreamObjectWrites fail with "Persistent objects are not set up!".
+// VorStreamObjectWrites fail with "Persistent objects are not set up!". Keys
+// read and write themselves through keyReads and keyWrites, which the keys
+// layer installs the same way; before that VorStreamKeyReads
+// (CVorContainerStream::readKey) and VorStreamKeyWrites
+// (CVorStream::writeRange) fail with "Keys are not set up!".
 //
 // Until their layer exists, these fail with a clear message (VorFail, -3)
 // instead of silently moving nothing:
-//   VorStreamKeyWrites     "Keys cannot be written to a stream yet!"
-//                          (CVorStream::writeRange)
-//   VorStreamKeyReads      "Keys cannot be read from a stream yet!"
-//                          (CVorContainerStream::readKey)
 //   VorStreamTargetTakesCodes
 //                          "Databases cannot take a creator or type code yet!"
 //                          (CVorFileStream::setCreator/setType with a target
@@ -54,6 +54,10 @@ struct VorStreamSeams {
   // The object's own readObject(stream, tag) / writeObject(stream, tag).
   void (*objectReads)(CVorPersistBase* object, CVorStream* stream, VorTag tag);
   void (*objectWrites)(CVorPersistBase* object, CVorStream* stream, VorTag tag);
+  // VorStreamKeyReads and VorStreamKeyWrites below.
+  void (*keyReads)(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag memberTag,
+                   VorLong compareOp, CVorStream* stream);
+  void (*keyWrites)(const CVorKey* key, CVorStream* stream);
 };
 
 // The process-wide table, every entry null until installed.

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
 #include "text/VorString.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOState.h"
+#include "storage/VorStreamSeams.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 
 namespace {
@@ -453,18 +455,56 @@ TEST_F(VorContainerStreamKeys, OldFormatsGetTheOldClassNumbering) {
   EXPECT_EQ(stream.getListDepth(), -1);
 }
 
+// What the key seam was handed by readKey.
+struct KeyRead {
+  VorClassID classID;
+  VorTag memberTag;
+  VorLong compareOp;
+  VorShort listDepth;
+};
+KeyRead gKeyRead;
+
 TEST_F(VorContainerStreamTest, ReadKeyReadsTheFrameAndHandsTheKeyItsList) {
   // Class ID, compare operation, member tag, then the key's list: its count.
   const Bytes frame{0x03, 0, 0, 0x82, 2, 0, 0, 0, 0x61, 0x6E, 0xC0, 0x5A, 1, 0, 0x00, 42, 0, 0, 0};
   std::memcpy(stream.fFile.data() + 300, frame.data(), frame.size());
-  CVorIOFocus focus(&stream, 300, kVorIORead);
+  VorStreamSeams saved = VorGetStreamSeams();
+  VorGetStreamSeams().keyReads = [](TVorSwizzler<CVorKey>&, VorClassID classID, VorTag memberTag,
+                                    VorLong compareOp, CVorStream* s) {
+    gKeyRead = {classID, memberTag, compareOp, static_cast<CVorContainerStream*>(s)->getListDepth()};
+    EXPECT_EQ(s->countItems(), 1);
+  };
   TVorSwizzler<CVorKey> key;
-  // Making the key is left to the key layer; until it exists that step
-  // fails, and the frame's list is not left open.
-  EXPECT_EQ(VorFailureMessage([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }),
-            "Keys cannot be read from a stream yet!");
-  EXPECT_EQ(stream.getMark(), 314u);
-  EXPECT_EQ(stream.getListDepth(), -1);
+  {
+    CVorIOFocus focus(&stream, 300, kVorIORead);
+    stream.readKey(key, kVorNullTag, false, kVorNullTag);
+    EXPECT_EQ(stream.getMark(), 314u);
+    EXPECT_EQ(stream.getListDepth(), -1);
+  }
+  EXPECT_EQ(gKeyRead.classID, 0x82000003u);
+  EXPECT_EQ(gKeyRead.memberTag, 0x5AC06E61u);
+  EXPECT_EQ(gKeyRead.compareOp, 2);
+  EXPECT_EQ(gKeyRead.listDepth, 0);  // the frame's list is open for the key
+
+  // A key that fails while it reads itself leaves no list open.
+  VorGetStreamSeams().keyReads = [](TVorSwizzler<CVorKey>&, VorClassID, VorTag, VorLong, CVorStream* s) {
+    s->openList(kVorNullTag);
+    VorFail("Bad key!");
+  };
+  {
+    CVorIOFocus focus(&stream, 300, kVorIORead);
+    VorExpectFails([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }, "Bad key!");
+    EXPECT_EQ(stream.getListDepth(), -1);
+  }
+  // Before the keys layer installs its entry, reading a key fails clearly.
+  VorGetStreamSeams().keyReads = nullptr;
+  {
+    CVorIOFocus focus(&stream, 300, kVorIORead);
+    VorExpectFails([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }, "Keys are not set up!");
+    EXPECT_EQ(stream.getListDepth(), -1);
+  }
+  VorGetStreamSeams() = saved;
+  EXPECT_EQ(key, nullptr);
 }
 
 // --- attributes -------------------------------------------------------------------------

@@ -409,9 +409,23 @@ TEST(VorStreamSeams, ObjectsReadAndWriteThemselvesThroughTheirSeam) {
   EXPECT_EQ(s.chunkCalls, 0);
 }
 
-TEST(VorStreamSeams, RangesFailClearlyUntilTheirLayerExists) {
+// The bounds the key seam was handed by writeRange.
+std::vector<const CVorKey*> gRangeBounds;
+
+TEST(VorStreamSeams, RangesWriteEachBoundThroughTheKeySeam) {
+  VorStreamSeams saved = VorGetStreamSeams();
+  gRangeBounds.clear();
+  VorGetStreamSeams().keyWrites = [](const CVorKey* key, CVorStream*) { gRangeBounds.push_back(key); };
   MemoryStream s;
-  VorExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys cannot be written to a stream yet!");
+  auto* low = reinterpret_cast<const CVorKey*>(&s);  // only the addresses are passed on
+  auto* high = reinterpret_cast<const CVorKey*>(&gRangeBounds);
+  s.writeRange(low, high, kTag);
+  EXPECT_EQ(gRangeBounds, (std::vector<const CVorKey*>{low, high}));
+
+  // Before the keys layer installs its entry, writing a range fails clearly.
+  VorGetStreamSeams().keyWrites = nullptr;
+  VorExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys are not set up!");
+  VorGetStreamSeams() = saved;
   EXPECT_EQ(s.chunkCalls, 0);
 }
 

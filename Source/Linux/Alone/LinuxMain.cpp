@@ -3,6 +3,7 @@
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorPersist.h"
+#include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorRecyclable.h"
@@ -60,11 +61,15 @@ void VorLinuxMainStaticInit() {
   // 5. The persistent base's member record (the library's metaclasses join
   //    here).
   VorPersistStaticInit();
+  // 6. The seams through which streams and typed members reach keys.
+  VorKeysStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 6. The key seams go, and the key pools give their kept blocks back.
+  VorKeysStaticExit();
   // 5. (the library's metaclasses leave here; member records stay until
   //    the environment's clean-up)
   VorPersistStaticExit();
