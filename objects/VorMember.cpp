@@ -5,6 +5,7 @@
 #include "objects/VorCharMember.h"
 #include "objects/VorClassIDMember.h"
 #include "objects/VorMarkMember.h"
+#include "objects/VorOrderMember.h"
 #include "objects/VorObjectIDMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
@@ -189,6 +190,7 @@ constexpr DataTypeRow kBuiltInRows[] = {
     {kVorLongDoubleDataType, &Make<TVorTypeMember<PVorLongDoubleType>>},
     {kVorIteratorDataType, &Make<TVorTypeMember<PVorGuidType>>},  // Guid values
     {kVorMarkDataType, &Make<CVorMarkMember>},
+    {kVorOrderDataType, &Make<CVorOrderMember>},
 };
 
 // The rows higher layers add at start-up. Constant-initialised.

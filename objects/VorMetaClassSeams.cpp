@@ -34,3 +34,8 @@ void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record) 
   auto setClassMembers = VorGetMetaClassSeams().setClassMembers;
   if (setClassMembers != nullptr) setClassMembers(metaClass, record);
 }
+
+bool VorMetaClassIsA(const CVorMetaClassBase* metaClass, VorClassID classID) {
+  auto isA = VorGetMetaClassSeams().isA;
+  return isA != nullptr && isA(metaClass, classID);
+}

@@ -11,9 +11,10 @@
 //
 // While an entry is null the registry behaves as one in which no class is
 // registered: VorFindMetaClass and VorPersistMetaClass answer null,
-// VorGetObjectOfClass leaves its reference empty and VorSetClassMembers has
-// nothing to do. That is what every caller already handles for a class ID
-// that names no class, so nothing here fails.
+// VorGetObjectOfClass leaves its reference empty, VorSetClassMembers has
+// nothing to do and VorMetaClassIsA answers false. That is what every
+// caller already handles for a class ID that names no class, so nothing
+// here fails.
 #ifndef VOR_OBJECTS_VORMETACLASSSEAMS_H
 #define VOR_OBJECTS_VORMETACLASSSEAMS_H
 
@@ -37,6 +38,9 @@ struct VorMetaClassSeams {
   // Stores a finished class member record in the metaclass's member-list
   // variable.
   void (*setClassMembers)(CVorMetaClassBase* metaClass, CVorRecordMember* record);
+  // Whether the metaclass's class is `classID` or derives from it
+  // (CVorMetaClassBase::isA).
+  bool (*isA)(const CVorMetaClassBase* metaClass, VorClassID classID);
 };
 
 // The process-wide table, every entry null until the metaclass layer
@@ -47,5 +51,6 @@ CVorMetaClassBase* VorFindMetaClass(VorClassID classID, const CVorDatabase* data
 void VorGetObjectOfClass(CVorSwizzler& object, VorClassID classID, const CVorDatabase* database);
 CVorMetaClassBase* VorPersistMetaClass();
 void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record);
+bool VorMetaClassIsA(const CVorMetaClassBase* metaClass, VorClassID classID);
 
 #endif  // VOR_OBJECTS_VORMETACLASSSEAMS_H

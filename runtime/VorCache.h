@@ -5,7 +5,7 @@
 //
 // A CVorPoolBase keeps freed memory blocks of one size for reuse, so that
 // classes created and destroyed very often (the key classes, each with a
-// static pool FPool) do not go to the system allocator every time. Blocks
+// pool of its own) do not go to the system allocator every time. Blocks
 // wait first in, first out; at most `capacity` (10) are kept, the rest go
 // back to the system. A pool block in memory:
 //
@@ -18,9 +18,16 @@
 // The pool never looks at sizes when it reuses a block. A pool may be given a
 // block size: fresh blocks are then at least that large, and every class that
 // allocates from the pool must fit it; state that at compile time with
-// VOR_POOL_SHARED_BY(Owner, Sharer). Pools are meant to be statics: the
-// constructor is constexpr (no start-up work) and the destructor finalises
-// the pool, after which freed blocks go straight back to the system.
+// VOR_POOL_SHARED_BY(Owner, Sharer).
+//
+// Where pools live: never at namespace scope or as static data members. The
+// destructor does work, so such a pool would be a static initialiser (its
+// destruction registered when the library loads, in link order), and start-up
+// runs in one ordered routine (Source/Linux/Alone/LinuxMain.cpp); the check
+// tools/check-static-init fails on it. A class makes its pool on first use (a
+// function-local static, `static CVorPoolBase& Pool()`) or has it made by a
+// step of the start-up routine. The destructor finalises the pool, after
+// which freed blocks go straight back to the system.
 #ifndef VOR_RUNTIME_VORCACHE_H
 #define VOR_RUNTIME_VORCACHE_H
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/VorEnvironmentSeams.h"
+#include "runtime/VorError.h"
 
 CVorEnvironment* CVorEnvironment::FEnvironment = nullptr;
 bool CVorEnvironment::FCompleteCleanup = true;
@@ -86,7 +87,7 @@ void CVorEnvironment::keepOlderEnvironment(CVorEnvironment* older) {
   if (older != nullptr) older->fKeeper = this;
 }
 
-CVorEnvironment::~CVorEnvironment() {
+CVorEnvironment::~CVorEnvironment() noexcept(false) {
   // Whatever manager holds this one must not destroy it during the clean-up
   // below.
   releaseFromHolder();
@@ -97,16 +98,21 @@ CVorEnvironment::~CVorEnvironment() {
   if (FEnvironment != this) return;
 
   VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
-  if (seams.closeAllDatabases != nullptr) seams.closeAllDatabases();
+  CVorFirstError error;
+  auto step = [&error](void (*call)()) {
+    if (call != nullptr) error.run(call);
+  };
+  step(seams.closeAllDatabases);
   CVorFormatMgr* current = FFormatMgr;
   FFormatMgr = nullptr;
-  if (current != nullptr && current != this) delete current;
+  if (current != nullptr && current != this) error.run([current] { delete current; });
   if (FCompleteCleanup) {
-    if (seams.unregisterAllMetaClasses != nullptr) seams.unregisterAllMetaClasses();
-    if (seams.cleanupMembers != nullptr) seams.cleanupMembers();
-    if (seams.destroyBlockQueue != nullptr) seams.destroyBlockQueue();
+    step(seams.unregisterAllMetaClasses);
+    step(seams.cleanupMembers);
+    step(seams.destroyBlockQueue);
   }
   FEnvironment = nullptr;
+  error.rethrowUnlessUnwinding();
 }
 
 CVorFormat* CVorEnvironment::getFormat(CVorStream* stream, bool forOutput,

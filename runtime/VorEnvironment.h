@@ -58,7 +58,10 @@ class CVorEnvironment : public CVorFormatMgr, public CVorLaborer {
   // and not used. See the header comment for the takeover of the current one.
   CVorEnvironment(VorULong creator, VorLong level, bool flag = false,
                   VorThreadFactory threadFactory = nullptr);
-  ~CVorEnvironment() override;
+  // See the header comment. Every clean-up step runs even when one fails;
+  // the first failure passes on afterwards, unless another error is
+  // already passing.
+  ~CVorEnvironment() noexcept(false) override;
 
   // Makes the default environment CVorEnvironment(0, 0, false, nullptr),
   // recorded as made by the engine, and answers it. It becomes current when

@@ -1,6 +1,7 @@
 #include "runtime/VorFormatMgr.h"
 
 #include "runtime/VorEnvironment.h"
+#include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 
 CVorFormatMgr* CVorFormatMgr::FFormatMgr = nullptr;
@@ -21,17 +22,19 @@ CVorFormatMgr::CVorFormatMgr(VorLong level, VorULong userFormat)
   }
 }
 
-CVorFormatMgr::~CVorFormatMgr() {
+CVorFormatMgr::~CVorFormatMgr() noexcept(false) {
   // Destroyed by someone else than the holder: the holder must not follow
   // its link to this one again.
   releaseFromHolder();
   CVorFormatMgr* older = fOlderMgr;
   fOlderMgr = nullptr;
+  CVorFirstError error;
   if (older != nullptr) {
     older->fHolder = nullptr;
-    delete older;
+    error.run([older] { delete older; });
   }
   if (FFormatMgr == this) FFormatMgr = nullptr;
+  error.rethrowUnlessUnwinding();
 }
 
 void CVorFormatMgr::setOlderFormatMgr(CVorFormatMgr* older) {

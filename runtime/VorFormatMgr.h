@@ -26,7 +26,8 @@ class CVorFormatMgr {
   CVorFormatMgr(VorLong level, VorULong userFormat);
   // Deletes the older manager; when this one is current, FFormatMgr becomes
   // null. Unhooks itself from a manager that holds it as its older one.
-  virtual ~CVorFormatMgr();
+  // An environment's clean-up may fail through it (see CVorFirstError).
+  virtual ~CVorFormatMgr() noexcept(false);
 
   CVorFormatMgr(const CVorFormatMgr&) = delete;
   CVorFormatMgr& operator=(const CVorFormatMgr&) = delete;

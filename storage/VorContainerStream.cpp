@@ -122,7 +122,14 @@ void CVorContainerStream::flush(bool) { fBlocks.flush(); }
 void CVorContainerStream::setLength(VorULong length, bool physical) {
   if (length < fLength) fBlocks.dumpBlocks(length, fLength);
   fLength = length;
-  if (physical) fRealLength = length;
+  if (physical) setRealLength(length);
+}
+
+void CVorContainerStream::setRealLength(VorULong length) {
+  // What the cache holds past a cut is gone from the file: zeros, as the
+  // cache answers for every byte past the real length.
+  if (length < fRealLength) fBlocks.clipBlocks(length);
+  fRealLength = length;
 }
 
 CVorIOState* CVorContainerStream::currentState() const {
@@ -233,6 +240,20 @@ void CVorContainerStream::readFromBuffer(CVorIOState* state, uint8_t* data, VorU
   if (p + byteCount == kVorIOBlockSize) state->releaseIOBlock();
 }
 
+void CVorContainerStream::refreshGranuleHead(CVorIOBlock* block, VorLong p) {
+  if ((p & 7) == 0 || block->isValidAtOffset(p)) return;
+  // The block knows nothing of the granule, so the block that held it was
+  // written back: below the real length the file holds its bytes, newer
+  // than the cursor's saved ones when another cursor wrote there meanwhile
+  // (closeList's count, an update). Past the real length only the saved
+  // bytes (put back by useIOBlock) have them.
+  VorULong from = block->getOffset() + VorULong(p & ~VorLong(7));
+  VorULong to = block->getOffset() + VorULong(p);
+  if (from >= fRealLength) return;
+  if (to > fRealLength) to = fRealLength;
+  reallyReadChunk(block->getData() + (from - block->getOffset()), from, VorLong(to - from));
+}
+
 void CVorContainerStream::readData(void* data, VorULong byteCount) {
   CVorIOState* state = currentState();
   if (byteCount == 0) return;
@@ -249,7 +270,9 @@ void CVorContainerStream::readData(void* data, VorULong byteCount) {
     VorULong whole = byteCount & ~kVorIOBlockMask;
     VorMark mark = state->getMark();
     fBlocks.dumpBlocks(mark, mark + whole - kVorIOBlockSize);
-    reallyReadChunk(out, mark, VorLong(whole));
+    // Past the real length the file has nothing: zeros, as through the
+    // cache, whatever the size of the read.
+    readFileClipped(out, mark, whole);
     state->setMark(mark + whole);
     out += whole;
     byteCount -= whole;
@@ -260,8 +283,14 @@ void CVorContainerStream::readData(void* data, VorULong byteCount) {
 void CVorContainerStream::writeDataToBuffer(CVorIOState* state, const uint8_t* data,
                                             VorULong byteCount) {
   CVorIOBlock* block = state->getBlock();
-  if (block == nullptr) block = reallyGetWriteBlock(state, true);
-  VorLong p = VorLong(state->getMark() - block->getOffset());
+  VorLong p;
+  if (block == nullptr) {
+    block = reallyGetWriteBlock(state, true);
+    p = VorLong(state->getMark() - block->getOffset());
+    if (state->getType() == kVorIOWrite) refreshGranuleHead(block, p);
+  } else {
+    p = VorLong(state->getMark() - block->getOffset());
+  }
   if (state->getType() == kVorIOUpdate && !block->isWholeValid()) {
     // Bring the partly covered granules at both ends up to date, so that
     // writing whole granules back keeps the bytes around the written range.
@@ -289,6 +318,9 @@ void CVorContainerStream::writeDataToBuffer(CVorIOState* state, const uint8_t* d
 
 void CVorContainerStream::writeData(const void* data, VorULong byteCount) {
   CVorIOState* state = currentState();
+  // Refused before any block is taken: dirty bytes that could never be
+  // written back would wait in the shared cache.
+  if (fReadOnly) VorFail("Cannot write to a read-only file!");
   if (!state->isWriting()) VorFail("Cannot write through a read cursor!");
   if (byteCount == 0) return;
   if (uint64_t(state->getMark()) + byteCount > kMarkLimit) VorFail("File write failed!");
@@ -338,7 +370,7 @@ void CVorContainerStream::readSmall(void* data, VorULong byteCount) {
 
 void CVorContainerStream::writeSmall(const void* data, VorULong byteCount) {
   CVorIOState* state = CVorIOState::FIOState;
-  if (state != nullptr && state->getStream() == this && state->isWriting()) {
+  if (state != nullptr && state->getStream() == this && state->isWriting() && !fReadOnly) {
     CVorIOBlock* block = state->getBlock();
     if (block != nullptr && (block->isWholeValid() || !state->readsExisting())) {
       VorULong p = state->getMark() - block->getOffset();
@@ -356,7 +388,7 @@ void CVorContainerStream::writeSmall(const void* data, VorULong byteCount) {
 
 void CVorContainerStream::readChunk(void* data, VorLong byteCount, VorTag) {
   if (byteCount < 0) VorFail("File read failed!");
-  readSmall(data, VorULong(byteCount));
+  if (byteCount > 0) readSmall(data, VorULong(byteCount));  // data may be null for 0
 }
 
 void CVorContainerStream::readBits(void* bits, VorShort byteCount, VorTag tag) {
@@ -370,9 +402,9 @@ void CVorContainerStream::readString(void* text, VorLong byteCount, VorTag tag) 
 }
 
 void CVorContainerStream::readUnicode(void* text, VorLong unitCount, VorTag) {
-  if (unitCount < 0 || unitCount > 0x7FFFFFFF / 2) VorFail("File read failed!");
+  VorLong byteCount = UnicodeByteCount(unitCount, "File read failed!");
   if (unitCount > 0) static_cast<VorWChar*>(text)[0] = 0;
-  readData(text, VorULong(unitCount) * 2);
+  readData(text, VorULong(byteCount));
 }
 
 char CVorContainerStream::readChar(VorTag) {
@@ -512,7 +544,7 @@ void CVorContainerStream::readKey(TVorSwizzler<CVorKey>& key, VorTag, bool, VorT
 
 void CVorContainerStream::writeChunk(const void* data, VorLong byteCount, VorTag) {
   if (byteCount < 0) VorFail("File write failed!");
-  writeSmall(data, VorULong(byteCount));
+  if (byteCount > 0) writeSmall(data, VorULong(byteCount));  // data may be null for 0
 }
 
 void CVorContainerStream::writeBits(const void* bits, VorShort byteCount, VorTag tag) {
@@ -524,8 +556,7 @@ void CVorContainerStream::writeString(const void* text, VorLong byteCount, VorTa
 }
 
 void CVorContainerStream::writeUnicode(const void* text, VorLong unitCount, VorTag) {
-  if (unitCount < 0 || unitCount > 0x7FFFFFFF / 2) VorFail("File write failed!");
-  writeData(text, VorULong(unitCount) * 2);
+  writeData(text, VorULong(UnicodeByteCount(unitCount, "File write failed!")));
 }
 
 void CVorContainerStream::writeChar(char value, VorTag) { writeSmall(&value, 1); }
@@ -692,7 +723,7 @@ VorTag CVorContainerStream::getKeyTag(VorTag tag) {
 // --- key frames ----------------------------------------------------------------------------
 
 void CVorContainerStream::openComparision(VorClassID classID, const CVorKey* key, VorTag tag) {
-  if (Seams().keyFrame == nullptr) VorFail("Keys cannot be written to a stream yet!");
+  if (Seams().keyFrame == nullptr) VorFail("Keys are not set up!");
   VorLong compareOp = 0;
   VorTag memberTag = 0;
   bool topFlag = false;

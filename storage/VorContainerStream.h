@@ -47,6 +47,9 @@
 // a blob range past the stream's length or a transfer past 2^32 fails with a
 // clear message, never an overrun.
 //
+// A stream opened read-only refuses every write at once ("Cannot write to
+// a read-only file!"), before the cache takes a block for it.
+//
 // What a caller must guarantee: a cursor of this stream is entered around
 // every transfer (CVorIOFocus); writes go through write or update cursors;
 // one thread at a time. The stream does not own its formats.
@@ -104,7 +107,7 @@ class CVorContainerStream : public CVorStream {
   bool isReadOnly() const override;
   // Below the current length, the cached blocks from the new length to the
   // old one are written back and freed first. `physical` also moves the
-  // real length.
+  // real length (setRealLength).
   void setLength(VorULong length, bool physical) override;
   void setMark(VorMark mark) override;
 
@@ -221,6 +224,9 @@ class CVorContainerStream : public CVorStream {
  protected:
   // The current cursor, which must be one of this stream's.
   CVorIOState* currentState() const;
+  // The real length becomes `length`; below the old one, every cached byte
+  // at or past it becomes 0 (the block holding it stays).
+  void setRealLength(VorULong length);
   // n bytes at the current cursor's mark through the cache; runs of whole
   // aligned blocks go straight to the file.
   void readData(void* data, VorULong byteCount);
@@ -250,6 +256,10 @@ class CVorContainerStream : public CVorStream {
   // Copies into / out of the cursor's block within one block.
   void readFromBuffer(CVorIOState* state, uint8_t* data, VorULong byteCount);
   void writeDataToBuffer(CVorIOState* state, const uint8_t* data, VorULong byteCount);
+  // For a write cursor that goes on in the middle of granule `p` of a block
+  // it was just given, where the block knows nothing of that granule: the
+  // granule's bytes before p from the file, where the file has them.
+  void refreshGranuleHead(CVorIOBlock* block, VorLong p);
   // Reads [offset, offset + count) of the file, zero past the real length.
   void readFileClipped(uint8_t* buffer, VorULong fileOffset, VorULong byteCount);
   ListLevel& openLevel(const char* operation);

@@ -10,8 +10,8 @@
 // clear message instead of guessing.
 //
 // Each layer installs its entry from the ordered start-up routine (the
-// persistent-object layer: objectMark and classIDNew2Old); tests install
-// doubles and restore the table afterwards.
+// persistent-object layer: objectMark and classIDNew2Old; the keys layer:
+// keyFrame); tests install doubles and restore the table afterwards.
 #ifndef VOR_STORAGE_VORCONTAINERSTREAMSEAMS_H
 #define VOR_STORAGE_VORCONTAINERSTREAMSEAMS_H
 

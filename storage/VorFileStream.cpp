@@ -73,15 +73,13 @@ void TargetAttributes(CVorDatabase* database, VorULong* creator, VorULong* type,
 CVorFileStream::CVorFileStream(CVorDatabase* database) : CVorContainerStream(database) {}
 
 CVorFileStream::~CVorFileStream() noexcept(false) {
-  try {
-    close();
-  } catch (...) {
-    // Nothing can use the descriptor once the stream is gone: give it back
-    // even though the write-back or the close failed, then report that.
-    if (fDescriptor >= 0) VorPosix().close(fDescriptor);
-    fDescriptor = -1;
-    throw;
-  }
+  CVorFirstError error;
+  error.run([this] { close(); });
+  // Nothing can use the descriptor once the stream is gone: give it back
+  // even though the write-back or the close failed, then report that.
+  if (fDescriptor >= 0) VorPosix().close(fDescriptor);
+  fDescriptor = -1;
+  error.rethrowUnlessUnwinding();
 }
 
 // --- identity -------------------------------------------------------------------
@@ -203,13 +201,21 @@ void CVorFileStream::setLength(VorULong length, bool physical) {
     seekTo(length - 1, "Failed to seek to end of file position in VorSetFileLength!");
     const char last = '0';
     TransferAll(&last, 1, WriteAt(fDescriptor), "File write failed!");
+    showLastByte(length - 1, last);
   } else {
     VorPosixClearError();
     if (VorPosixFailed(VorPosix().ftruncate(fDescriptor, off_t(length))))
       VorFail("Failed to ftruncate file in VorSetFileLength!");
     seekTo(length, "Failed to seek to position in VorSetFileLength!");
   }
-  fRealLength = length;
+  setRealLength(length);
+}
+
+void CVorFileStream::showLastByte(VorULong offset, char byte) {
+  CVorIOBlock* block = fBlocks.findBlock(offset & ~kVorIOBlockMask);
+  VorLong at = VorLong(offset & kVorIOBlockMask);
+  // A dirty granule holds newer bytes that go over the file's anyway.
+  if (block != nullptr && !block->isGranuleDirty(at / kVorGranuleSize)) block->getData()[at] = uint8_t(byte);
 }
 
 VorULong CVorFileStream::getCurrentLength() const {

@@ -46,7 +46,8 @@ class CVorFileStream : public CVorContainerStream {
   // No file open yet; creator, type and length from the database.
   explicit CVorFileStream(CVorDatabase* database);
   // Closes the file, then the container part. A failure of the close passes
-  // on, but the descriptor is released all the same.
+  // on (unless another error is already passing), but the descriptor is
+  // released all the same.
   ~CVorFileStream() noexcept(false) override;
 
   // With a location whose target database exists, that database's codes;
@@ -97,6 +98,9 @@ class CVorFileStream : public CVorContainerStream {
   // The location, made as a file location of the stream's type when the
   // stream has none yet.
   CVorContainerLocation* ensureLocation();
+  // Puts the byte just written at `offset` past the old end into a cached
+  // block that holds that place, so the cache answers what the file holds.
+  void showLastByte(VorULong offset, char byte);
   // Moves the descriptor to `offset`; `message` on failure.
   void seekTo(VorULong offset, const char* message) const;
 

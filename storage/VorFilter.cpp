@@ -52,13 +52,10 @@ CVorFilter::CVorFilter(CVorString* path) : fInner(nullptr) {
 CVorFilter::~CVorFilter() noexcept(false) {
   CVorStream* inner = fInner;
   fInner = nullptr;
-  try {
-    delete inner;
-  } catch (...) {
-    releaseFormats();
-    throw;
-  }
+  CVorFirstError error;
+  error.run([inner] { delete inner; });
   releaseFormats();
+  error.rethrowUnlessUnwinding();
 }
 
 void CVorFilter::releaseFormats() {

@@ -36,7 +36,9 @@ class CVorFilter : public CVorStream {
   // The inner stream is a new file stream without a database for `path`; a
   // path the file location refuses fails here (and leaves nothing behind).
   explicit CVorFilter(CVorString* path);
-  // Deletes the inner stream, then the formats made by setFormats.
+  // Deletes the inner stream, then the formats made by setFormats. A failure
+  // of the inner stream's destruction passes on afterwards, unless another
+  // error is already passing.
   ~CVorFilter() noexcept(false) override;
 
   // --- passed on to the inner stream --------------------------------------

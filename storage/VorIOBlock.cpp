@@ -42,6 +42,7 @@ void CVorIOBlock::IVorIOBlock() {
   clearDirty();
   fOffset = 0;
   fStream = nullptr;
+  fWriteFailed = false;
 }
 
 void CVorIOBlock::clearDirty() {
@@ -116,7 +117,10 @@ void CVorIOBlock::flush() {
     if (firstGone < kVorGranulesPerBlock) ClearRange(fDirtyBits, firstGone, kVorGranulesPerBlock - 1);
     fDirty = fDirty && AnyBit(fDirtyBits);
   }
-  if (!fDirty) return;
+  if (!fDirty) {
+    fWriteFailed = false;
+    return;
+  }
   fDirty = false;
 
   if (!fWholeValid) {
@@ -148,8 +152,10 @@ void CVorIOBlock::flush() {
   } catch (...) {
     // The runs not written keep their dirty bits for a later attempt.
     fDirty = true;
+    fWriteFailed = true;
     throw;
   }
+  fWriteFailed = false;
 }
 
 void CVorIOBlock::writeRun(VorLong first, VorLong last) {
@@ -224,11 +230,22 @@ VorLong CVorIOBlockQueue::deallocateBlocks(VorLong count) {
 }
 
 CVorIOBlock* CVorIOBlockQueue::removeLRUBlock() {
+  if (fHead == nullptr) VorFail("No I/O block available!");
+  // A block whose write-back failed waits for its own stream's flush or
+  // close while any other block can serve.
   CVorIOBlock* block = fHead;
-  if (block == nullptr) VorFail("No I/O block available!");
+  while (block != nullptr && block->fWriteFailed) block = block->fNext;
+  if (block == nullptr) block = fHead;
   // Recycled while still queued: a failing write-back leaves it queued,
-  // owned and dirty, and the queue as it was.
-  if (block->fStream != nullptr) block->recycle();
+  // owned and dirty, at the other end for a later attempt.
+  if (block->fStream != nullptr) {
+    try {
+      block->recycle();
+    } catch (...) {
+      touchBlock(block);
+      throw;
+    }
+  }
   removeBlock(block);
   return block;
 }
@@ -336,6 +353,13 @@ void CVorIOBlockList::dumpBlocks(VorULong first, VorULong last) {
     b->recycle();  // written back, cursors detached, off this list
     if (gVorIOBlockQueue != nullptr) gVorIOBlockQueue->touchBlock(b);
     b = fChanges == changes + 1 ? next : firstAtOrAbove(offset + 1);
+  }
+}
+
+void CVorIOBlockList::clipBlocks(VorULong length) {
+  for (CVorIOBlock* b = firstAtOrAbove(length & ~kVorIOBlockMask); b != nullptr; b = b->fNextInStream) {
+    VorULong from = length > b->fOffset ? length - b->fOffset : 0;
+    std::memset(b->fData + from, 0, kVorIOBlockSize - from);
   }
 }
 

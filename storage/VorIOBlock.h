@@ -74,7 +74,8 @@ class CVorIOBlock {
   // owner's list and reset (no data, no owner) before the error passes on.
   void fill();
   // Writes the dirty runs back to the file (see VorIOBlock.cpp). When a
-  // write fails, the granules not yet written stay dirty.
+  // write fails, the granules not yet written stay dirty and the block is
+  // marked write-failed until a later write-back succeeds.
   void flush();
   // For an owned block: the owner's releaseIOBlock (cursors detached, dirty
   // runs written back, taken off the list), then IVorIOBlock(). When the
@@ -90,6 +91,7 @@ class CVorIOBlock {
   void removeIOState(CVorIOState* state);
 
   bool isWholeValid() const { return fWholeValid; }
+  bool hasWriteFailed() const { return fWriteFailed; }
   bool isDirty() const { return fDirty; }
   bool isGranuleValid(VorLong granule) const { return TestBit(fValidBits, granule); }
   bool isGranuleDirty(VorLong granule) const { return TestBit(fDirtyBits, granule); }
@@ -115,6 +117,7 @@ class CVorIOBlock {
   VorULong fOffset = 0;                   // file offset, a multiple of 4096
   CVorContainerStream* fStream = nullptr;  // owner, null for a free block
   uint8_t fData[kVorIOBlockSize];
+  bool fWriteFailed = false;  // the last write-back failed (in memory only)
 
  private:
   void clearDirty();
@@ -141,10 +144,14 @@ class CVorIOBlockQueue {
   // Takes up to `count` LRU blocks (recycled first) and deletes them, but
   // never the last block: the cache needs one. Answers the number freed.
   VorLong deallocateBlocks(VorLong count);
-  // Answers the LRU block as a free block, out of the queue. An owned block
-  // is recycled first while it is still queued, so a failing write-back
-  // leaves it queued, owned and dirty. Fails with "No I/O block available!"
-  // when the queue is empty.
+  // Answers the LRU block as a free block, out of the queue; blocks whose
+  // last write-back failed are passed over while another block can serve.
+  // An owned block is recycled first while it is still queued. When its
+  // write-back fails the failure passes to this caller and the block, still
+  // owned and dirty, moves to the MRU end: the next request takes another
+  // block, so one failing file does not stall every stream, and the block
+  // waits for its own stream's flush or close. Fails with "No I/O block
+  // available!" when the queue is empty.
   CVorIOBlock* removeLRUBlock();
   // Takes the block out of the queue; false when it was not in it.
   bool removeBlock(CVorIOBlock* block);
@@ -188,6 +195,9 @@ class CVorIOBlockList {
   // recycled (written back, cursors detached, taken off the list) and put at
   // the MRU end of the queue as a free block.
   void dumpBlocks(VorULong first, VorULong last);
+  // Sets to 0 every byte of the stream's blocks at or past file offset
+  // `length`; bits and cursors stay. For a cut of the real length.
+  void clipBlocks(VorULong length);
   // Disowns every block without writing anything back (cursors detached);
   // the blocks stay queued as free blocks. For a stream that is destroyed
   // with blocks it could not write back.

@@ -91,10 +91,14 @@ void CVorIOState::useIOBlock(CVorIOBlock* block) {
   block->addIOState(this);
   if (!block->fWholeValid && getType() == kVorIOWrite && (fMark & 7) != 0) {
     // Put the granule's leading bytes back, but only into the granule they
-    // were saved from: any other granule would get foreign bytes.
+    // were saved from (any other granule would get foreign bytes), and only
+    // while the block knows nothing newer of it: a granule that is valid or
+    // dirty, or being written by a cursor below, holds what another cursor
+    // wrote over these bytes meanwhile (a list count, an update).
     VorMark granule = fMark & ~VorMark(7);
-    if (granule == fSavedGranule)
-      std::memcpy(block->fData + (granule & kVorIOBlockMask), fSaved, fMark & 7);
+    VorLong offset = VorLong(granule & kVorIOBlockMask);
+    if (granule == fSavedGranule && !block->isValidAtOffset(offset))
+      std::memcpy(block->fData + offset, fSaved, fMark & 7);
   }
 }
 

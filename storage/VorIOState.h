@@ -14,7 +14,12 @@
 // granule's leading bytes (the saved bytes) together with the granule's file
 // offset, so that continuing there in a freshly taken block does not write
 // stale bytes over them; the saved bytes are only ever put back into the
-// granule they came from.
+// granule they came from, and only while the block holds nothing newer of
+// that granule (it is neither valid nor dirty nor being written by a cursor
+// below): another cursor may have written there meanwhile, as closeList
+// does with a list's count. Where the file holds the granule (below the
+// real length) the container stream then reads its bytes from the file
+// instead, since the saved ones may have been written over since.
 //
 // What a caller must guarantee: cursors are entered and left in strict
 // nesting, and a cursor is left before it is destroyed (the destructor leaves
@@ -66,7 +71,8 @@ class CVorIOState : public CVorIOStateBase {
 
   // Starts using `block`: the cursor goes first on the block's cursor list;
   // a write cursor in the middle of a granule of a block that is not
-  // whole-valid puts its saved bytes back, when they belong to that granule.
+  // whole-valid puts its saved bytes back, when they belong to that granule
+  // and the block holds nothing newer of it.
   void useIOBlock(CVorIOBlock* block);
   // Records the dirty range, keeps the saved bytes (write cursors) and gives
   // the block up. Nothing when no block is held.

@@ -147,7 +147,7 @@ VorShort CVorStream::readShort(VorTag tag) {
 }
 
 void CVorStream::readString(void* text, VorLong byteCount, VorTag tag) {
-  static_cast<char*>(text)[0] = 0;
+  if (byteCount > 0) static_cast<char*>(text)[0] = 0;  // no room at all for 0
   readChunk(text, byteCount, tag);
 }
 
@@ -166,8 +166,9 @@ VorUShort CVorStream::readUShort(VorTag tag) {
 }
 
 void CVorStream::readUnicode(void* text, VorLong unitCount, VorTag tag) {
-  static_cast<VorWChar*>(text)[0] = 0;
-  readChunk(text, unitCount * 2, tag);
+  VorLong byteCount = UnicodeByteCount(unitCount, "File read failed!");
+  if (unitCount > 0) static_cast<VorWChar*>(text)[0] = 0;  // no room at all for 0
+  readChunk(text, byteCount, tag);
 }
 
 // --- writes -----------------------------------------------------------------
@@ -247,5 +248,10 @@ void CVorStream::writeULong(VorULong value, VorTag tag) { writeChunk(&value, 4, 
 void CVorStream::writeUShort(VorUShort value, VorTag tag) { writeChunk(&value, 2, tag); }
 
 void CVorStream::writeUnicode(const void* text, VorLong unitCount, VorTag tag) {
-  writeChunk(text, unitCount * 2, tag);
+  writeChunk(text, UnicodeByteCount(unitCount, "File write failed!"), tag);
+}
+
+VorLong CVorStream::UnicodeByteCount(VorLong unitCount, const char* message) {
+  if (unitCount < 0 || unitCount > kMaxUnicodeUnits) VorFail(message);
+  return unitCount * 2;
 }

@@ -15,7 +15,9 @@
 // filter stream (storage/VorFilter.h) forwards everything to an inner stream.
 //
 // Lengths of the string, chunk and bits operations are in bytes; the 16-bit
-// text operations take a count of 16-bit units.
+// text operations take a count of 16-bit units, refused when negative or
+// when their bytes do not fit 32 bits. A count of 0 moves nothing and
+// writes nothing into the caller's buffer.
 //
 // What a caller must guarantee: a position has been set up by the derived
 // stream before any transfer (for the container stream: a cursor is
@@ -163,6 +165,12 @@ class CVorStream {
   // The capacity of a native string field: what a capacity of 0 or less
   // stands for (255, the default of text members), at most 256. The field
   // holds a length byte and up to capacity - 1 characters.
+  // The most 16-bit units one transfer moves: their bytes fit a VorLong.
+  static constexpr VorLong kMaxUnicodeUnits = 0x7FFFFFFF / 2;
+  // The bytes of `unitCount` units; a negative count or one past
+  // kMaxUnicodeUnits fails with `message`.
+  static VorLong UnicodeByteCount(VorLong unitCount, const char* message);
+
   static VorLong NativeStringCapacity(VorLong capacity) {
     if (capacity <= 0) return 255;
     return capacity > 256 ? 256 : capacity;

@@ -1,6 +1,7 @@
 // VorStreamSeams.cpp: the storage layer's calls into the layers above it.
 #include "storage/VorStreamSeams.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "runtime/VorError.h"
@@ -23,12 +24,17 @@ void VorStreamObjectWrites(CVorPersistBase* object, CVorStream* stream, VorTag t
   writes(object, stream, tag);
 }
 
-void VorStreamKeyWrites(const CVorKey*, CVorStream*) {
-  VorFail("Keys cannot be written to a stream yet!");
+void VorStreamKeyWrites(const CVorKey* key, CVorStream* stream) {
+  auto writes = VorGetStreamSeams().keyWrites;
+  if (writes == nullptr) VorFail("Keys are not set up!");
+  writes(key, stream);
 }
 
-void VorStreamKeyReads(TVorSwizzler<CVorKey>&, VorClassID, VorTag, VorLong, CVorStream*) {
-  VorFail("Keys cannot be read from a stream yet!");
+void VorStreamKeyReads(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag memberTag,
+                       VorLong compareOp, CVorStream* stream) {
+  auto reads = VorGetStreamSeams().keyReads;
+  if (reads == nullptr) VorFail("Keys are not set up!");
+  reads(key, classID, memberTag, compareOp, stream);
 }
 
 void VorStreamTargetTakesCodes() { VorFail("Databases cannot take a creator or type code yet!"); }

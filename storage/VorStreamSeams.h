@@ -11,14 +11,14 @@
 // objectWrites entries of the table below, which the persistent-object layer
 // installs from the ordered start-up routine (Source/Linux/Alone/
 // LinuxMain.cpp); called before that, VorStreamObjectReads and
-// VorStreamObjectWrites fail with "Persistent objects are not set up!".
+// VorStreamObjectWrites fail with "Persistent objects are not set up!". Keys
+// read and write themselves through keyReads and keyWrites, which the keys
+// layer installs the same way; before that VorStreamKeyReads
+// (CVorContainerStream::readKey) and VorStreamKeyWrites
+// (CVorStream::writeRange) fail with "Keys are not set up!".
 //
 // Until their layer exists, these fail with a clear message (VorFail, -3)
 // instead of silently moving nothing:
-//   VorStreamKeyWrites     "Keys cannot be written to a stream yet!"
-//                          (CVorStream::writeRange)
-//   VorStreamKeyReads      "Keys cannot be read from a stream yet!"
-//                          (CVorContainerStream::readKey)
 //   VorStreamTargetTakesCodes
 //                          "Databases cannot take a creator or type code yet!"
 //                          (CVorFileStream::setCreator/setType with a target
@@ -57,6 +57,10 @@ struct VorStreamSeams {
   // The object's own readObject(stream, tag) / writeObject(stream, tag).
   void (*objectReads)(CVorPersistBase* object, CVorStream* stream, VorTag tag);
   void (*objectWrites)(CVorPersistBase* object, CVorStream* stream, VorTag tag);
+  // VorStreamKeyReads and VorStreamKeyWrites below.
+  void (*keyReads)(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag memberTag,
+                   VorLong compareOp, CVorStream* stream);
+  void (*keyWrites)(const CVorKey* key, CVorStream* stream);
   // The budget step of loaded blob bytes (a negative amount gives back),
   // and a blob buffer of `length` bytes (null when the system has none).
   void (*chargeBlobBytes)(VorLong bytes);
@@ -86,7 +90,8 @@ void VorStreamTargetTakesCodes();
 
 // Memory-budget charge of loaded blob bytes: a positive amount is charged
 // (recycling first when it would pass the budget), a negative one given
-// back; the chargeBlobBytes entry.
+// back; a total past the 32-bit figures fails with "Out of memory!" and
+// charges nothing. The chargeBlobBytes entry (EVorBlob::ChangeCacheUsed).
 void VorStreamChargeBlobBytes(VorLong bytes);
 
 // The buffer of a blob read of `length` bytes (above 0) at `mark` of a

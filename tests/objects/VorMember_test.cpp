@@ -12,6 +12,7 @@
 #include "objects/VorCharMember.h"
 #include "objects/VorClassIDMember.h"
 #include "objects/VorMarkMember.h"
+#include "objects/VorOrderMember.h"
 #include "objects/VorObjectIDMember.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTypeMember.h"
@@ -144,6 +145,7 @@ TEST(VorMember, TheFactoryMakesTheMemberOfEachDataTypeOfThisLayer) {
       {0x6CC0, typeid(TVorTypeMember<PVorLongDoubleType>), 0x6CC0},
       {0xE0C1, typeid(TVorTypeMember<PVorGuidType>), 0xE0C1},
       {0xF2C0, typeid(CVorMarkMember), 0xF2C0},
+      {0xEAC0, typeid(CVorOrderMember), 0xEAC0},
   };
   for (const FactoryCase& c : cases) {
     SCOPED_TRACE(c.dataType);

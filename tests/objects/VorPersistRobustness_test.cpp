@@ -23,10 +23,14 @@ bool Reads(const std::vector<uint8_t>& bytes) {
   return read == 1;
 }
 
-TEST(VorPersistRobustness, ValidRecordsOfEveryFormatAreRead) {
-  for (int format = 0; format < 32; ++format) {
+TEST(VorPersistRobustness, ValidRecordsOfEveryOptionAreRead) {
+  for (int format = 3; format < 32; format += 4) {
     SCOPED_TRACE(format);
-    EXPECT_TRUE(Reads(VorFuzzObjectRecord(uint8_t(format))));
+    std::vector<uint8_t> record = VorFuzzObjectRecord(uint8_t(format));
+    // The format byte, then at least the flags, the count and 32 entries of
+    // 12 bytes: a record that lost its body would read as well.
+    EXPECT_GT(record.size(), 1u + 2 + 2 + 32 * 12);
+    EXPECT_TRUE(Reads(record));
   }
 }
 

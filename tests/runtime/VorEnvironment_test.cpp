@@ -296,6 +296,43 @@ TEST_F(EnvironmentTest, DestroyingTheCurrentOneCleansUpInOrder) {
   EXPECT_EQ(gSeamLog, "databases manager metaclasses members queue chore ");
 }
 
+// A clean-up step that fails does not stop the others: the environment
+// is no longer current, its error passes on afterwards, and while another
+// error is already passing it is the one that goes on.
+TEST_F(EnvironmentTest, AFailingCleanupStepFinishesTheCleanupAndKeepsTheFirstError) {
+  VorEnvironmentSeams& seams = VorGetEnvironmentSeams();
+  seams.closeAllDatabases = [] {
+    gSeamLog += "databases ";
+    throw VorCode(-3);
+  };
+  seams.cleanupMembers = [] {
+    gSeamLog += "members ";
+    throw VorCode(-7);
+  };
+  CVorEnvironment* environment = new CVorEnvironment(0, 0);
+  VorCode code = 0;
+  try {
+    delete environment;
+  } catch (VorCode thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, -3);
+  EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
+  EXPECT_EQ(gSeamLog, "databases metaclasses members queue ");
+
+  gSeamLog.clear();
+  code = 0;
+  try {
+    CVorEnvironment scoped(0, 0);
+    throw VorCode(5);
+  } catch (VorCode thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(CVorEnvironment::FEnvironment, nullptr);
+  EXPECT_EQ(gSeamLog, "databases metaclasses members queue ");
+}
+
 TEST_F(EnvironmentTest, WithoutCompleteCleanupOnlyDatabasesClose) {
   CVorEnvironment::FCompleteCleanup = false;
   CVorEnvironment* environment = new CVorEnvironment(0, 0);
@@ -326,6 +363,21 @@ TEST_F(EnvironmentTest, SetIOBlockCount) {
   gBlocksAvailable = 5;
   environment.setIOBlockCount(30);
   EXPECT_EQ(environment.getIOBlockCount(), 8);
+  // A queue that answers more than it was asked, or a negative count, moves
+  // the count by what was asked at most and never backwards.
+  VorGetEnvironmentSeams().allocateBlocks = [](VorLong count) { return count + 5; };
+  VorGetEnvironmentSeams().deallocateBlocks = [](VorLong count) { return count + 5; };
+  environment.setIOBlockCount(12);
+  EXPECT_EQ(environment.getIOBlockCount(), 12);
+  environment.setIOBlockCount(10);
+  EXPECT_EQ(environment.getIOBlockCount(), 10);
+  VorGetEnvironmentSeams().allocateBlocks = [](VorLong) { return VorLong(-2); };
+  VorGetEnvironmentSeams().deallocateBlocks = [](VorLong) { return VorLong(-2); };
+  environment.setIOBlockCount(14);
+  environment.setIOBlockCount(6);
+  EXPECT_EQ(environment.getIOBlockCount(), 10);
+  VorGetEnvironmentSeams().deallocateBlocks = [](VorLong count) { return count; };
+  environment.setIOBlockCount(8);
   // No block queue at all: nothing changes.
   VorGetEnvironmentSeams().allocateBlocks = nullptr;
   environment.setIOBlockCount(40);

@@ -47,6 +47,19 @@ CVorFormat* StandardFormat(VorULong version = kVorCurrentFormat, VorULong user =
   return manager.getFormat(nullptr, true, version, user);
 }
 
+// The nine items of the format block are the same in both.
+void ExpectSameBlockItems(const CVorFormat& read, const CVorFormat& written) {
+  EXPECT_EQ(read.fHeaderLength, written.fHeaderLength);
+  EXPECT_EQ(read.fObjectsHaveVersion, written.fObjectsHaveVersion);
+  EXPECT_EQ(read.fIndexesPerClass, written.fIndexesPerClass);
+  EXPECT_EQ(read.fIDSize, written.fIDSize);
+  EXPECT_EQ(read.fTagSize, written.fTagSize);
+  EXPECT_EQ(read.fClassEntriesPerNode, written.fClassEntriesPerNode);
+  EXPECT_EQ(read.fSetsHaveElementClass, written.fSetsHaveElementClass);
+  EXPECT_EQ(read.fSetsHaveOrder, written.fSetsHaveOrder);
+  EXPECT_EQ(read.fSetsHaveNodeClass, written.fSetsHaveNodeClass);
+}
+
 }  // namespace
 
 TEST_F(FormatMgrTest, ManagerMakesTheStandardFormat) {
@@ -92,7 +105,6 @@ TEST_F(FormatMgrTest, FormatBlockBytesInAContainerStream) {
   EXPECT_EQ(VorFileBytes(stream, 96, 14),
             (std::vector<uint8_t>{0x00, 0x01, 0xFF, 0x08, 0x00, 0x04, 0x00, 0x04, 0x00, 0x10,
                                   0x00, 0xFF, 0xFF, 0xFF}));
-  delete format;
 
   // Read back into a current-version format whose fields all differ.
   CVorFormat read(0, kVorCurrentFormat, false, false, false, false, 1, 1, 4, 1, 1);
@@ -100,13 +112,31 @@ TEST_F(FormatMgrTest, FormatBlockBytesInAContainerStream) {
   CVorIOFocus focus(&stream, 96, kVorIORead);
   read.readObject(&stream);
   EXPECT_EQ(stream.getMark(), 110u);
-  EXPECT_EQ(read.fHeaderLength, 256);
-  EXPECT_EQ(read.fIndexesPerClass, 8);
-  EXPECT_EQ(read.fIDSize, 4);
-  EXPECT_EQ(read.fTagSize, 4);
-  EXPECT_EQ(read.fClassEntriesPerNode, 16u);
-  EXPECT_TRUE(read.fObjectsHaveVersion && read.fSetsHaveElementClass && read.fSetsHaveOrder &&
-              read.fSetsHaveNodeClass);
+  ExpectSameBlockItems(read, *format);
+  delete format;
+}
+
+// Every item of the block distinct from its neighbours, so that two items
+// swapped in the writer or the reader cannot pass.
+TEST_F(FormatMgrTest, FormatBlockWithDistinctItemsRoundTrips) {
+  CVorScopedBlockQueue queue(2);
+  CVorMemoryContainerStream stream;
+  stream.setFile(std::vector<uint8_t>(4096, 0xEE));
+  CVorFormat written(0, kVorCurrentFormat, true, false, true, false, 11, 7, 4, 3, 5);
+  written.fHeaderLength = 512;
+  {
+    CVorIOFocus focus(&stream, 0, kVorIOWrite);
+    written.writeObject(&stream);
+  }
+  stream.flush(false);
+  EXPECT_EQ(VorFileBytes(stream, 0, 14),
+            (std::vector<uint8_t>{0x00, 0x02, 0xFF, 0x07, 0x00, 0x03, 0x00, 0x05, 0x00, 0x0B,
+                                  0x00, 0x00, 0xFF, 0x00}));
+  CVorFormat read(0, kVorCurrentFormat, false, true, false, true, 1, 1, 4, 1, 1);
+  CVorIOFocus focus(&stream, 0, kVorIORead);
+  read.readObject(&stream);
+  EXPECT_EQ(stream.getMark(), 14u);
+  ExpectSameBlockItems(read, written);
 }
 
 TEST_F(FormatMgrTest, OldFormatBlockReadsTwoIDs) {

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
 #include "text/VorString.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOState.h"
+#include "storage/VorStreamSeams.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 
 namespace {
@@ -280,6 +282,76 @@ TEST_F(VorContainerStreamTest, TheCountOfAListWhoseStartLeftTheCacheStillLands) 
   stream.close();
 }
 
+// The writer stands in the middle of a granule when its block leaves the
+// cache; closeList patches the count through an update cursor in a fresh
+// block; the writer's next value must not put its old copy of the granule
+// (with the 0 placeholder) back over the count.
+TEST_F(VorContainerStreamTest, ACountPatchedWhileTheWritersBlockWasAwayIsKept) {
+  stream.close();
+  struct Eviction {
+    const char* name;
+    VorLong blocks;
+    std::function<void()> evict;
+  };
+  const Eviction evictions[] = {
+      {"a blob elsewhere takes the only block", 1,
+       [&] { stream.writeBlob("blob bytes", 8192, 10, kVorNullTag); }},
+      {"reads of as many other blocks as the cache holds", 4,
+       [&] {
+         CVorIOFocus reader(&stream, 0, kVorIORead);
+         for (VorMark m = 4096; m <= 4 * 4096; m += 4096) {
+           stream.setMark(m);
+           stream.readChar(kVorNullTag);
+         }
+       }},
+  };
+  for (const Eviction& e : evictions) {
+    SCOPED_TRACE(e.name);
+    CVorScopedBlockQueue cache(e.blocks);
+    stream.fOpen = true;
+    stream.setFile(Bytes(6 * 4096, 0xEE));
+    Written(96, [&] {
+      stream.openList(kVorNullTag);
+      stream.writeLong(7, kVorNullTag);
+      stream.incrementListCount();
+      e.evict();
+      stream.closeList();
+      stream.writeLong(9, kVorNullTag);
+    });
+    EXPECT_EQ(VorFileBytes(stream, 96, 10), (Bytes{1, 0, 7, 0, 0, 0, 9, 0, 0, 0}));
+    stream.close();
+  }
+}
+
+// Any other cursor that writes into the bytes a writer already wrote in its
+// open granule is kept the same way, also when the update's block has left
+// the cache too before the writer goes on.
+TEST_F(VorContainerStreamTest, AnUpdateBehindAnInterruptedWriterIsKept) {
+  stream.close();
+  for (bool evictedAgain : {false, true}) {
+    SCOPED_TRACE(evictedAgain);
+    CVorScopedBlockQueue cache(1);
+    stream.fOpen = true;
+    stream.setFile(Bytes(3 * 4096, 0xEE));
+    auto elsewhere = [&] {
+      CVorIOFocus reader(&stream, 8192, kVorIORead);  // takes the only block
+      stream.readChar(kVorNullTag);
+    };
+    Written(40, [&] {
+      stream.writeString("abcde", 5, kVorNullTag);
+      elsewhere();
+      {
+        CVorIOFocus update(&stream, 41, kVorIOUpdate);
+        stream.writeString("XY", 2, kVorNullTag);
+      }
+      if (evictedAgain) elsewhere();
+      stream.writeString("fgh", 3, kVorNullTag);
+    });
+    EXPECT_EQ(VorFileBytes(stream, 40, 8), (Bytes{'a', 'X', 'Y', 'd', 'e', 'f', 'g', 'h'}));
+    stream.close();
+  }
+}
+
 TEST_F(VorContainerStreamTest, GetKeyTagPeeksWithoutMoving) {
   VorTag outside = 0, inside = 0, current = 0;
   VorULong used = Read(8, {3, 0, 0x74, 0x67, 0xC1, 0x5A, 9, 9}, [&] {
@@ -383,18 +455,56 @@ TEST_F(VorContainerStreamKeys, OldFormatsGetTheOldClassNumbering) {
   EXPECT_EQ(stream.getListDepth(), -1);
 }
 
+// What the key seam was handed by readKey.
+struct KeyRead {
+  VorClassID classID;
+  VorTag memberTag;
+  VorLong compareOp;
+  VorShort listDepth;
+};
+KeyRead gKeyRead;
+
 TEST_F(VorContainerStreamTest, ReadKeyReadsTheFrameAndHandsTheKeyItsList) {
   // Class ID, compare operation, member tag, then the key's list: its count.
   const Bytes frame{0x03, 0, 0, 0x82, 2, 0, 0, 0, 0x61, 0x6E, 0xC0, 0x5A, 1, 0, 0x00, 42, 0, 0, 0};
   std::memcpy(stream.fFile.data() + 300, frame.data(), frame.size());
-  CVorIOFocus focus(&stream, 300, kVorIORead);
+  VorStreamSeams saved = VorGetStreamSeams();
+  VorGetStreamSeams().keyReads = [](TVorSwizzler<CVorKey>&, VorClassID classID, VorTag memberTag,
+                                    VorLong compareOp, CVorStream* s) {
+    gKeyRead = {classID, memberTag, compareOp, static_cast<CVorContainerStream*>(s)->getListDepth()};
+    EXPECT_EQ(s->countItems(), 1);
+  };
   TVorSwizzler<CVorKey> key;
-  // Making the key is left to the key layer; until it exists that step
-  // fails, and the frame's list is not left open.
-  EXPECT_EQ(VorFailureMessage([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }),
-            "Keys cannot be read from a stream yet!");
-  EXPECT_EQ(stream.getMark(), 314u);
-  EXPECT_EQ(stream.getListDepth(), -1);
+  {
+    CVorIOFocus focus(&stream, 300, kVorIORead);
+    stream.readKey(key, kVorNullTag, false, kVorNullTag);
+    EXPECT_EQ(stream.getMark(), 314u);
+    EXPECT_EQ(stream.getListDepth(), -1);
+  }
+  EXPECT_EQ(gKeyRead.classID, 0x82000003u);
+  EXPECT_EQ(gKeyRead.memberTag, 0x5AC06E61u);
+  EXPECT_EQ(gKeyRead.compareOp, 2);
+  EXPECT_EQ(gKeyRead.listDepth, 0);  // the frame's list is open for the key
+
+  // A key that fails while it reads itself leaves no list open.
+  VorGetStreamSeams().keyReads = [](TVorSwizzler<CVorKey>&, VorClassID, VorTag, VorLong, CVorStream* s) {
+    s->openList(kVorNullTag);
+    VorFail("Bad key!");
+  };
+  {
+    CVorIOFocus focus(&stream, 300, kVorIORead);
+    VorExpectFails([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }, "Bad key!");
+    EXPECT_EQ(stream.getListDepth(), -1);
+  }
+  // Before the keys layer installs its entry, reading a key fails clearly.
+  VorGetStreamSeams().keyReads = nullptr;
+  {
+    CVorIOFocus focus(&stream, 300, kVorIORead);
+    VorExpectFails([&] { stream.readKey(key, kVorNullTag, false, kVorNullTag); }, "Keys are not set up!");
+    EXPECT_EQ(stream.getListDepth(), -1);
+  }
+  VorGetStreamSeams() = saved;
+  EXPECT_EQ(key, nullptr);
 }
 
 // --- attributes -------------------------------------------------------------------------
@@ -535,6 +645,25 @@ TEST_F(VorContainerStreamTest, ALargeReadTakesWholeBlocksStraightFromTheFile) {
   EXPECT_EQ(back, VorFileBytes(stream, 100, 9000));
 }
 
+// Past the real length a read answers zeros whatever its size, also the
+// whole blocks that go straight to the file.
+TEST_F(VorContainerStreamTest, AnyReadPastTheRealLengthGivesZeros) {
+  Bytes file(5000);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + 1);
+  stream.setFile(file);
+  for (VorULong count : {VorULong(100), VorULong(8192), VorULong(3 * 4096 + 50)}) {
+    SCOPED_TRACE(count);
+    Bytes back(count, 0xAA);
+    stream.fLog.clear();
+    CVorIOFocus focus(&stream, 4096, kVorIORead);
+    stream.readChunk(back.data(), VorLong(count), kVorNullTag);
+    Bytes expected(file.begin() + 4096, file.end());
+    expected.resize(count, 0);
+    EXPECT_EQ(back, expected);
+    for (const Transfer& t : stream.fLog) EXPECT_LE(t.offset + VorULong(t.length), 5000u);
+  }
+}
+
 TEST_F(VorContainerStreamTest, SetLengthDropsOnlyTheBlocksPastTheNewLength) {
   {
     CVorIOFocus focus(&stream, 0, kVorIORead);
@@ -550,6 +679,27 @@ TEST_F(VorContainerStreamTest, SetLengthDropsOnlyTheBlocksPastTheNewLength) {
   EXPECT_EQ(stream.getRealLength(), 5000u);
   stream.setLength(8192, false);
   EXPECT_EQ(stream.getRealLength(), 5000u);
+}
+
+// A count of 0 moves nothing: no null pointer reaches a copy, the mark
+// stays, nothing is written to the buffer.
+TEST_F(VorContainerStreamTest, ZeroCountsMoveNothing) {
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(5, kVorNullTag);  // the cursor now holds a block
+    stream.writeChunk(nullptr, 0, kVorNullTag);
+    stream.writeString(nullptr, 0, kVorNullTag);
+    stream.writeUnicode(nullptr, 0, kVorNullTag);
+    EXPECT_EQ(stream.getMark(), 20u);
+  }
+  CVorIOFocus focus(&stream, 16, kVorIORead);
+  EXPECT_EQ(stream.readLong(kVorNullTag), 5);  // a whole-valid block now
+  char16_t units[1] = {0x4141};
+  stream.readChunk(nullptr, 0, kVorNullTag);
+  stream.readString(units, 0, kVorNullTag);
+  stream.readUnicode(units, 0, kVorNullTag);
+  EXPECT_EQ(units[0], 0x4141);
+  EXPECT_EQ(stream.getMark(), 20u);
 }
 
 TEST_F(VorContainerStreamTest, MisuseFailsClearly) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -192,6 +193,97 @@ TEST_F(VorFileStreamTest, GrowWritesTheLastByteAndShrinkDropsBlocksAbove) {
   EXPECT_EQ(stream.getRealLength(), 5000u);
   EXPECT_EQ(ReadFile(path("db")).size(), 5000u);
   stream.close();
+}
+
+// The cache answers what the file holds after every change of length:
+// zeros past a cut, also in the block that stays, and after growing again.
+TEST_F(VorFileStreamTest, CachedBytesFollowCutsAndRegrowth) {
+  const std::vector<uint8_t> pattern = Pattern(12288, 3);
+  WriteFile(path("db"), pattern);
+  CVorFileStream stream(nullptr);
+  name(stream, "db");
+  stream.open(VorLong(0xC0000000u));
+  auto byteAt = [&](VorMark mark) {
+    CVorIOFocus focus(&stream, mark, kVorIORead);
+    return uint8_t(stream.readChar(kVorNullTag));
+  };
+  for (VorMark mark : {0u, 4096u, 8192u}) EXPECT_EQ(byteAt(mark), pattern[mark]);
+
+  // To the current length: nothing changes, the last byte included.
+  stream.setLength(12288, true);
+  EXPECT_EQ(ReadFile(path("db")), pattern);
+  EXPECT_EQ(byteAt(12287), pattern[12287]);
+
+  stream.setLength(5000, true);
+  // The freed block waits at the most recently used end.
+  EXPECT_EQ(gVorIOBlockQueue->getMRUBlock()->getStream(), nullptr);
+  ASSERT_NE(stream.getBlockList().findBlock(4096), nullptr);
+  EXPECT_EQ(byteAt(4999), pattern[4999]);
+  EXPECT_EQ(byteAt(5000), 0);
+  EXPECT_EQ(byteAt(6000), 0);
+  EXPECT_EQ(byteAt(9999), 0);  // past the end: a block of zeros
+
+  stream.setLength(10000, true);
+  EXPECT_EQ(byteAt(6000), 0);
+  EXPECT_EQ(byteAt(4999), pattern[4999]);
+  EXPECT_EQ(byteAt(9999), 0x30);
+  stream.close();
+  std::vector<uint8_t> file = ReadFile(path("db"));
+  ASSERT_EQ(file.size(), 10000u);
+  EXPECT_TRUE(std::equal(file.begin(), file.begin() + 5000, pattern.begin()));
+  EXPECT_EQ(std::count(file.begin() + 5000, file.begin() + 9999, 0), 4999);
+}
+
+// A stream opened for reading only refuses a write at once, and its cache
+// goes on working for every stream.
+TEST_F(VorFileStreamTest, AWriteThroughAReadOnlyStreamIsRefused) {
+  WriteFile(path("db"), Pattern(8192));
+  CVorFileStream stream(nullptr);
+  name(stream, "db");
+  stream.open(VorLong(0x80000000u));
+  for (bool cached : {false, true}) {
+    if (cached) {
+      CVorIOFocus reader(&stream, 100, kVorIORead);
+      EXPECT_EQ(stream.readChar(kVorNullTag), char(Pattern(8192)[100]));
+    }
+    EXPECT_EQ(VorFailureMessage([&] {
+                CVorIOFocus focus(&stream, 100, kVorIOWrite);
+                stream.writeLong(1, kVorNullTag);
+              }),
+              "Cannot write to a read-only file!");
+    EXPECT_EQ(VorFailureMessage([&] {
+                CVorIOFocus focus(&stream, 8000, kVorIOUpdate);
+                const std::vector<uint8_t> big(9000, 1);
+                stream.writeChunk(big.data(), VorLong(big.size()), kVorNullTag);
+              }),
+              "Cannot write to a read-only file!");
+  }
+  stream.close();
+  EXPECT_EQ(ReadFile(path("db")), Pattern(8192));
+}
+
+// A stream destroyed while another error passes cleans up quietly: the
+// first error goes on, the descriptor is given back.
+TEST_F(VorFileStreamTest, DestructionDuringAnotherErrorKeepsThatError) {
+  WriteFile(path("db"), Pattern(4096));
+  int caught = 0;
+  try {
+    CVorFileStream stream(nullptr);
+    name(stream, "db");
+    stream.open(VorLong(0xC0000000u));
+    {
+      CVorIOFocus focus(&stream, 8, kVorIOWrite);
+      stream.writeLong(1, kVorNullTag);
+    }
+    VorPosix().write = [](int, const void*, size_t) -> ssize_t {
+      errno = EIO;
+      return -1;
+    };
+    throw 7;
+  } catch (int code) {
+    caught = code;
+  }
+  EXPECT_EQ(caught, 7);
 }
 
 TEST_F(VorFileStreamTest, LengthBeyondTheMaximumIsAnOSError) {

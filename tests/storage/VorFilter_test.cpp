@@ -43,13 +43,13 @@ class LoggingStream : public CVorStream {
   void writeChunk(const void* data, VorLong count, VorTag tag) override {
     log.push_back("writeChunk " + std::to_string(count) + " " + std::to_string(tag));
     if (at + size_t(count) > bytes.size()) bytes.resize(at + size_t(count));
-    std::memcpy(bytes.data() + at, data, size_t(count));
+    if (count > 0) std::memcpy(bytes.data() + at, data, size_t(count));
     at += VorMark(count);
   }
   void readChunk(void* data, VorLong count, VorTag tag) override {
     log.push_back("readChunk " + std::to_string(count) + " " + std::to_string(tag));
     if (at + size_t(count) > bytes.size()) VorFail("File read failed!");
-    std::memcpy(data, bytes.data() + at, size_t(count));
+    if (count > 0) std::memcpy(data, bytes.data() + at, size_t(count));
     at += VorMark(count);
   }
   VorULong getCreator() const override { return 0x43524541; }
@@ -345,6 +345,43 @@ TEST(VorFilter, SetFormatsInstallsTheManagersFormatsInBoth) {
   EXPECT_EQ(filter.inner().getInputFormat(), filter.getInputFormat());
   filter.setFormats(0x600, 0x56);  // the earlier pair is given back (sanitizer run)
   EXPECT_EQ(filter.inner().getOutputFormat(), filter.getOutputFormat());
+}
+
+// An inner stream whose destruction fails: the filter still gives its
+// formats back (sanitizer run); the failure passes on, except while another
+// error is already passing, which then goes on alone.
+TEST(VorFilter, AFailingInnerStreamDestructorNeverEndsTheProcess) {
+  struct FailingStream : LoggingStream {
+    ~FailingStream() noexcept(false) override { throw VorCode(-3); }
+  };
+  if (CVorFormatMgr::FFormatMgr == nullptr) CVorEnvironment::MakeDefault();
+  VorCode code = 0;
+  try {
+    TestFilter* filter = new TestFilter(new FailingStream);
+    filter->setFormats(0x600, 0x55);
+    delete filter;
+  } catch (VorCode thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, -3);
+  code = 0;
+  try {
+    TestFilter filter(new FailingStream);
+    filter.setFormats(0x600, 0x55);
+    throw VorCode(9);
+  } catch (VorCode thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, 9);
+}
+
+// The filter reads 16-bit text through the base form: a count of 0 leaves
+// the caller's buffer alone.
+TEST(VorFilter, AZeroUnitReadWritesNothing) {
+  TestFilter filter(new LoggingStream);
+  char16_t units[1] = {0x4141};
+  filter.readUnicode(units, 0, kVorNullTag);
+  EXPECT_EQ(units[0], 0x4141);
 }
 
 // --- a filter over a file -------------------------------------------------------------

@@ -334,6 +334,44 @@ TEST_F(VorIOBlockOneBlock, AFailedWriteBackOnReuseLeavesTheQueueConsistent) {
   other.close();
 }
 
+class VorIOBlockTwoBlocks : public VorIOBlockCache {
+ protected:
+  VorIOBlockTwoBlocks() : VorIOBlockCache(2) {}
+};
+
+// A block whose write-back fails fails the one request that met it, then
+// waits at the most recently used end with its dirty bytes, so the other
+// streams go on; once its file works again nothing is lost.
+TEST_F(VorIOBlockTwoBlocks, AFailingWriteBackDoesNotStallTheOtherStreams) {
+  CVorMemoryContainerStream other;
+  other.setFile(Pattern(4 * 4096, 40));
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(0x01020304, kVorNullTag);
+  }
+  auto readOther = [&](VorMark mark) {
+    CVorIOFocus focus(&other, mark, kVorIORead);
+    return uint8_t(other.readChar(kVorNullTag));
+  };
+  EXPECT_EQ(readOther(4096), other.fFile[4096]);  // takes the free block
+  CVorIOBlock* failing = queue.get()->getLRUBlock();
+  ASSERT_EQ(failing->getStream(), &stream);
+  stream.fWritesBeforeFailure = 0;
+  EXPECT_EQ(VorFailureMessage([&] { readOther(0); }), "File write failed!");
+  EXPECT_EQ(queue.get()->getMRUBlock(), failing);
+  EXPECT_TRUE(failing->hasWriteFailed());
+  EXPECT_EQ(queue.get()->getBlockCount(), 2);
+  for (VorMark mark : {0u, 4096u, 8192u, 12288u}) EXPECT_EQ(readOther(mark), other.fFile[mark]);
+  EXPECT_EQ(failing->getStream(), &stream);
+  EXPECT_TRUE(failing->isDirty());
+
+  stream.fWritesBeforeFailure = -1;
+  stream.flush(false);
+  EXPECT_FALSE(failing->hasWriteFailed());
+  EXPECT_EQ(VorFileBytes(stream, 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+  other.close();
+}
+
 TEST_F(VorIOBlockOneBlock, AReusedBlockTakenForWritingHoldsNoOtherFilesBytes) {
   CVorMemoryContainerStream other;
   other.setFile(std::vector<uint8_t>(4096, 0xAB));
@@ -368,18 +406,23 @@ TEST_F(VorIOBlockOneBlock, AStreamDestroyedUnclosedLeavesNoBlockPointingAtIt) {
 // --- the cache against a plain byte model ---------------------------------------------
 
 // Two streams share a three-block cache; random update writes anywhere,
-// granule-aligned write-cursor records, nested cursors and reads must
-// always see what a plain byte array says, and the files must end up equal
-// to it. Writes with write cursors keep to whole granules, as stored records
-// do.
+// write-cursor records of any length, records whose writing is interrupted
+// by other cursors (updates into what the record already wrote, reads that
+// take the cache's blocks away) and reads must always see what a plain
+// byte array says, and the files must end up equal to it. A record starts
+// at a multiple of 8, as stored records do; the rest of its last granule is
+// whatever the block held (the file's bytes or 0), so the model stops
+// knowing those bytes until they are written again.
 TEST(VorIOBlockModel, RandomCursorsAgreeWithAPlainByteModel) {
   CVorScopedBlockQueue queue(3);
   std::mt19937 random(77);
   const VorULong kSize = 6 * 4096;
   CVorMemoryContainerStream streams[2];
   std::vector<uint8_t> model[2];
+  std::vector<bool> known[2];
   for (int i = 0; i < 2; ++i) {
     model[i].resize(kSize);
+    known[i].assign(kSize, true);
     for (uint8_t& b : model[i]) b = uint8_t(random());
     streams[i].setFile(model[i]);
   }
@@ -395,12 +438,28 @@ TEST(VorIOBlockModel, RandomCursorsAgreeWithAPlainByteModel) {
   auto put = [&](int s, VorULong offset, const std::vector<uint8_t>& data) {
     streams[s].writeChunk(data.data(), VorLong(data.size()), kVorNullTag);
     std::copy(data.begin(), data.end(), model[s].begin() + offset);
+    std::fill(known[s].begin() + offset, known[s].begin() + offset + data.size(), true);
+  };
+  auto endRecord = [&](int s, VorULong end) {
+    for (VorULong m = end; m % 8 != 0 && m < kSize; ++m) known[s][m] = false;
+  };
+  auto agrees = [&](int s, VorULong offset, const std::vector<uint8_t>& back) {
+    for (size_t i = 0; i < back.size(); ++i)
+      if (known[s][offset + i] && back[i] != model[s][offset + i]) return false;
+    return true;
   };
   auto check = [&](int s, VorULong offset, VorULong length) {
     std::vector<uint8_t> back(length);
     CVorIOFocus reader(&streams[s], offset, kVorIORead);
     streams[s].readChunk(back.data(), VorLong(length), kVorNullTag);
-    return std::equal(back.begin(), back.end(), model[s].begin() + offset);
+    return agrees(s, offset, back);
+  };
+  auto evict = [&](int s) {  // the other stream takes every block
+    CVorIOFocus reader(&streams[1 - s], 0, kVorIORead);
+    for (VorMark m = 0; m < 3 * 4096; m += 4096) {
+      streams[1 - s].setMark(m);
+      streams[1 - s].readChar(kVorNullTag);
+    }
   };
 
   for (int step = 0; step < 4000; ++step) {
@@ -413,11 +472,12 @@ TEST(VorIOBlockModel, RandomCursorsAgreeWithAPlainByteModel) {
         put(s, offset, bytes(length));
         break;
       }
-      case 1: {  // a record through a write cursor: whole granules
+      case 1: {  // a record through a write cursor
         offset = (random() % (kSize / 8 - 1)) * 8;
-        length = 8 * (1 + random() % std::min<VorULong>(64, (kSize - offset) / 8));
+        length = 1 + random() % std::min<VorULong>(500, kSize - offset);
         CVorIOFocus write(&streams[s], offset, kVorIOWrite);
         put(s, offset, bytes(length));
+        endRecord(s, offset + length);
         break;
       }
       case 2: {
@@ -428,29 +488,38 @@ TEST(VorIOBlockModel, RandomCursorsAgreeWithAPlainByteModel) {
       case 3: {  // a record whose writing is interrupted by other cursors
         offset = (random() % (kSize / 8 - 40)) * 8;
         CVorIOFocus write(&streams[s], offset, kVorIOWrite);
-        put(s, offset, bytes(8 * (1 + random() % 8)));
+        put(s, offset, bytes(1 + random() % 60));
         VorULong mark = streams[s].getMark();
+        if (random() % 2 == 0) evict(s);
         {
+          // Back into what the record wrote (a count patched at closeList),
+          // or anywhere else.
           VorULong o, n;
           span(24, o, n);
-          if (random() % 2 == 0) o = offset + random() % 64;  // into the record's granules
+          if (random() % 2 == 0) {
+            o = offset + random() % (mark - offset);
+            n = 1 + random() % (mark - o);
+          }
           n = std::min<VorULong>(n, kSize - o);
           CVorIOFocus update(&streams[s], o, kVorIOUpdate);
           put(s, o, bytes(n));
         }
+        if (random() % 2 == 0) evict(s);
         if (random() % 2 == 0) {
           VorULong o, n;
           span(100, o, n);
           ASSERT_TRUE(check(int(random() % 2), o, n)) << "step " << step;
         }
-        put(s, mark, bytes(8 * (1 + random() % 8)));
+        VorULong more = 1 + random() % 60;
+        put(s, mark, bytes(more));
+        endRecord(s, mark + more);
         break;
       }
     }
   }
   for (int i = 0; i < 2; ++i) {
     streams[i].flush(false);
-    EXPECT_TRUE(streams[i].fFile == model[i]) << "stream " << i;
+    EXPECT_TRUE(agrees(i, 0, streams[i].fFile)) << "stream " << i;
   }
 }
 

@@ -68,6 +68,18 @@ TEST_F(VorIOStateTest, AWriteCursorWritesByGranulesOnlyWhatItCovered) {
             (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 0, 0, 0, 0, 0}));
 }
 
+// A write cursor that starts or goes on in the middle of a granule the
+// block knows nothing of takes the granule's bytes before its mark from the
+// file, so writing the granule back keeps them.
+TEST_F(VorIOStateTest, AWriteInTheMiddleOfAnUnknownGranuleKeepsTheBytesBeforeIt) {
+  {
+    CVorIOFocus focus(&stream, 4096 + 3, kVorIOWrite);
+    Write("xy", 2);
+  }
+  stream.flush(false);
+  EXPECT_EQ(VorFileBytes(stream, 4096, 8), (std::vector<uint8_t>{0x11, 0x11, 0x11, 'x', 'y', 0, 0, 0}));
+}
+
 class VorIOStateOneBlock : public VorIOStateTest {
  protected:
   VorIOStateOneBlock() : VorIOStateTest(1) {}

@@ -1,11 +1,14 @@
 // Robustness of the container stream against outside input: every typed
-// value, list and blob is read from files of random bytes and from valid
-// records cut short at every length. Reads may fail, but only through
-// VorFail (-3) with the stream still usable: never a crash, an overrun or a
-// runaway allocation. Runs under the sanitizers in CI.
+// value, list and blob is read from files of random bytes, each read
+// checked against a plain model of the encoding, and from valid records cut
+// short at every length. Reads may fail, but only through VorFail (-3) with
+// the stream still usable: never a crash, an overrun or a runaway
+// allocation. Runs under the sanitizers in CI.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,114 +20,141 @@
 #include "storage/VorContainerStream.h"
 #include "storage/VorIOState.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
+#include "tests/storage/support/VorValueModel.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct VorTestFormat : CVorFormat {
-  explicit VorTestFormat(VorLong markSize) : CVorFormat(0, 0x600, true, true, true, true, 16, 8, markSize, 4, 4) {}
-};
-
-// Reads a record whose shape is decided by the bytes themselves: every
-// count and length that steers the reader comes from the stream.
+// Reads a file of random bytes one operation at a time. Each must do what
+// the plain model of the encoding (tests/storage/support/VorValueModel.h)
+// says of those bytes: give the value it predicts and leave the position
+// after it, or end in the fatal error with the message it predicts, the
+// cursor and the lists as they were. Past the end of the file a read gives
+// zeros.
 class Reader {
  public:
-  Reader(CVorContainerStream& stream, std::mt19937& random) : fStream(stream), fRandom(random) {}
+  Reader(CVorContainerStream& stream, const Bytes& file, bool wide, std::mt19937& random)
+      : fStream(stream), fFile(file), fWide(wide), fRandom(random) {}
 
-  // One typed read chosen by `op`.
-  void readOne(int op) {
-    CVorContainerStream& s = fStream;
-    switch (op) {
-      case 0: s.readBoolean(kVorNullTag); break;
-      case 1: s.readChar(kVorNullTag); break;
-      case 2: s.readShort(kVorNullTag); break;
-      case 3: s.readUShort(kVorNullTag); break;
-      case 4: s.readLong(kVorNullTag); break;
-      case 5: s.readULong(kVorNullTag); break;
-      case 6: s.readFloat(kVorNullTag); break;
-      case 7: s.readDouble(kVorNullTag); break;
-      case 8: s.readLongDouble(kVorNullTag); break;
-      case 9: s.readLongLong(kVorNullTag); break;
-      case 10: {
-        VorLong e;
-        s.readEnum(&e, kVorNullTag);
-        EXPECT_EQ(VorULong(e) >> 16, 0u);
+  void readOne() {
+    VorMark at = fStream.getMark();
+    switch (fRandom() % 8) {
+      case 0: case 1: case 2:
+        readValue(at);
         break;
-      }
-      case 11: {
-        VorMark mark;
-        s.readMark(mark, kVorNullTag);
-        break;
-      }
-      case 12: {
-        CVorString text;
-        VorLong capacity = VorLong(fRandom() % 300) - 5;
-        s.readNativeString(text, capacity, kVorNullTag);
-        size_t room = capacity <= 0 ? 254 : size_t(capacity > 256 ? 255 : capacity - 1);
-        EXPECT_LE(text.length(), room);
-        break;
-      }
-      case 13: {  // a string whose length is stored before it
-        VorLong length = s.readLong(kVorNullTag);
-        if (length < 0 || length > (1 << 16)) length = VorLong(fRandom() % 64);
-        std::vector<char> buffer(size_t(length) + 1);
-        s.readString(buffer.data(), length, kVorNullTag);
-        break;
-      }
-      case 14: {
-        VorShort units = s.readShort(kVorNullTag);
-        if (units < 0) units = 3;
-        std::vector<char16_t> buffer(size_t(units) + 1);
-        s.readUnicode(buffer.data(), units, kVorNullTag);
-        break;
-      }
-      case 15: {
-        uint8_t bits[16];
-        s.readBits(bits, VorShort(fRandom() % 17), kVorNullTag);
-        break;
-      }
-      case 16: s.readID(kVorNullTag); break;
-      case 17: s.readTag(kVorNullTag); break;
-      case 18: s.getKeyTag(kVorNullTag); break;
-      case 19: {  // a blob reference: mark and length as a record holds them
-        VorMark mark;
-        s.readMark(mark, kVorNullTag);
-        VorLong length = s.readLong(kVorNullTag);
-        void* bytes = s.readBlob(mark, length, false, kVorNullTag);
-        if (bytes != nullptr) {
-          EXPECT_GT(length, 0);
-          std::free(bytes);
-          CVorRecyclable::FCacheUsed -= length;  // the caller owns the charge
+      case 3: {  // a list: its count from the file
+        VorLong count = StoredShort(at);
+        bool deep = fCounts.size() >= size_t(CVorContainerStream::kMaxListLevels);
+        const char* message = deep ? "Too many nested lists!" : count < 0 ? "Bad list item count!" : nullptr;
+        if (expectOutcome([&] { fStream.openList(kVorNullTag); }, message)) {
+          EXPECT_EQ(fStream.getMark(), at + 2);
+          EXPECT_EQ(fStream.countItems(), count);
+          EXPECT_EQ(fStream.firstItem(), count > 0);
+          fCounts.push_back(count);
+        } else {
+          fStream.setMark(at);
         }
         break;
       }
-      case 20: readList(); break;
-      case 21: s.setMark(s.getMark() + (fRandom() % 9000)); break;
+      case 4:
+        if (expectOutcome([&] { fStream.closeList(); }, fCounts.empty() ? "No list is open!" : nullptr))
+          fCounts.pop_back();
+        EXPECT_EQ(fStream.getMark(), at);
+        break;
+      case 5: {  // a blob reference: mark and length as a record holds them
+        VorMark mark = VorMark(fRandom() % (fFile.size() + 64));
+        VorLong length = VorLong(fRandom() % 9000) - 100;
+        VorLong asked = length;
+        bool none = mark == 0 || asked <= 0;
+        bool past = !none && uint64_t(mark) + uint64_t(asked) > fFile.size();
+        void* bytes = nullptr;
+        if (expectOutcome([&] { bytes = fStream.readBlob(mark, length, false, kVorNullTag); },
+                          past ? "File read failed!" : nullptr)) {
+          if (none) {
+            EXPECT_EQ(bytes, nullptr);
+            EXPECT_EQ(length, 0);
+          } else {
+            ASSERT_NE(bytes, nullptr);
+            EXPECT_EQ(length, asked);
+            EXPECT_EQ(std::memcmp(bytes, fFile.data() + mark, size_t(length)), 0);
+            std::free(bytes);
+            CVorRecyclable::FCacheUsed -= length;  // the caller owns the charge
+          }
+        }
+        EXPECT_EQ(fStream.getMark(), at);
+        break;
+      }
+      case 6: {  // the next tag, without moving
+        VorTag tag = fStream.getKeyTag(kVorNullTag);
+        size_t consumed;
+        EXPECT_EQ(tag, VorModelGet32(VorModelStoredValue(kModelULong, 0, fWide, fFile, at, consumed).data()));
+        EXPECT_EQ(fStream.getMark(), at);
+        break;
+      }
+      case 7:
+        fStream.setMark(VorMark(fRandom() % (fFile.size() + 64)));
+        break;
     }
   }
 
-  // A list: its count from the stream, its items read while they last
-  // (at most a few dozen, to keep the test quick), nested lists included.
-  void readList() {
-    fStream.openList(kVorNullTag);
-    struct Close {
-      CVorContainerStream& s;
-      VorShort depth;
-      ~Close() {
-        while (s.getListDepth() >= depth) s.closeList();
-      }
-    } close{fStream, fStream.getListDepth()};
-    VorLong count = fStream.countItems();
-    EXPECT_GE(count, 0);
-    int items = 0;
-    for (bool more = fStream.firstItem(); more && items < 40; more = fStream.nextItem(), ++items)
-      readOne(int(fRandom() % 22));
-  }
+  // Messages of the failures so far, one a line, as the stream printed them.
+  const std::string& messages() const { return fMessages; }
+  int failures() const { return fFailures; }
 
  private:
+  void readValue(VorMark at) {
+    VorModelKind kind = VorModelKind(fRandom() % kModelKindCount);
+    VorLong param = 0;
+    if (kind == kModelNativeString) param = VorLong(fRandom() % 300) - 5;
+    if (kind == kModelString || kind == kModelChunk || kind == kModelBits)
+      param = VorLong(fRandom() % 8 == 0 ? fRandom() % 9000 : fRandom() % 40);
+    if (kind == kModelUnicode) param = VorLong(fRandom() % 100);
+    size_t consumed = 0;
+    Bytes expected = VorModelStoredValue(kind, param, fWide, fFile, at, consumed);
+    bool clean = false;
+    VorLong keep = kind == kModelNativeString ? expected[0] : 0;
+    Bytes got;
+    if (!expectOutcome([&] { got = VorModelReadValue(&fStream, &fStream, kind, param, keep, &clean); }, nullptr))
+      return;
+    EXPECT_EQ(got, expected) << "kind " << kind;
+    EXPECT_TRUE(clean) << "kind " << kind;
+    EXPECT_EQ(fStream.getMark(), at + consumed) << "kind " << kind;
+  }
+
+  VorLong StoredShort(VorMark at) const {
+    size_t consumed;
+    Bytes b = VorModelStoredValue(kModelShort, 0, fWide, fFile, at, consumed);
+    return VorShort(b[0] | (b[1] << 8));
+  }
+
+  // Runs `step`; it must fail with `message`, or succeed when that is null.
+  // Answers whether it succeeded.
+  bool expectOutcome(const std::function<void()>& step, const char* message) {
+    VorShort depth = fStream.getListDepth();
+    CVorIOState* cursor = CVorIOState::FIOState;
+    try {
+      step();
+    } catch (VorCode code) {
+      EXPECT_EQ(code, -3);
+      EXPECT_NE(message, nullptr) << "an unexpected failure";
+      EXPECT_EQ(CVorIOState::FIOState, cursor);
+      EXPECT_EQ(fStream.getListDepth(), depth);
+      fMessages += std::string(message != nullptr ? message : "?") + "\n";
+      ++fFailures;
+      return false;
+    }
+    EXPECT_EQ(message, nullptr) << "no failure where one was due";
+    return true;
+  }
+
   CVorContainerStream& fStream;
+  const Bytes& fFile;
+  bool fWide;
   std::mt19937& fRandom;
+  std::vector<VorLong> fCounts;  // the open lists
+  std::string fMessages;
+  int fFailures = 0;
 };
 
 class VorStorageRobustness : public ::testing::Test {
@@ -142,45 +172,36 @@ class VorStorageRobustness : public ::testing::Test {
     EXPECT_EQ(CVorIOState::FIOState, nullptr);
   }
 
-  // Runs the reader over `file` from `mark`; every failure must be -3 and
-  // leave the cursor stack and the lists as they were.
-  void ReadAll(const Bytes& file, VorMark mark, std::mt19937& random, int ops, bool wideMarks) {
-    CVorMemoryContainerStream stream;
-    stream.setFile(file);
-    VorTestFormat format(wideMarks ? 8 : 4);
-    stream.setInputFormat(&format);
-    Reader reader(stream, random);
-    CVorIOFocus focus(&stream, mark, kVorIORead);
-    for (int i = 0; i < ops; ++i) {
-      try {
-        reader.readOne(int(random() % 22));
-      } catch (VorCode code) {
-        ASSERT_EQ(code, -3);
-        ASSERT_EQ(CVorIOState::FIOState, &focus);
-        ASSERT_EQ(stream.getListDepth(), -1);
-        ++failures;
-      }
-    }
-    stream.setInputFormat(nullptr);
-  }
-
   CVorScopedBlockQueue queue{2};  // small, so blocks are reused all the time
   VorLong cacheSize = 0, cacheUsed = 0;
   int failures = 0;
 };
 
-TEST_F(VorStorageRobustness, RandomBytesNeverCrashTheReaders) {
+TEST_F(VorStorageRobustness, RandomBytesReadAsTheModelSays) {
   std::mt19937 random(20261226);
+  std::string expected;
   testing::internal::CaptureStdout();
-  for (int file = 0; file < 1000; ++file) {
+  for (int file = 0; file < 1000 && !HasFailure(); ++file) {
     Bytes bytes(random() % 20000);
     for (uint8_t& b : bytes) b = uint8_t(random());
     // Plenty of small numbers, so that lists and lengths are often sane.
     for (size_t i = 0; i < bytes.size(); i += 1 + random() % 7) bytes[i] = uint8_t(random() % 4);
-    VorMark start = bytes.empty() ? 0 : VorMark(random() % (bytes.size() + 64));
-    ReadAll(bytes, start, random, 80, file % 3 == 0);
+    bool wide = file % 3 == 0;
+    CVorMemoryContainerStream stream;
+    stream.setFile(bytes);
+    CVorModelFormat format(wide ? 8 : 4);
+    stream.setInputFormat(&format);
+    Reader reader(stream, bytes, wide, random);
+    {
+      CVorIOFocus focus(&stream, bytes.empty() ? 0 : VorMark(random() % (bytes.size() + 64)), kVorIORead);
+      for (int i = 0; i < 80 && !HasFailure(); ++i) reader.readOne();
+      while (stream.getListDepth() >= 0) stream.closeList();
+    }
+    stream.setInputFormat(nullptr);
+    expected += reader.messages();
+    failures += reader.failures();
   }
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
   EXPECT_GT(failures, 0);  // the inputs did reach the error paths
 }
 

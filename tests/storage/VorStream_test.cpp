@@ -33,14 +33,14 @@ class MemoryStream : public CVorStream {
     ++chunkCalls;
     tags.push_back(tag);
     if (fAt + size_t(count) > bytes.size()) bytes.resize(fAt + size_t(count));
-    std::memcpy(bytes.data() + fAt, data, size_t(count));
+    if (count > 0) std::memcpy(bytes.data() + fAt, data, size_t(count));  // data may be null for 0
     fAt += VorMark(count);
   }
   void readChunk(void* data, VorLong count, VorTag tag) override {
     ++chunkCalls;
     tags.push_back(tag);
     if (failReads || fAt + size_t(count) > bytes.size()) VorFail("File read failed!");
-    std::memcpy(data, bytes.data() + fAt, size_t(count));
+    if (count > 0) std::memcpy(data, bytes.data() + fAt, size_t(count));
     fAt += VorMark(count);
   }
 
@@ -195,6 +195,31 @@ TEST(VorStreamBase, ReadStringAndUnicodeClearTheFirstUnitBeforeReading) {
   EXPECT_EQ(units[0], 0);
 }
 
+// A count of 0 writes nothing into the caller's buffer (which may have no
+// room at all) and moves no bytes; a unit count whose byte count does not
+// fit 32 bits is refused before anything moves.
+TEST(VorStreamBase, ZeroAndOversizedTextCounts) {
+  MemoryStream s;
+  s.bytes = Bytes({1, 2, 3, 4});
+  char16_t units[1] = {0x4141};
+  char text[1] = {'x'};
+  s.readUnicode(units, 0, kTag);
+  s.readString(text, 0, kTag);
+  EXPECT_EQ(units[0], 0x4141);
+  EXPECT_EQ(text[0], 'x');
+  EXPECT_EQ(s.getMark(), 0u);
+  s.writeUnicode(nullptr, 0, kTag);
+  EXPECT_EQ(s.bytes, Bytes({1, 2, 3, 4}));
+  int calls = s.chunkCalls;
+  for (VorLong count : {VorLong(0x40000000), VorLong(0x7FFFFFFF), VorLong(-1)}) {
+    SCOPED_TRACE(count);
+    VorExpectFails([&] { s.readUnicode(units, count, kTag); }, "File read failed!");
+    VorExpectFails([&] { s.writeUnicode(units, count, kTag); }, "File write failed!");
+  }
+  EXPECT_EQ(s.chunkCalls, calls);
+  EXPECT_EQ(units[0], 0x4141);
+}
+
 // --- fixed-field native strings -------------------------------------------
 
 TEST(VorStreamNativeString, FieldIsAsLongAsTheCapacity) {
@@ -261,6 +286,18 @@ class VorStreamBlob : public testing::Test {
   VorLong fSavedUsed = 0;
   VorLong fSavedSize = 0;
 };
+
+// The budget figures are 32-bit: a charge that would pass that range is
+// refused before anything is charged or allocated.
+TEST_F(VorStreamBlob, AChargeBeyondThe32BitRangeIsRefused) {
+  for (VorLong size : {VorLong(0), VorLong(0x7FFFFFFF)}) {
+    SCOPED_TRACE(size);
+    CVorRecyclable::FCacheSize = size;
+    CVorRecyclable::FCacheUsed = 0x7FFFFF00;
+    VorExpectFails([&] { VorStreamTakeBlobBuffer(8, 0x1000, 0xFFFFFFFFu); }, "Out of memory!");
+    EXPECT_EQ(CVorRecyclable::FCacheUsed, 0x7FFFFF00);
+  }
+}
 
 TEST_F(VorStreamBlob, ReadsAtTheMarkAndReturnsToThePosition) {
   MemoryStream s;
@@ -372,9 +409,23 @@ TEST(VorStreamSeams, ObjectsReadAndWriteThemselvesThroughTheirSeam) {
   EXPECT_EQ(s.chunkCalls, 0);
 }
 
-TEST(VorStreamSeams, RangesFailClearlyUntilTheirLayerExists) {
+// The bounds the key seam was handed by writeRange.
+std::vector<const CVorKey*> gRangeBounds;
+
+TEST(VorStreamSeams, RangesWriteEachBoundThroughTheKeySeam) {
+  VorStreamSeams saved = VorGetStreamSeams();
+  gRangeBounds.clear();
+  VorGetStreamSeams().keyWrites = [](const CVorKey* key, CVorStream*) { gRangeBounds.push_back(key); };
   MemoryStream s;
-  VorExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys cannot be written to a stream yet!");
+  auto* low = reinterpret_cast<const CVorKey*>(&s);  // only the addresses are passed on
+  auto* high = reinterpret_cast<const CVorKey*>(&gRangeBounds);
+  s.writeRange(low, high, kTag);
+  EXPECT_EQ(gRangeBounds, (std::vector<const CVorKey*>{low, high}));
+
+  // Before the keys layer installs its entry, writing a range fails clearly.
+  VorGetStreamSeams().keyWrites = nullptr;
+  VorExpectFails([&] { s.writeRange(nullptr, nullptr, kTag); }, "Keys are not set up!");
+  VorGetStreamSeams() = saved;
   EXPECT_EQ(s.chunkCalls, 0);
 }
 

@@ -89,6 +89,8 @@ TEST(VorConvertNumber, FloatingToIntegerSaturates) {
       {Double(-1e10), Long(-2147483647 - 1)},
       {Double(kNaN), Long(-2147483647 - 1)},
       {Double(2147483647.9), Long(2147483647)},
+      {Double(2147483648.0), Long(2147483647)},  // the first value past the range
+      {Double(-2147483649.0), Long(-2147483647 - 1)},
       {Double(kInf), Long(2147483647)},
       {Double(4294967295.5), ULong(4294967295u)},
       {Double(5e9), ULong(4294967295u)},
@@ -227,6 +229,9 @@ TEST(VorConvertNumber, TextReadAsNumber) {
   const TextCase kCases[] = {
       {"  42abc", Long(42)},
       {" 42abc", Long(42)},
+      {"\t42", Long(42)},  // tab and newline are leading blanks too
+      {"\n-7", Long(-7)},
+      {"\t\n 2.5", Double(2.5)},
       {"-17", Short(-17)},
       {"+8", UShort(8)},
       {"12", Long(12)},

@@ -3,6 +3,7 @@
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorPersist.h"
+#include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorRecyclable.h"
@@ -61,7 +62,9 @@ void VorLinuxMainStaticInit() {
   // 5. The persistent base's member record (the library's metaclasses join
   //    here).
   VorPersistStaticInit();
-  // 6. Blobs: the streams' charge of blob bytes, the converter's blob rules,
+  // 6. The seams through which streams and typed members reach keys.
+  VorKeysStaticInit();
+  // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
   //    the blob members' factory rows and the empty blob strings.
   VorBlobsStaticInit();
 }
@@ -69,8 +72,10 @@ void VorLinuxMainStaticInit() {
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
-  // 6. The blob seams and rows go, and the empty blob strings.
+  // 7. The blob seams and rows go, and the empty blob strings.
   VorBlobsStaticExit();
+  // 6. The key seams go, and the key pools give their kept blocks back.
+  VorKeysStaticExit();
   // 5. (the library's metaclasses leave here; member records stay until
   //    the environment's clean-up)
   VorPersistStaticExit();

@@ -15,11 +15,16 @@
 //   4. the low-memory new-handler that recycles and retries
 //   5. the persistent base's member record (objects/VorPersist.h); the
 //      library's own metaclasses will join here
-//   6. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
+//   6. the seams through which streams and typed members reach keys
+//      (query/VorKeyClasses.h); the key pools are made on first use
+//   7. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
 //      blob bytes, the converter's blob rules, the factory rows of the blob
 //      members and the empty blob strings
 //
-// Shut-down runs the steps backwards: the previous new-handler comes back and
+// Shut-down runs the steps backwards: the blob seams and rows are removed
+// and the empty blob strings destroyed, the key seams are removed and the key
+// pools cleared (a pool itself lives on, so keys released later still give
+// their blocks back safely), the previous new-handler comes back and
 // the block queue is destroyed if it is still there (it writes nothing back:
 // databases must be closed first). The environment stays: the engine never
 // destroys the default environment itself, and one the application made is

@@ -77,6 +77,9 @@ class FuzzNode : public CVorPersist {
   }
 };
 
+// The version bits of the first byte that name the current version.
+constexpr uint8_t kCurrentVersionBits = 3;
+
 // The format the first byte names.
 struct FuzzFormat : CVorFormat {
   explicit FuzzFormat(uint8_t byte)
@@ -94,8 +97,10 @@ constexpr VorMark kMark = 16;
 
 // The object written at kMark of a fresh stream, in `format`.
 std::vector<uint8_t> Written(FuzzNode& node, FuzzFormat& format) {
+  // The extent is part of the file before the object is written, as the
+  // free list makes it: bytes written past a file's length never reach it.
   CVorMemoryContainerStream stream;
-  stream.setFile(std::vector<uint8_t>(kMark, 0));
+  stream.setFile(std::vector<uint8_t>(kMark + size_t(node.getFileLength(&format)), 0));
   stream.setOutputFormat(&format);
   node.setMark(kMark);
   stream.writeObject(&node, kVorObjectStreamTag);
@@ -136,16 +141,20 @@ int VorFuzzObjectRead(const uint8_t* data, size_t size) {
   if (node.fCount < 0 || node.fCount > 32) std::abort();
   if (node.fCount < 32 && node.fEntries[31].id != 0x600DF00D) std::abort();
   if (node.isBusy() || node.getDirtyState() != 0) std::abort();
-  std::vector<uint8_t> first = Written(node, format);
+  // The engine writes only the current version, and old-format readers skip
+  // items its writers always write, so the round trip is in the current
+  // version with the same options.
+  FuzzFormat current(data[0] | kCurrentVersionBits);
+  std::vector<uint8_t> first = Written(node, current);
   FuzzNode again;
-  if (!Read(again, format, first.data(), first.size())) std::abort();
-  if (Written(again, format) != first) std::abort();
+  if (!Read(again, current, first.data(), first.size())) std::abort();
+  if (Written(again, current) != first) std::abort();
   return 1;
 }
 
 std::vector<uint8_t> VorFuzzObjectRecord(uint8_t formatByte) {
   CVorScopedBlockQueue queue(4);
-  FuzzFormat format(formatByte);
+  FuzzFormat format(formatByte | kCurrentVersionBits);
   FuzzNode node;
   node.fCount = 3;
   for (int i = 0; i < 3; ++i) node.fEntries[i] = FuzzEntry{i + 1, VorMark(8 * (i + 1)), 0x5AC00000u + VorTag(i)};

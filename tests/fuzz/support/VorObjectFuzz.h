@@ -7,8 +7,9 @@
 // mark and a tag), a class ID, a LongLong, a Double, a Guid, a char, a fruit
 // count and a field that only formats from 0x501 on carry. Reading may fail,
 // but only through VorFail (the int -3), never by a crash or an overrun.
-// When it succeeds, the object written back and read again writes the same
-// bytes a second time.
+// When it succeeds, the object written back in the current version (the
+// only one the engine writes) and read again writes the same bytes a second
+// time.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorObjectRead_fuzz.cpp) and
 // the seeded robustness test that CI runs (tests/objects/
@@ -23,8 +24,10 @@
 
 int VorFuzzObjectRead(const uint8_t* data, size_t size);
 
-// A valid record of that class for the first byte `formatByte`, as the
-// engine writes it: the seed of truncation tests and of a fuzz corpus.
+// A record of that class as the engine writes it, in the current version
+// with the options of `formatByte`, after that byte: valid for the bytes
+// that name the current version (formatByte & 3 == 3), and the seed of
+// truncation tests and of a fuzz corpus for every byte.
 std::vector<uint8_t> VorFuzzObjectRecord(uint8_t formatByte);
 
 #endif  // VOR_TESTS_FUZZ_SUPPORT_VOROBJECTFUZZ_H

@@ -1,0 +1,79 @@
+// VorKeyClasses.cpp: the list of key classes and the keys' start-up step.
+#include "query/VorKeyClasses.h"
+
+#include "objects/VorTypedKeySeams.h"
+#include "query/VorAndKey.h"
+#include "query/VorClassKey.h"
+#include "query/VorIDKey.h"
+#include "query/VorObjectKey.h"
+#include "query/VorOrKey.h"
+#include "query/VorReverseKey.h"
+#include "query/VorStoredKeys.h"
+#include "query/VorTypedKey.h"
+#include "storage/VorContainerStreamSeams.h"
+#include "storage/VorStreamSeams.h"
+
+namespace {
+
+constexpr VorClassID kRoot = CVorKey::kClassID;
+
+// Constant-initialised: no start-up work.
+constexpr VorKeyClass kClasses[] = {
+    {CVorKey::kClassID, 0, "CVorKey", nullptr},
+    {CVorReverseKey::kClassID, kRoot, "CVorReverseKey", &CVorReverseKey::New},
+    {CVorOrKey::kClassID, kRoot, "CVorOrKey", &CVorOrKey::New},
+    {CVorAndKey::kClassID, kRoot, "CVorAndKey", &CVorAndKey::New},
+    {CVorRangeKey::kClassID, CVorAndKey::kClassID, "CVorRangeKey", &CVorRangeKey::New},
+    {CVorObjectKey::kClassID, kRoot, "CVorObjectKey", &CVorObjectKey::New},
+    {CVorClassKey::kClassID, kRoot, "CVorClassKey", &CVorClassKey::New},
+    {CVorTypeKey::kClassID, kRoot, "CVorTypeKey", nullptr},
+    {TVorTypeKey<PVorBooleanType>::kClassID, kRoot, "CVorBooleanKey", &TVorTypeKey<PVorBooleanType>::New},
+    {TVorTypeKey<PVorShortType>::kClassID, kRoot, "CVorShortKey", &TVorTypeKey<PVorShortType>::New},
+    {TVorTypeKey<PVorULongType>::kClassID, kRoot, "CVorULongKey", &TVorTypeKey<PVorULongType>::New},
+    {TVorTypeKey<PVorLongType>::kClassID, kRoot, "CVorLongKey", &TVorTypeKey<PVorLongType>::New},
+    {TVorTypeKey<PVorLongLongType>::kClassID, kRoot, "CVorLongLongKey",
+     &TVorTypeKey<PVorLongLongType>::New},
+    {TVorTypeKey<PVorFloatType>::kClassID, kRoot, "CVorFloatKey", &TVorTypeKey<PVorFloatType>::New},
+    {TVorTypeKey<PVorDoubleType>::kClassID, kRoot, "CVorDoubleTKey", &TVorTypeKey<PVorDoubleType>::New},
+    {TVorTypeKey<PVorLongDoubleType>::kClassID, kRoot, "CVorLongDoubleKey",
+     &TVorTypeKey<PVorLongDoubleType>::New},
+    {TVorTypeKey<PVorGuidType>::kClassID, kRoot, "CVorGuidKey", &TVorTypeKey<PVorGuidType>::New},
+    {CVorIDKey::kClassID, CVorIDKey::kParentID, "CVorIDKey", &CVorIDKey::New},
+};
+
+void ClearPools() {
+  CVorAndKey::FPool.clear();
+  TVorTypeKey<PVorBooleanType>::FPool.clear();
+  TVorTypeKey<PVorShortType>::FPool.clear();
+  TVorTypeKey<PVorULongType>::FPool.clear();
+  TVorTypeKey<PVorLongType>::FPool.clear();
+  TVorTypeKey<PVorLongLongType>::FPool.clear();
+  TVorTypeKey<PVorFloatType>::FPool.clear();
+  TVorTypeKey<PVorDoubleType>::FPool.clear();
+  TVorTypeKey<PVorLongDoubleType>::FPool.clear();
+  TVorTypeKey<PVorGuidType>::FPool.clear();
+}
+
+}  // namespace
+
+const VorKeyClass* VorKeyClasses(std::size_t* count) {
+  *count = sizeof kClasses / sizeof kClasses[0];
+  return kClasses;
+}
+
+void VorKeysStaticInit() {
+  VorStreamSeams& stream = VorGetStreamSeams();
+  stream.keyReads = &VorReadStoredKey;
+  stream.keyWrites = &VorWriteRangeBound;
+  VorGetContainerStreamSeams().keyFrame = &VorKeyFrameOf;
+  VorGetTypedKeySeams().makeTypedKey = &VorNewTypedKey;
+}
+
+void VorKeysStaticExit() {
+  VorGetTypedKeySeams().makeTypedKey = nullptr;
+  VorGetContainerStreamSeams().keyFrame = nullptr;
+  VorStreamSeams& stream = VorGetStreamSeams();
+  stream.keyWrites = nullptr;
+  stream.keyReads = nullptr;
+  ClearPools();
+}

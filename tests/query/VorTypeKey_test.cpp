@@ -1,0 +1,165 @@
+// The string compare all string keys share: objects and fixed-text index
+// entries, the whole-text compare of full entries (in the index's own width,
+// and before the object is let go), missing values, and blob indexes.
+#include "query/VorTypeKey.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "query/VorTypedKey.h"
+#include "tests/query/support/VorKeyTestSupport.h"
+#include "tests/support/VorFailure.h"
+
+namespace {
+
+int Compare8(const void* tested, const void* key, unsigned int bound) {
+  return std::strncmp(static_cast<const char*>(tested), static_cast<const char*>(key), bound);
+}
+
+int Compare16(const void* tested, const void* key, unsigned int bound) {
+  auto* a = static_cast<const char16_t*>(tested);
+  auto* b = static_cast<const char16_t*>(key);
+  for (unsigned int i = 0; i < bound; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (a[i] == 0) return 0;
+  }
+  return 0;
+}
+
+// A string key double: it answers stringCompare's raw ordering for its text.
+class CTextKey : public CVorTypeKey {
+ public:
+  CTextKey(const char* text) : CVorTypeKey(kVorTestTextTag), fText(text) {}
+  CTextKey(const char16_t* text) : CVorTypeKey(kVorTestTextTag), fText(text) {
+    setFlag(kVorKeyWideString, true);
+  }
+  CVorKey* clone() const override { return nullptr; }
+  void* getValuePtr(VorTypeCode) override { return nullptr; }
+  VorLong compare(const CVorPersistBase* target, VorLong index, VorLong*) const override {
+    return stringCompare(target, index, hasFlag(kVorKeyWideString) ? &Compare16 : &Compare8, fText);
+  }
+
+ protected:
+  void readValue(CVorStream*) override {}
+  void writeValue(CVorStream*) const override {}
+
+ private:
+  const void* fText;
+};
+
+TVorSwizzler<CVorKeyTestObject> Text(const std::string& text) {
+  TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject();
+  object->fHasText = true;
+  object->fText = text;
+  object->fWide = std::u16string(text.begin(), text.end());
+  return object;
+}
+
+const std::string k32(32, 'a');  // exactly what a fixed entry holds
+
+class VorTypeKeyTest : public VorKeysTest {};
+
+TEST_F(VorTypeKeyTest, ObjectsCompareTheirWholeText) {
+  TVorSwizzler<CTextKey> key(new CTextKey("mid"));
+  TVorSwizzler<CTextKey> wide(new CTextKey(u"mid"));
+  struct Case {
+    const char* text;
+    VorLong answer;
+  };
+  for (const Case& c : {Case{"abc", 1}, Case{"mid", 2}, Case{"zed", 4}, Case{"middle", 4}}) {
+    EXPECT_EQ(key->compare(Text(c.text), -1, nullptr), c.answer) << c.text;
+    EXPECT_EQ(wide->compare(Text(c.text), -1, nullptr), c.answer) << c.text;
+  }
+}
+
+TEST_F(VorTypeKeyTest, FullFixedEntriesAreComparedAgainWithTheWholeText) {
+  for (VorClassID nodeClass : {0x81940080u, 0x81B40080u}) {  // 8-bit and 16-bit fixed texts
+    bool wideIndex = nodeClass == 0x81B40080u;
+    CVorKeyTestNode node(nodeClass);
+    node.freshObjects = true;  // the object lives only as long as it is held
+    node.addEntry(Text(k32 + "b"));  // the entry holds the 32 a's only
+    node.addEntry(Text(k32));
+    node.addEntry(Text("aaa"));
+    TVorSwizzler<CTextKey> key(wideIndex ? new CTextKey(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
+                                         : new CTextKey(k32.c_str()));
+    SCOPED_TRACE(wideIndex ? "16-bit index" : "8-bit index");
+    // Entry 0 agrees in its 32 characters, its object's text goes on.
+    EXPECT_EQ(key->compare(&node, 0, nullptr), 4);
+    EXPECT_EQ(node.objectCalls, 1);
+    EXPECT_EQ(key->compare(&node, 1, nullptr), 2);
+    EXPECT_EQ(node.objectCalls, 2);
+    EXPECT_EQ(key->compare(&node, 2, nullptr), 1);  // not full: no second look
+    EXPECT_EQ(node.objectCalls, 2);
+  }
+}
+
+TEST_F(VorTypeKeyTest, AnObjectFirstMissingIsAskedForOnceMore) {
+  CVorKeyTestNode node(0x81940080u);
+  node.addEntry(Text(k32 + "b"));
+  node.emptyObjectCalls = 1;
+  TVorSwizzler<CTextKey> key(new CTextKey(k32.c_str()));
+  EXPECT_EQ(key->compare(&node, 0, nullptr), 4);
+  EXPECT_EQ(node.objectCalls, 2);
+  // Never an object: the 32 characters agree, so equal.
+  node.emptyObjectCalls = 100;
+  EXPECT_EQ(key->compare(&node, 0, nullptr), 2);
+}
+
+TEST_F(VorTypeKeyTest, WidthsThatDifferAreComparedWhole) {
+  // An 8-bit key on a 16-bit index: the entry's value comes converted, not
+  // as the entry's own field, and is compared as it is.
+  CVorKeyTestNode node(0x81B40080u);
+  TVorSwizzler<CVorKeyTestObject> object = Text("abc");
+  node.addEntry(object);
+  TVorSwizzler<CTextKey> key(new CTextKey("abc"));
+  node.entries[0].text[3] = 0;
+  EXPECT_EQ(key->compare(&node, 0, nullptr), 2);
+  EXPECT_EQ(node.objectCalls, 0);
+}
+
+TEST_F(VorTypeKeyTest, MissingValuesOrderByTheKeysText) {
+  TVorSwizzler<CVorKeyTestObject> none = VorKeyTestObject();  // no text
+  for (bool wide : {false, true}) {
+    TVorSwizzler<CTextKey> empty(wide ? new CTextKey(u"") : new CTextKey(""));
+    TVorSwizzler<CTextKey> some(wide ? new CTextKey(u"\u0100") : new CTextKey("x"));
+    EXPECT_EQ(empty->compare(none, -1, nullptr), 2);
+    EXPECT_EQ(some->compare(none, -1, nullptr), 1);  // a 16-bit text is tested by its first unit
+    TVorSwizzler<CTextKey> null(wide ? new CTextKey(static_cast<const char16_t*>(nullptr))
+                                     : new CTextKey(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(null->compare(Text("abc"), -1, nullptr), 2);
+  }
+}
+
+TEST_F(VorTypeKeyTest, BlobStringIndexesWaitForTheBlobs) {
+  TVorSwizzler<CTextKey> key(new CTextKey("abc"));
+  for (VorClassID nodeClass : {0x81980080u, 0x81B80080u}) {
+    CVorKeyTestNode node(nodeClass);
+    node.addEntry(Text("abc"));
+    VorExpectFails([&] { key->compare(&node, 0, nullptr); }, "Blob strings cannot be compared yet!");
+  }
+}
+
+TEST_F(VorTypeKeyTest, TheBaseReadsTheNoValueFlagThenTheValue) {
+  // Class ID, operation, tag were taken by readKey; what the key reads is
+  // the no-value Boolean and, when it is false, the value.
+  TVorTypeKey<PVorLongType> key(0, 9);
+  EXPECT_EQ(key.getFileLength(nullptr), 20);
+  VorULong consumed = VorKeyReadBytes({0x00, 0x2A, 0, 0, 0}, false, [&](CVorStream* s) {
+    key.readObject(s, kVorTestXTag, kVorLessThan, kVorNullTag);
+  });
+  EXPECT_EQ(consumed, 5u);
+  EXPECT_EQ(key.value(), 42);
+  EXPECT_EQ(key.getTag(), kVorTestXTag);
+  EXPECT_EQ(key.getOperation(), kVorLessThan);
+  EXPECT_FALSE(key.hasFlag(kVorKeyNoValue));
+  consumed = VorKeyReadBytes({0xFF, 0x2B, 0, 0, 0}, false, [&](CVorStream* s) {
+    key.readObject(s, kVorTestXTag, kVorEqual, kVorNullTag);
+  });
+  EXPECT_EQ(consumed, 1u);
+  EXPECT_EQ(key.value(), 42);  // kept
+  EXPECT_TRUE(key.hasFlag(kVorKeyNoValue));
+}
+
+}  // namespace
