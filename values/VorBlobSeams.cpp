@@ -2,10 +2,12 @@
 #include "values/VorBlobSeams.h"
 
 #include "objects/VorMember.h"
+#include "query/VorKeyBlobSeams.h"
 #include "storage/VorStreamSeams.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlob.h"
 #include "values/VorBlobConvert.h"
+#include "values/VorBlobKeyText.h"
 #include "values/VorBlobMember.h"
 #include "values/VorBlobString.h"
 #include "values/VorBlobStringMember.h"
@@ -30,6 +32,10 @@ void SetConvertSeams(bool on) {
   convert.blobPairs = on ? &VorBlobPairs : nullptr;
 }
 
+void SetKeySeams(bool on) {
+  VorGetKeyBlobSeams().compareBlobText = on ? &VorBlobKeyTextCompare : nullptr;
+}
+
 void SetMemberRows(bool on) {
   CVorMember::SetDataTypeMaker(kVorBlobDataType, on ? &MakeMember<CVorBlobMember> : nullptr);
   CVorMember::SetDataTypeMaker(kVorBlobStringDataType,
@@ -43,6 +49,7 @@ void SetMemberRows(bool on) {
 void VorBlobsStaticInit() {
   SetStreamSeams(true);
   SetConvertSeams(true);
+  SetKeySeams(true);
   SetMemberRows(true);
   VorEmptyBlobStringInit(1, 0xFFFF);
   VorEmptyBlobUnicodeInit(1, 0xFFFF);
@@ -52,6 +59,7 @@ void VorBlobsStaticExit() {
   VorEmptyBlobUnicodeInit(0, 0xFFFF);
   VorEmptyBlobStringInit(0, 0xFFFF);
   SetMemberRows(false);
+  SetKeySeams(false);
   SetConvertSeams(false);
   SetStreamSeams(false);
 }

@@ -6,6 +6,8 @@
 //     VorStreamSeams.h): EVorBlob::ChangeCacheUsed and AllocateBuffer;
 //   - the converter's blob rules (types/VorConvertSeams.h,
 //     values/VorBlobConvert.h);
+//   - the string keys' compare of blob-string index entries (query/
+//     VorKeyBlobSeams.h, values/VorBlobKeyText.h);
 //   - the member factory's rows for blobs (0xE2C0), blob strings (0x98C0)
 //     and blob Unicode (0xB8C0) (CVorMember::SetDataTypeMaker);
 // and it makes the empty blob strings (values/VorBlobString.h).

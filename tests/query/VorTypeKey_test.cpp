@@ -132,12 +132,16 @@ TEST_F(VorTypeKeyTest, MissingValuesOrderByTheKeysText) {
   }
 }
 
-TEST_F(VorTypeKeyTest, BlobStringIndexesWaitForTheBlobs) {
+TEST_F(VorTypeKeyTest, BlobStringEntriesWithoutABlobAreMissing) {
+  // The entries of blob-string indexes are compared through their blob
+  // (tests/values/VorBlobKeyText_test.cpp); this node gives none.
   TVorSwizzler<CTextKey> key(new CTextKey("abc"));
+  TVorSwizzler<CTextKey> empty(new CTextKey(""));
   for (VorClassID nodeClass : {0x81980080u, 0x81B80080u}) {
     CVorKeyTestNode node(nodeClass);
     node.addEntry(Text("abc"));
-    VorExpectFails([&] { key->compare(&node, 0, nullptr); }, "Blob strings cannot be compared yet!");
+    EXPECT_EQ(key->compare(&node, 0, nullptr), 1);
+    EXPECT_EQ(empty->compare(&node, 0, nullptr), 2);
   }
 }
 

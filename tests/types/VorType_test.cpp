@@ -11,6 +11,7 @@
 #include "types/VorLongLong.h"
 #include "text/VorString.h"
 #include "types/VorTypeCodes.h"
+#include "objects/VorOrder.h"
 #include "values/VorBlob.h"
 #include "values/VorBlobString.h"
 
@@ -51,14 +52,14 @@ const char* const kMatrix[kCodes] = {
     ".......g.............",  // EA Order
 };
 
-// Pairs whose rules come with later layers: object references (s) and
-// orders (g, o). Until then they answer false.
-bool IsOpen(char rule) { return std::strchr("sgo", rule) != nullptr; }
+// Pairs whose rules come with a later layer: object references (s). Until
+// then they answer false.
+bool IsOpen(char rule) { return rule == 's'; }
 
-bool IsHandled(char rule) { return std::strchr("bnpftak", rule) != nullptr && !IsOpen(rule); }
+bool IsHandled(char rule) { return std::strchr("bnpftakgo", rule) != nullptr && !IsOpen(rule); }
 
-// A well-formed value of every source type. Swizzler and order sources are
-// canary bytes: no pair that is handled today reads them.
+// A well-formed value of every source type. Swizzler sources are canary
+// bytes: no pair that is handled today reads them.
 struct Sources {
   VorLong target = 7;
   const void* pointer = &target;
@@ -80,9 +81,11 @@ struct Sources {
   EVorUnicode blobUnicode;
   EVorBlob blob{nullptr, false};
   const EVorBlob* blobWord = &blob;
+  CVorOrder order;
   alignas(16) unsigned char opaque[512];
 
   Sources() {
+    order.addTag(kVorIDTag);
     std::memset(opaque, 0x5A, sizeof(opaque));
     blobString.createBlob("7", 2);
     blobUnicode.createBlob(reinterpret_cast<const char*>(u"7"), 4);
@@ -109,6 +112,7 @@ struct Sources {
       case 0xB5: return &unicodePtr;
       case 0xB8: return &blobUnicode;
       case 0xE2: return &blobWord;
+      case 0xEA: return &order;
       default: return opaque;
     }
   }

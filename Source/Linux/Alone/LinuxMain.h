@@ -7,8 +7,9 @@
 // initialiser, so the order below is the order, whatever the linker does:
 //
 //   1. the no-op member of format members (objects/VorFormatMember.h), and
-//      the seams through which streams reach persistent objects and the
-//      environment's clean-up deletes member records
+//      the seams through which streams reach persistent objects, the
+//      environment's clean-up deletes member records and the converter
+//      converts sort orders (objects/VorOrderConvert.h)
 //   2. the shared block queue, with 16 blocks, and the environment's seams
 //      to it (runtime/VorEnvironmentSeams.h)
 //   3. the default environment, when none is current
