@@ -64,16 +64,23 @@ bool EqualsText(const S& a, const typename KindOf<S>::Unit* text, VorLong units)
                             units * unitSize) == 0;
 }
 
-// On a filter stream: the text through the filter's own items.
-template <class S>
-void ReadFromFilter(S& string, CVorStream* stream, VorTag tag) {
+// The stored form of both kinds: on a filter stream the text goes through
+// the filter's own items, on every other stream the blob's form is used.
+void ReadText(EVorBlob& string, CVorStream* stream, VorTag tag) {
+  if (!stream->isFilterStream()) {
+    string.readObject(stream, tag);
+    return;
+  }
   VorLong length = 0;
   void* bytes = static_cast<CVorFilter*>(stream)->readBlobString(length, string.getStreamFlag(), tag);
   if (bytes != nullptr) string.adoptBlob(static_cast<char*>(bytes), length);
 }
 
-template <class S>
-void WriteToFilter(S& string, CVorStream* stream, VorTag tag, const void* emptyText) {
+void WriteText(EVorBlob& string, CVorStream* stream, VorTag tag, const void* emptyText) {
+  if (!stream->isFilterStream()) {
+    string.writeObject(stream, tag);
+    return;
+  }
   CVorFilter* filter = static_cast<CVorFilter*>(stream);
   const char* bytes = string.getBlob();
   if (bytes == nullptr) {
@@ -88,20 +95,10 @@ void WriteToFilter(S& string, CVorStream* stream, VorTag tag, const void* emptyT
 
 // --- EVorString --------------------------------------------------------------------
 
-void EVorString::readObject(CVorStream* stream, VorTag tag) {
-  if (stream->isFilterStream()) {
-    ReadFromFilter(*this, stream, tag);
-  } else {
-    EVorBlob::readObject(stream, tag);
-  }
-}
+void EVorString::readObject(CVorStream* stream, VorTag tag) { ReadText(*this, stream, tag); }
 
 void EVorString::writeObject(CVorStream* stream, VorTag tag) {
-  if (stream->isFilterStream()) {
-    WriteToFilter(*this, stream, tag, kVorEmptyString);
-  } else {
-    EVorBlob::writeObject(stream, tag);
-  }
+  WriteText(*this, stream, tag, kVorEmptyString);
 }
 
 void EVorString::setText(const char* text, VorLong length) {
@@ -128,20 +125,10 @@ EVorString::operator const char16_t*() const {
 
 // --- EVorUnicode ---------------------------------------------------------------------
 
-void EVorUnicode::readObject(CVorStream* stream, VorTag tag) {
-  if (stream->isFilterStream()) {
-    ReadFromFilter(*this, stream, tag);
-  } else {
-    EVorBlob::readObject(stream, tag);
-  }
-}
+void EVorUnicode::readObject(CVorStream* stream, VorTag tag) { ReadText(*this, stream, tag); }
 
 void EVorUnicode::writeObject(CVorStream* stream, VorTag tag) {
-  if (stream->isFilterStream()) {
-    WriteToFilter(*this, stream, tag, kVorEmptyUnicode);
-  } else {
-    EVorBlob::writeObject(stream, tag);
-  }
+  WriteText(*this, stream, tag, kVorEmptyUnicode);
 }
 
 void EVorUnicode::setText(const char16_t* text, VorLong byteLength) {

@@ -11,43 +11,16 @@
 #include <vector>
 
 #include "query/VorKeyNodeSeams.h"
+#include "tests/query/support/VorTextKeyDouble.h"
 #include "tests/values/support/VorBlobTestSupport.h"
 
 namespace {
 
-int Compare8(const void* tested, const void* key, unsigned int bound) {
-  return std::strncmp(static_cast<const char*>(tested), static_cast<const char*>(key), bound);
-}
-
-int Compare16(const void* tested, const void* key, unsigned int bound) {
-  auto* a = static_cast<const char16_t*>(tested);
-  auto* b = static_cast<const char16_t*>(key);
-  for (unsigned int i = 0; i < bound; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    if (a[i] == 0) return 0;
-  }
-  return 0;
-}
-
-// A key that answers stringCompare's raw ordering for its text.
-class TextKey : public CVorTypeKey {
+// A string key double on a blob-string member's tag.
+class TextKey : public CVorTextKeyDouble {
  public:
-  explicit TextKey(const char* text) : CVorTypeKey(0x98C00001u), fText(text) {}
-  explicit TextKey(const char16_t* text) : CVorTypeKey(0x98C00001u), fText(text) {
-    setFlag(kVorKeyWideString, true);
-  }
-  CVorKey* clone() const override { return nullptr; }
-  void* getValuePtr(VorTypeCode) override { return nullptr; }
-  VorLong compare(const CVorPersistBase* target, VorLong index, VorLong*) const override {
-    return stringCompare(target, index, hasFlag(kVorKeyWideString) ? &Compare16 : &Compare8, fText);
-  }
-
- protected:
-  void readValue(CVorStream*) override {}
-  void writeValue(CVorStream*) const override {}
-
- private:
-  const void* fText;
+  explicit TextKey(const char* text) : CVorTextKeyDouble(0x98C00001u, text) {}
+  explicit TextKey(const char16_t* text) : CVorTextKeyDouble(0x98C00001u, text) {}
 };
 
 // A blob-string index node whose entries are blobs, answered as values of

@@ -13,17 +13,8 @@
 
 namespace {
 
-EVorString Text(const std::string& text) {
-  EVorString string;
-  string.setText(text.c_str(), VorLong(text.size()));
-  return string;
-}
-
-EVorUnicode Wide(const std::u16string& text) {
-  EVorUnicode string;
-  string.setText(text.c_str(), VorLong(2 * text.size()));
-  return string;
-}
+EVorString Text(const std::string& text) { return VorTestBlobString(text); }
+EVorUnicode Wide(const std::u16string& text) { return VorTestBlobUnicode(text); }
 
 // The six answers, in the order ==, !=, <, >, <=, >=.
 template <class S>

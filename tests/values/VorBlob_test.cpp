@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -396,6 +397,45 @@ TEST_F(VorBlobTest, AStolenBlobCompactsWithItsBytes) {
   // Written at the new place, the bytes are the old ones.
   file.written(100, [&](CVorStream* s) { slot.writeObject(s, 0); });
   EXPECT_EQ(FileBytes(2500, 6), (Bytes{'s', 't', 'o', 'l', 'e', 'n'}));
+}
+
+// A recyclable, as a database is, whose recycling runs a test's step.
+class StepRecyclable : public CVorRefCnt, public CVorRecyclable {
+ public:
+  explicit StepRecyclable(std::function<void()> step) : fStep(std::move(step)) {}
+  bool recycle(VorLong&) const override {
+    fStep();
+    return true;
+  }
+  void getRefCntObj(TVorSwizzler<CVorRefCnt>& holder) const override {
+    holder = const_cast<StepRecyclable*>(this);
+  }
+  std::function<void()> fStep;
+};
+
+TEST_F(VorBlobTest, RecyclingDuringALoadLeavesTheBlobsBeingWorkedOnAlone) {
+  TVorSwizzler<VorBlobOwner> holder;
+  EVorBlob& stored = StoredBlob(holder, 4000, "payload");  // the owner's fBlob
+  VorBlobOwner* owner = holder.get();
+  owner->fText.createBlob("1234567", 7);
+  owner->fText.setDirty(false);
+  bool ownerPinned = false, loadingBusy = false, targetPurged = true;
+  TVorSwizzler<StepRecyclable> recyclable(new StepRecyclable([&] {
+    ownerPinned = owner->isBusy();
+    loadingBusy = stored.isBusy();
+    VorLong goal = 1;
+    targetPurged = owner->fText.purge(&goal);
+  }));
+  // The next load passes the budget: recycling runs inside it.
+  CVorRecyclable::FReserveSize = 0;
+  CVorRecyclable::FCacheSize = CVorRecyclable::FCacheUsed + 1;
+  owner->fText.update(&stored);  // the same length: its own bytes are the target
+  EXPECT_TRUE(ownerPinned);
+  EXPECT_TRUE(loadingBusy);
+  EXPECT_FALSE(targetPurged);
+  EXPECT_EQ(VorLoadedBytes(owner->fText), "payload");
+  EXPECT_FALSE(owner->isBusy());
+  CVorRecyclable::FCacheSize = 0;
 }
 
 // --- the budget step ------------------------------------------------------------------------------

@@ -72,3 +72,15 @@ std::string VorLoadedBytes(const EVorBlob& blob) {
   if (blob.getBuffer() == nullptr) return "<none>";
   return std::string(blob.getBuffer(), size_t(blob.getLength()));
 }
+
+EVorString VorTestBlobString(const std::string& text) {
+  EVorString string;
+  string.setText(text.c_str(), VorLong(text.size()));
+  return string;
+}
+
+EVorUnicode VorTestBlobUnicode(const std::u16string& text) {
+  EVorUnicode string;
+  string.setText(text.c_str(), VorLong(2 * text.size()));
+  return string;
+}

@@ -78,6 +78,11 @@ class VorBlobsTest : public VorObjectsTest {
   VorLong fSavedGoal = 0;
 };
 
+// A blob string without owner holding `text` with its terminator (the
+// empty text: no bytes).
+EVorString VorTestBlobString(const std::string& text);
+EVorUnicode VorTestBlobUnicode(const std::u16string& text);
+
 // The blob's loaded bytes as a string of `getLength()` bytes ("<none>"
 // when none are loaded).
 std::string VorLoadedBytes(const EVorBlob& blob);
