@@ -2,6 +2,7 @@
 #include "query/VorTypeKey.h"
 
 #include "objects/VorPersist.h"
+#include "query/VorKeyBlobSeams.h"
 #include "query/VorKeyNodeSeams.h"
 #include "runtime/VorError.h"
 #include "storage/VorStream.h"
@@ -24,6 +25,13 @@ bool IsFullField(VorTypeCode indexType, VorTypeCode valueType, const void* text)
 
 bool IsEmptyText(const void* text, bool wide) {
   return wide ? *static_cast<const char16_t*>(text) == 0 : *static_cast<const char*>(text) == 0;
+}
+
+VorLong Ordering(int r) { return r < 0 ? 1 : r == 0 ? 2 : 4; }
+
+// The answer for a value that could not be fetched.
+VorLong Missing(const void* keyText, bool wide) {
+  return keyText != nullptr && !IsEmptyText(keyText, wide) ? 1 : 2;
 }
 
 }  // namespace
@@ -65,16 +73,27 @@ VorLong CVorTypeKey::stringCompare(const CVorPersistBase* target, VorLong index,
     fetched = target->getValue(getTag(), valueType, &text);
   } else {
     VorTypeCode indexType = VorTypeCode((target->getClassID() >> 16) & 0xFF);
-    if (IsBlobStringType(indexType)) VorFail("Blob strings cannot be compared yet!");
+    if (IsBlobStringType(indexType)) return blobStringCompare(target, index, compare, keyText);
     fetched = VorKeyTargetValue(target, index, getTag(), valueType, &text);
     if (fetched && text != nullptr && IsFullField(indexType, valueType, text)) bound = kIndexedCharacters;
   }
   if (fetched && text != nullptr && keyText != nullptr) {
     int r = compare(text, keyText, bound);
     if (bound == kIndexedCharacters && r == 0) r = compareWholeText(target, index, compare, keyText, r);
-    return r < 0 ? 1 : r == 0 ? 2 : 4;
+    return Ordering(r);
   }
-  return keyText != nullptr && !IsEmptyText(keyText, wide) ? 1 : 2;
+  return Missing(keyText, wide);
+}
+
+VorLong CVorTypeKey::blobStringCompare(const CVorPersistBase* node, VorLong index,
+                                       VorStringCompareFunc compare, const void* keyText) const {
+  bool wide = hasFlag(kVorKeyWideString);
+  const void* blob = nullptr;
+  int r = 0;
+  if (keyText != nullptr && VorKeyTargetValue(node, index, getTag(), kVorBlobType, &blob) &&
+      blob != nullptr && VorKeyCompareBlobText(blob, wide, compare, keyText, r))
+    return Ordering(r);
+  return Missing(keyText, wide);
 }
 
 int CVorTypeKey::compareWholeText(const CVorPersistBase* node, VorLong index,

@@ -28,8 +28,9 @@
 // entry's own field); other values are compared whole. A value that cannot
 // be fetched counts as missing: 1 when the key's text is not empty, else 2.
 // Entries of blob-string indexes (type codes with the bit pattern 10xx10xx)
-// hold blobs, which the blobs layer compares; until it exists they fail
-// with "Blob strings cannot be compared yet!".
+// hold blobs: the entry's blob (its value as type 0xE2) is compared whole,
+// held busy, through the blobs layer (query/VorKeyBlobSeams.h); a blob
+// without text counts as missing.
 #ifndef VOR_QUERY_VORTYPEKEY_H
 #define VOR_QUERY_VORTYPEKEY_H
 
@@ -74,6 +75,9 @@ class CVorTypeKey : public CVorKey {
   // when the object or its text cannot be had.
   int compareWholeText(const CVorPersistBase* node, VorLong index, VorStringCompareFunc compare,
                        const void* keyText, int r) const;
+  // stringCompare on an entry of a blob-string index.
+  VorLong blobStringCompare(const CVorPersistBase* node, VorLong index, VorStringCompareFunc compare,
+                            const void* keyText) const;
 };
 
 #endif  // VOR_QUERY_VORTYPEKEY_H

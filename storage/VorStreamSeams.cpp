@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "runtime/VorError.h"
-#include "runtime/VorRecyclable.h"
 
 VorStreamSeams& VorGetStreamSeams() {
   // Constant-initialised: every entry null before any start-up code runs.
@@ -41,20 +40,17 @@ void VorStreamKeyReads(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag me
 void VorStreamTargetTakesCodes() { VorFail("Databases cannot take a creator or type code yet!"); }
 
 void VorStreamChargeBlobBytes(VorLong bytes) {
-  // The sums are taken in 64 bits: the figures are 32-bit and a blob may be
-  // nearly 2 GiB; a charge whose total does not fit is refused.
-  auto total = [bytes] { return int64_t(CVorRecyclable::FCacheUsed) + bytes; };
-  if (bytes > 0 && CVorRecyclable::FCacheSize != 0 &&
-      total() > int64_t(CVorRecyclable::FCacheSize) - CVorRecyclable::FReserveSize)
-    CVorRecyclable::Recycle(bytes);
-  if (total() > INT32_MAX || total() < INT32_MIN) VorFail("Out of memory!");
-  CVorRecyclable::FCacheUsed = VorLong(total());
+  auto charge = VorGetStreamSeams().chargeBlobBytes;
+  if (charge == nullptr) VorFail("Blobs are not set up!");
+  charge(bytes);
 }
 
 void* VorStreamTakeBlobBuffer(VorMark mark, VorLong length, VorULong streamLength) {
   if (uint64_t(mark) + uint64_t(length) > uint64_t(streamLength)) VorFail("File read failed!");
+  auto allocate = VorGetStreamSeams().allocateBlobBuffer;
+  if (allocate == nullptr) VorFail("Blobs are not set up!");
   VorStreamChargeBlobBytes(length);
-  void* buffer = std::malloc(size_t(length));
+  void* buffer = allocate(length, false);
   if (buffer == nullptr) {
     VorStreamChargeBlobBytes(-length);
     VorFail("Out of memory!");

@@ -33,8 +33,11 @@
 //                          until the database layer installs the
 //                          databaseAttributes entry of
 //                          storage/VorContainerStreamSeams.h.
-// VorStreamChargeBlobBytes is not a stand-in that fails: it follows the
-// budget's charge rule directly until the blob class that owns it exists.
+// Loaded blob bytes are charged to the memory budget, and their buffers
+// made, by the blob layer's chargeBlobBytes and allocateBlobBuffer
+// (EVorBlob::ChangeCacheUsed and EVorBlob::AllocateBuffer, values/
+// VorBlob.h), which it installs the same way; before that, reading blob
+// bytes fails with "Blobs are not set up!".
 // The container stream's own entries (object marks, key frames, old class
 // IDs, location copies) are listed in storage/VorContainerStreamSeams.h.
 #ifndef VOR_STORAGE_VORSTREAMSEAMS_H
@@ -58,6 +61,10 @@ struct VorStreamSeams {
   void (*keyReads)(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag memberTag,
                    VorLong compareOp, CVorStream* stream);
   void (*keyWrites)(const CVorKey* key, CVorStream* stream);
+  // The budget step of loaded blob bytes (a negative amount gives back),
+  // and a blob buffer of `length` bytes (null when the system has none).
+  void (*chargeBlobBytes)(VorLong bytes);
+  char* (*allocateBlobBuffer)(VorLong length, bool zeroed);
 };
 
 // The process-wide table, every entry null until installed.
@@ -84,15 +91,15 @@ void VorStreamTargetTakesCodes();
 // Memory-budget charge of loaded blob bytes: a positive amount is charged
 // (recycling first when it would pass the budget), a negative one given
 // back; a total past the 32-bit figures fails with "Out of memory!" and
-// charges nothing. Follows the budget's charge rule directly until the blob
-// class that owns this step exists.
+// charges nothing. The chargeBlobBytes entry (EVorBlob::ChangeCacheUsed).
 void VorStreamChargeBlobBytes(VorLong bytes);
 
 // The buffer of a blob read of `length` bytes (above 0) at `mark` of a
 // stream `streamLength` bytes long. Mark and length come from the file, so
 // a range past the end fails with "File read failed!" before anything is
-// charged or allocated; the buffer is charged to the memory budget and
-// fails with "Out of memory!" when the system has none. The caller owns it
+// charged or allocated; the buffer is the blob layer's (allocateBlobBuffer),
+// charged to the memory budget, and fails with "Out of memory!" when the
+// system has none. The caller owns it
 // and gives it back with VorStreamReleaseBlobBuffer when its read fails.
 void* VorStreamTakeBlobBuffer(VorMark mark, VorLong length, VorULong streamLength);
 void VorStreamReleaseBlobBuffer(void* buffer, VorLong length);

@@ -1,36 +1,22 @@
 // VorConvertInternal.h: the pieces CVorType::Convert is built from.
 //
-// Private to types/VorType.cpp, VorConvertNumber.cpp and VorConvertText.cpp.
-// The dispatcher (VorType.cpp) looks the (destination, source) pair up in the
-// pair matrix; the matrix cell names a rule family; the family's rule writes
-// the destination and answers a status. Families whose classes are built by
-// later modules (addresses, object references, blob bytes, orders) and the
-// blob text sources and destinations answer kVorConvertNotHandled until then.
+// Private to the converter's files in types/. The dispatcher (VorType.cpp)
+// looks the (destination, source) pair up in the pair matrix; the matrix
+// cell names a rule family; the family's rule writes the destination and
+// answers a status. What the families need of blobs, orders and object
+// references comes through the seams of types/VorConvertSeams.h, which also
+// defines the request, the status codes and the text view.
 #ifndef VOR_TYPES_VORCONVERTINTERNAL_H
 #define VOR_TYPES_VORCONVERTINTERNAL_H
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
-#include "types/VorTypeCodes.h"
 #include "runtime/VorTypes.h"
-
-// Status of one conversion. Only the dispatcher sees it; callers get a bool.
-typedef VorULong VorConvertStatus;
-constexpr VorConvertStatus kVorConvertDone = 0;
-constexpr VorConvertStatus kVorConvertNotHandled = VorFourCC('u', 'n', 'k', 'n');
-constexpr VorConvertStatus kVorConvertImpossible = VorFourCC('~', 'c', 'p', 's');
-
-// One call of the converter. `capacity` bounds the text written into a
-// String, NativeString or Unicode destination (terminator included).
-struct VorConvertRequest {
-  VorTypeCode sourceType;
-  const void* source;
-  VorTypeCode destinationType;
-  void* destination;
-  size_t capacity;
-};
+#include "types/VorConvertSeams.h"
+#include "types/VorTypeCodes.h"
 
 // The destinations that are text buffers: String, NativeString, Unicode.
 inline bool VorIsTextBuffer(VorTypeCode code) {
@@ -38,11 +24,12 @@ inline bool VorIsTextBuffer(VorTypeCode code) {
 }
 
 // The rule families of the pair matrix.
-VorConvertStatus VorConvertToBoolean(const VorConvertRequest& request);     // b
+VorConvertStatus VorConvertToBoolean(const VorConvertRequest& request);       // b
 VorConvertStatus VorConvertNumberToNumber(const VorConvertRequest& request);  // n
-VorConvertStatus VorConvertTextToNumber(const VorConvertRequest& request);  // p
-VorConvertStatus VorConvertNumberToText(const VorConvertRequest& request);  // f
-VorConvertStatus VorConvertTextToText(const VorConvertRequest& request);    // t
+VorConvertStatus VorConvertTextToNumber(const VorConvertRequest& request);    // p
+VorConvertStatus VorConvertNumberToText(const VorConvertRequest& request);    // f
+VorConvertStatus VorConvertTextToText(const VorConvertRequest& request);      // t
+VorConvertStatus VorConvertToAddress(const VorConvertRequest& request);       // a
 
 // Values are read and written through memcpy: fields and keys may place
 // them at any offset.
@@ -58,16 +45,29 @@ inline void VorStore(void* address, T value) {
   std::memcpy(address, &value, sizeof(T));
 }
 
-// A text source as found at its address: 8-bit or 16-bit, never null (the
-// empty text stands in for null pointers and null addresses).
-struct VorTextView {
-  const char* narrow = nullptr;   // set for 8-bit text
-  const char16_t* wide = nullptr;  // set for 16-bit text
-};
-
 // Finds the text of a text source (String, StringPtr, NativeString, Unicode,
-// UnicodePtr). Blob sources answer kVorConvertNotHandled until blobs exist.
+// UnicodePtr). Blob sources are read through VorWithText.
 VorConvertStatus VorFindText(VorTypeCode sourceType, const void* source, VorTextView& text);
+
+// Runs `body(text)` on the text of any text source, a blob source's through
+// the blobText seam (not handled while it is not installed), and answers
+// what `body` answers.
+template <class Body>
+VorConvertStatus VorWithText(VorTypeCode sourceType, const void* source, Body&& body) {
+  if (VorIsBlobType(sourceType)) {
+    auto blobText = VorGetConvertSeams().blobText;
+    if (blobText == nullptr) return kVorConvertNotHandled;
+    typedef std::remove_reference_t<Body> Callable;
+    auto use = [](const VorTextView& text, void* context) -> VorConvertStatus {
+      return (*static_cast<Callable*>(context))(text);
+    };
+    return blobText(sourceType, source, use, const_cast<void*>(static_cast<const void*>(&body)));
+  }
+  VorTextView text;
+  VorConvertStatus status = VorFindText(sourceType, source, text);
+  if (status != kVorConvertDone) return status;
+  return body(text);
+}
 
 // The 8-bit form of a text: the text itself, or its 16-bit units narrowed
 // into `scratch` (the low byte of each unit).

@@ -247,13 +247,12 @@ VorConvertStatus VorConvertToBoolean(const VorConvertRequest& request) {
     case kVorFloatType:
     case kVorDoubleType:
     case kVorLongDoubleType: value = !(LoadFloating(code, source) == 0.0); break;
-    default: {
-      VorTextView text;
-      VorConvertStatus status = VorFindText(code, source, text);
-      if (status != kVorConvertDone) return status;
-      value = text.narrow ? IsTrueWord(text.narrow) : IsTrueWord(text.wide);
-      break;
-    }
+    default:
+      return VorWithText(code, source, [&request](const VorTextView& text) {
+        bool isTrue = text.narrow ? IsTrueWord(text.narrow) : IsTrueWord(text.wide);
+        VorStore<uint8_t>(request.destination, isTrue ? 1 : 0);
+        return kVorConvertDone;
+      });
   }
   VorStore<uint8_t>(request.destination, value ? 1 : 0);
   return kVorConvertDone;
@@ -282,10 +281,9 @@ VorConvertStatus VorConvertNumberToNumber(const VorConvertRequest& request) {
 }
 
 VorConvertStatus VorConvertTextToNumber(const VorConvertRequest& request) {
-  VorTextView text;
-  VorConvertStatus status = VorFindText(request.sourceType, request.source, text);
-  if (status != kVorConvertDone) return status;
-  std::string scratch;
-  StoreParsed(request.destinationType, VorNarrowText(text, scratch), request.destination);
-  return kVorConvertDone;
+  return VorWithText(request.sourceType, request.source, [&request](const VorTextView& text) {
+    std::string scratch;
+    StoreParsed(request.destinationType, VorNarrowText(text, scratch), request.destination);
+    return kVorConvertDone;
+  });
 }

@@ -6,9 +6,12 @@
 //   Boolean "TRUE" / "FALSE"   Short "%d"   UShort "%u"   Long "%ld"
 //   ULong "%lu"   LongLong its decimal digits (EVorLongLong::get)
 //   Float, Double, LongDouble "%e" of the value as a double
-// Every write is bounded by the request's capacity (terminator included):
-// a longer text is cut, a NativeString keeps at most 254 characters. The
-// BlobString and BlobUnicode destinations come with the blob module.
+// Every write into a buffer is bounded by the request's capacity
+// (terminator included): a longer text is cut, a NativeString keeps at most
+// 254 characters, and so does a String taking a BlobString's text. The
+// BlobString and BlobUnicode destinations take the whole text, whatever its
+// length, through the storeBlobText seam (types/VorConvertSeams.h); blob
+// sources give their text through the blobText seam.
 #include <cstdio>
 #include <cstring>
 
@@ -55,21 +58,31 @@ void WriteWide(const VorTextView& text, char16_t* out, size_t capacity) {
   out[n] = 0;
 }
 
-void WriteText(const VorConvertRequest& request, const VorTextView& text) {
+// Writes the text into the request's destination: a text buffer, or a
+// blob string through the storeBlobText seam.
+VorConvertStatus WriteText(const VorConvertRequest& request, const VorTextView& text) {
+  size_t capacity = request.capacity;
   switch (request.destinationType) {
+    case kVorBlobStringType:
+    case kVorBlobUnicodeType: {
+      auto store = VorGetConvertSeams().storeBlobText;
+      if (store == nullptr) return kVorConvertNotHandled;
+      return store(request.destinationType, request.destination, text);
+    }
     case kVorStringType:
-      WriteNarrow(text, static_cast<char*>(request.destination), request.capacity);
+      if (request.sourceType == kVorBlobStringType && capacity > size_t(CVorString::kMaxLength) + 1)
+        capacity = CVorString::kMaxLength + 1;
+      WriteNarrow(text, static_cast<char*>(request.destination), capacity);
       break;
-    case kVorNativeStringType: {
-      size_t capacity = request.capacity;
+    case kVorNativeStringType:
       if (capacity > size_t(CVorString::kMaxLength) + 1) capacity = CVorString::kMaxLength + 1;
       WriteNarrow(text, *static_cast<CVorString*>(request.destination), capacity);
       break;
-    }
     default:  // Unicode
-      WriteWide(text, static_cast<char16_t*>(request.destination), request.capacity);
+      WriteWide(text, static_cast<char16_t*>(request.destination), capacity);
       break;
   }
+  return kVorConvertDone;
 }
 
 void FormatNumber(VorTypeCode code, const void* source, char (&buffer)[kFormattedSize]) {
@@ -96,7 +109,6 @@ void FormatNumber(VorTypeCode code, const void* source, char (&buffer)[kFormatte
 }  // namespace
 
 VorConvertStatus VorConvertNumberToText(const VorConvertRequest& request) {
-  if (!VorIsTextBuffer(request.destinationType)) return kVorConvertNotHandled;
   char buffer[kFormattedSize];
   VorTextView text;
   if (request.sourceType == kVorBooleanType) {
@@ -106,15 +118,10 @@ VorConvertStatus VorConvertNumberToText(const VorConvertRequest& request) {
     FormatNumber(request.sourceType, request.source, buffer);
     text.narrow = buffer;
   }
-  WriteText(request, text);
-  return kVorConvertDone;
+  return WriteText(request, text);
 }
 
 VorConvertStatus VorConvertTextToText(const VorConvertRequest& request) {
-  if (!VorIsTextBuffer(request.destinationType)) return kVorConvertNotHandled;
-  VorTextView text;
-  VorConvertStatus status = VorFindText(request.sourceType, request.source, text);
-  if (status != kVorConvertDone) return status;
-  WriteText(request, text);
-  return kVorConvertDone;
+  return VorWithText(request.sourceType, request.source,
+                     [&request](const VorTextView& text) { return WriteText(request, text); });
 }

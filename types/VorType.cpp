@@ -29,31 +29,35 @@ constexpr VorTypeCode kFamilies[kFamilyCount] = {
 //   f number written as text  t text copied to text  o first tag of an order
 //   a address to a pointer    s object reference     k blob bytes
 //   g tag made into an order
-//   X impossible    . not handled    ? not handled (pairs whose neighbours
-//     convert; Long and ULong from LongLong are left out because the
-//     one-word LongLong rule of the neighbours would give plainly wrong
-//     Longs for negative values)
+//   X impossible    . not handled    ? not handled, though neighbours convert:
+//     Long and ULong from LongLong, whose one-word rule would give plainly
+//     wrong Longs for negative values, and UnicodePtr from BlobString, whose
+//     only address is that of 8-bit text.
+// The other cells the pair rules leave open convert by their neighbours'
+// rule: Short from BlobUnicode (p); String, NativeString, BlobString and
+// Unicode from BlobUnicode and Unicode from BlobString (t); Pointer and
+// UnicodePtr from BlobUnicode (a); BlobUnicode from Blob (t).
 constexpr const char* kPairMatrix[kFamilyCount] = {
     // 01 10 20 50 54 56 58 5A 5E 64 68 6C 94 95 98 9C B4 B5 B8 E2 EA     sources
-    "a . . a a a a a a a a a a a a a a a ? a .",  // 01 Pointer
+    "a . . a a a a a a a a a a a a a a a a a .",  // 01 Pointer
     ". . s . . . . . . . . . . . . . . . . . .",  // 10 Swizzler
     ". s . . . . . . . . . . . . . . . . . . .",  // 20 IDSwizzler
     "b . . b b b b b b b b b b b b b b b b X .",  // 50 Boolean
     "X . . n n n n n n n n n p p p p p p p X .",  // 54 UShort
-    "X . . n n n n n n n n n p p p p p p ? X .",  // 56 Short
+    "X . . n n n n n n n n n p p p p p p p X .",  // 56 Short
     "X . . n n n n n ? n n n p p p p p p p X .",  // 58 ULong
     "X . . n n n n n ? n n n p p p p p p p X o",  // 5A Long
     "X . . n n n n n n X X X p p p p p p p X .",  // 5E LongLong
     "X . . n n n n n n n n n p p p p p p p X .",  // 64 Float
     "X . . n n n n n n n n n p p p p p p p X .",  // 68 Double
     "X . . n n n n n n n n n p p p p p p p X .",  // 6C LongDouble
-    "X . . f f f f f f f f f t t t t t t ? t .",  // 94 String
+    "X . . f f f f f f f f f t t t t t t t t .",  // 94 String
     "a . . X X X X X X X X X a a a a a a a a .",  // 95 StringPtr
-    "X . . f f f f f f f f f t t t t t t ? t .",  // 98 BlobString
-    "X . . f f f f f f f f f t t t t t t ? t .",  // 9C NativeString
-    "X . . f f f f f f f f f t t ? t t t ? t .",  // B4 Unicode
-    "a . . X X X X X X X X X a a ? a a a ? a .",  // B5 UnicodePtr
-    "X . . f f f f f f f f f t t t t t t t ? .",  // B8 BlobUnicode
+    "X . . f f f f f f f f f t t t t t t t t .",  // 98 BlobString
+    "X . . f f f f f f f f f t t t t t t t t .",  // 9C NativeString
+    "X . . f f f f f f f f f t t t t t t t t .",  // B4 Unicode
+    "a . . X X X X X X X X X a a ? a a a a a .",  // B5 UnicodePtr
+    "X . . f f f f f f f f f t t t t t t t t .",  // B8 BlobUnicode
     "X . . X X X X X X X X X k k k X k k k k .",  // E2 Blob
     ". . . . . . . g . . . . . . . . . . . . .",  // EA Order
 };
@@ -82,17 +86,25 @@ size_t WholeBufferCapacity(VorTypeCode destinationType) {
   return CVorString::kMaxLength + 1;
 }
 
+// A rule a higher layer installs; not handled while it is not installed.
+VorConvertStatus RunInstalled(VorConvertRule rule, const VorConvertRequest& request) {
+  return rule == nullptr ? kVorConvertNotHandled : rule(request);
+}
+
 VorConvertStatus RunRule(char rule, const VorConvertRequest& request) {
+  const VorConvertSeams& seams = VorGetConvertSeams();
   switch (rule) {
     case 'b': return VorConvertToBoolean(request);
     case 'n': return VorConvertNumberToNumber(request);
     case 'p': return VorConvertTextToNumber(request);
     case 'f': return VorConvertNumberToText(request);
     case 't': return VorConvertTextToText(request);
+    case 'a': return VorConvertToAddress(request);
+    case 'k': return RunInstalled(seams.blobPairs, request);
+    case 'g':
+    case 'o': return RunInstalled(seams.orderPairs, request);
+    case 's': return RunInstalled(seams.swizzlerPairs, request);
     case 'X': return kVorConvertImpossible;
-    // Addresses (a), object references (s), blob bytes (k) and orders (g,
-    // o) are converted by the swizzler, blob and order modules' rules; until
-    // those exist the pairs are not handled.
     default: return kVorConvertNotHandled;
   }
 }
@@ -108,6 +120,12 @@ VorConvertStatus Dispatch(const VorConvertRequest& request) {
 }
 
 }  // namespace
+
+VorConvertSeams& VorGetConvertSeams() {
+  // Constant-initialised: every entry null before any start-up code runs.
+  static VorConvertSeams seams = {};
+  return seams;
+}
 
 bool CVorType::Convert(unsigned char sourceType, const void* source,
                        unsigned char destinationType, void* destination) {
@@ -143,7 +161,7 @@ VorConvertStatus VorFindText(VorTypeCode sourceType, const void* source, VorText
       if (!text.wide) text.wide = kVorEmptyUnicode;
       break;
     default:
-      // BlobString, BlobUnicode and Blob texts come with the blob module.
+      // BlobString, BlobUnicode and Blob texts: VorWithText.
       return kVorConvertNotHandled;
   }
   return kVorConvertDone;

@@ -17,6 +17,10 @@
 //   Unicode      zero-terminated 16-bit text in a caller's buffer
 //   UnicodePtr   a word holding a pointer to 16-bit text (may be null)
 //   Pointer      a word holding an untyped address
+//   BlobString   an EVorString itself;  BlobUnicode an EVorUnicode itself
+//   Blob         a word holding the address of an EVorBlob (values/)
+//   Order        a CVorOrder
+//   Swizzler, IDSwizzler  a CVorSwizzler, a CVorIDSwizzler
 // A text source whose own address is null, and a null StringPtr or
 // UnicodePtr, count as the empty text. Text is converted between widths
 // without a code page: narrowing keeps the low byte of each unit, widening
@@ -25,11 +29,13 @@
 // A text that does not parse as the wanted number still answers true and
 // leaves the destination as it was.
 //
+// The pairs with a blob, order or object-reference side are converted by
+// the rules their layers install (types/VorConvertSeams.h); until a layer
+// has installed its rules, its pairs answer false.
+//
 // Not converted (false): Long and ULong from LongLong, whose one-word rule
-// would give wrong values for negative numbers; and, until the swizzler,
-// blob and order classes take part, every pair with a Swizzler, IDSwizzler,
-// BlobString, BlobUnicode, Blob or Order side and the Pointer, StringPtr and
-// UnicodePtr destinations.
+// would give wrong values for negative numbers, and UnicodePtr from
+// BlobString, whose only address is that of 8-bit text.
 //
 // Text destinations: the four-argument form takes a String destination to
 // be a whole CVorString buffer and a Unicode destination a whole CVorUnicode

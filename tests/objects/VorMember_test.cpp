@@ -177,14 +177,20 @@ TEST(VorMember, AnUnknownDataTypeFailsUntilALayerAddsItsRow) {
 }
 
 TEST(VorMember, TheAddedRowsAreBounded) {
-  for (int i = 0; i < CVorMember::kMaxAddedDataTypes; ++i)
-    CVorMember::SetDataTypeMaker(VorDataType(0x7000 + i), &MakeStandIn);
-  EXPECT_EQ(VorFailureMessage([] { CVorMember::SetDataTypeMaker(0x7FFF, &MakeStandIn); }),
-            "Too many member kinds!");
+  // The higher layers' rows (blobs, ...) are in the table since start-up:
+  // the test fills what is left of it.
+  int added = 0;
+  std::string failure = "<no failure>";
+  while (failure == "<no failure>" && added <= CVorMember::kMaxAddedDataTypes) {
+    VorDataType dataType = VorDataType(0x7000 + added);
+    failure = VorFailureMessage([dataType] { CVorMember::SetDataTypeMaker(dataType, &MakeStandIn); });
+    if (failure == "<no failure>") ++added;
+  }
+  EXPECT_EQ(failure, "Too many member kinds!");
+  EXPECT_LT(added, CVorMember::kMaxAddedDataTypes);
   // Replacing a row needs no new one.
   CVorMember::SetDataTypeMaker(0x7000, &MakeStandIn);
-  for (int i = 0; i < CVorMember::kMaxAddedDataTypes; ++i)
-    CVorMember::SetDataTypeMaker(VorDataType(0x7000 + i), nullptr);
+  for (int i = 0; i < added; ++i) CVorMember::SetDataTypeMaker(VorDataType(0x7000 + i), nullptr);
   EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(0x7000, 0, 0, "X"); }), "OS Error!");
 }
 

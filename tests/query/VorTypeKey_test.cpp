@@ -10,43 +10,16 @@
 
 #include "query/VorTypedKey.h"
 #include "tests/query/support/VorKeyTestSupport.h"
+#include "tests/query/support/VorTextKeyDouble.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
 
-int Compare8(const void* tested, const void* key, unsigned int bound) {
-  return std::strncmp(static_cast<const char*>(tested), static_cast<const char*>(key), bound);
-}
-
-int Compare16(const void* tested, const void* key, unsigned int bound) {
-  auto* a = static_cast<const char16_t*>(tested);
-  auto* b = static_cast<const char16_t*>(key);
-  for (unsigned int i = 0; i < bound; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    if (a[i] == 0) return 0;
-  }
-  return 0;
-}
-
-// A string key double: it answers stringCompare's raw ordering for its text.
-class CTextKey : public CVorTypeKey {
+// A string key double on the test object's text.
+class CTextKey : public CVorTextKeyDouble {
  public:
-  CTextKey(const char* text) : CVorTypeKey(kVorTestTextTag), fText(text) {}
-  CTextKey(const char16_t* text) : CVorTypeKey(kVorTestTextTag), fText(text) {
-    setFlag(kVorKeyWideString, true);
-  }
-  CVorKey* clone() const override { return nullptr; }
-  void* getValuePtr(VorTypeCode) override { return nullptr; }
-  VorLong compare(const CVorPersistBase* target, VorLong index, VorLong*) const override {
-    return stringCompare(target, index, hasFlag(kVorKeyWideString) ? &Compare16 : &Compare8, fText);
-  }
-
- protected:
-  void readValue(CVorStream*) override {}
-  void writeValue(CVorStream*) const override {}
-
- private:
-  const void* fText;
+  CTextKey(const char* text) : CVorTextKeyDouble(kVorTestTextTag, text) {}
+  CTextKey(const char16_t* text) : CVorTextKeyDouble(kVorTestTextTag, text) {}
 };
 
 TVorSwizzler<CVorKeyTestObject> Text(const std::string& text) {
@@ -132,12 +105,16 @@ TEST_F(VorTypeKeyTest, MissingValuesOrderByTheKeysText) {
   }
 }
 
-TEST_F(VorTypeKeyTest, BlobStringIndexesWaitForTheBlobs) {
+TEST_F(VorTypeKeyTest, BlobStringEntriesWithoutABlobAreMissing) {
+  // The entries of blob-string indexes are compared through their blob
+  // (tests/values/VorBlobKeyText_test.cpp); this node gives none.
   TVorSwizzler<CTextKey> key(new CTextKey("abc"));
+  TVorSwizzler<CTextKey> empty(new CTextKey(""));
   for (VorClassID nodeClass : {0x81980080u, 0x81B80080u}) {
     CVorKeyTestNode node(nodeClass);
     node.addEntry(Text("abc"));
-    VorExpectFails([&] { key->compare(&node, 0, nullptr); }, "Blob strings cannot be compared yet!");
+    EXPECT_EQ(key->compare(&node, 0, nullptr), 1);
+    EXPECT_EQ(empty->compare(&node, 0, nullptr), 2);
   }
 }
 

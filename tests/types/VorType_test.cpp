@@ -11,6 +11,9 @@
 #include "types/VorLongLong.h"
 #include "text/VorString.h"
 #include "types/VorTypeCodes.h"
+#include "objects/VorOrder.h"
+#include "values/VorBlob.h"
+#include "values/VorBlobString.h"
 
 namespace {
 
@@ -21,48 +24,42 @@ constexpr VorTypeCode kCode[kCodes] = {0x01, 0x10, 0x20, 0x50, 0x54, 0x56, 0x58,
 
 // The pair matrix as the system defines it: rows are destinations, cells
 // sources, in the order of kCode. Letters are rule families, X impossible,
-// . not handled, ? left open by design (not handled here).
+// . not handled, ? left open by design and not handled here (Long and ULong
+// from LongLong, UnicodePtr from BlobString). The other open cells are
+// converted by their neighbours' rule and carry its letter.
 const char* const kMatrix[kCodes] = {
     // 01 10 20 50 54 56 58 5A 5E 64 68 6C 94 95 98 9C B4 B5 B8 E2 EA
-    "a..aaaaaaaaaaaaaaa?a.",  // 01 Pointer
+    "a..aaaaaaaaaaaaaaaaa.",  // 01 Pointer
     "..s..................",  // 10 Swizzler
     ".s...................",  // 20 IDSwizzler
     "b..bbbbbbbbbbbbbbbbX.",  // 50 Boolean
     "X..nnnnnnnnnpppppppX.",  // 54 UShort
-    "X..nnnnnnnnnpppppp?X.",  // 56 Short
+    "X..nnnnnnnnnpppppppX.",  // 56 Short
     "X..nnnnn?nnnpppppppX.",  // 58 ULong
     "X..nnnnn?nnnpppppppXo",  // 5A Long
     "X..nnnnnnXXXpppppppX.",  // 5E LongLong
     "X..nnnnnnnnnpppppppX.",  // 64 Float
     "X..nnnnnnnnnpppppppX.",  // 68 Double
     "X..nnnnnnnnnpppppppX.",  // 6C LongDouble
-    "X..ffffffffftttttt?t.",  // 94 String
+    "X..ffffffffftttttttt.",  // 94 String
     "a..XXXXXXXXXaaaaaaaa.",  // 95 StringPtr
-    "X..ffffffffftttttt?t.",  // 98 BlobString
-    "X..ffffffffftttttt?t.",  // 9C NativeString
-    "X..ffffffffftt?ttt?t.",  // B4 Unicode
-    "a..XXXXXXXXXaa?aaa?a.",  // B5 UnicodePtr
-    "X..fffffffffttttttt?.",  // B8 BlobUnicode
+    "X..ffffffffftttttttt.",  // 98 BlobString
+    "X..ffffffffftttttttt.",  // 9C NativeString
+    "X..ffffffffftttttttt.",  // B4 Unicode
+    "a..XXXXXXXXXaa?aaaaa.",  // B5 UnicodePtr
+    "X..ffffffffftttttttt.",  // B8 BlobUnicode
     "X..XXXXXXXXXkkkXkkkk.",  // E2 Blob
     ".......g.............",  // EA Order
 };
 
-bool IsBlobCode(VorTypeCode code) { return code == 0x98 || code == 0xB8 || code == 0xE2; }
+// Pairs whose rules come with a later layer: object references (s). Until
+// then they answer false.
+bool IsOpen(char rule) { return rule == 's'; }
 
-// Pairs whose rules need the swizzler, blob or order classes: addresses (a),
-// references (s), blob bytes (k), orders (g, o) and every pair with a blob
-// source or destination. Until those modules exist they answer false.
-bool IsOpen(char rule, VorTypeCode destination, VorTypeCode source) {
-  if (std::strchr("askgo", rule) != nullptr) return true;
-  return std::strchr("bnpft", rule) != nullptr && (IsBlobCode(destination) || IsBlobCode(source));
-}
+bool IsHandled(char rule) { return std::strchr("bnpftakgo", rule) != nullptr && !IsOpen(rule); }
 
-bool IsHandled(char rule, VorTypeCode destination, VorTypeCode source) {
-  return std::strchr("bnpft", rule) != nullptr && !IsOpen(rule, destination, source);
-}
-
-// A well-formed value of every source type. Swizzler, blob and order
-// sources are canary bytes: no pair that is handled today reads them.
+// A well-formed value of every source type. Swizzler sources are canary
+// bytes: no pair that is handled today reads them.
 struct Sources {
   VorLong target = 7;
   const void* pointer = &target;
@@ -80,9 +77,20 @@ struct Sources {
   CVorString native{"7"};
   char16_t unicode[2] = {u'7', 0};
   const char16_t* unicodePtr = u"7";
+  EVorString blobString;
+  EVorUnicode blobUnicode;
+  EVorBlob blob{nullptr, false};
+  const EVorBlob* blobWord = &blob;
+  CVorOrder order;
   alignas(16) unsigned char opaque[512];
 
-  Sources() { std::memset(opaque, 0x5A, sizeof(opaque)); }
+  Sources() {
+    order.addTag(kVorIDTag);
+    std::memset(opaque, 0x5A, sizeof(opaque));
+    blobString.createBlob("7", 2);
+    blobUnicode.createBlob(reinterpret_cast<const char*>(u"7"), 4);
+    blob.createBlob("7", 2);
+  }
 
   const void* of(VorTypeCode code) const {
     switch (code) {
@@ -98,23 +106,50 @@ struct Sources {
       case 0x6C: return &longDouble;
       case 0x94: return string;
       case 0x95: return &stringPtr;
+      case 0x98: return &blobString;
       case 0x9C: return &native;
       case 0xB4: return unicode;
       case 0xB5: return &unicodePtr;
+      case 0xB8: return &blobUnicode;
+      case 0xE2: return &blobWord;
+      case 0xEA: return &order;
       default: return opaque;
     }
   }
 };
 
-// A destination wide enough for every form, filled with a canary byte.
+// A destination wide enough for every form, filled with a canary byte; the
+// blob destinations are blobs holding "x" (a Blob destination is a word
+// holding the blob's address).
 struct Canary {
   alignas(16) unsigned char bytes[640];
-  Canary() { std::memset(bytes, 0xA5, sizeof(bytes)); }
+  EVorString blobString;
+  EVorUnicode blobUnicode;
+  EVorBlob blob{nullptr, false};
+  EVorBlob* blobWord = &blob;
+
+  Canary() {
+    std::memset(bytes, 0xA5, sizeof(bytes));
+    blobString.createBlob("x", 2);
+    blobUnicode.createBlob("x", 2);
+    blob.createBlob("x", 2);
+  }
+  void* of(VorTypeCode code) {
+    switch (code) {
+      case 0x98: return &blobString;
+      case 0xB8: return &blobUnicode;
+      case 0xE2: return &blobWord;
+      default: return bytes;
+    }
+  }
+  static bool HoldsX(const EVorBlob& blob) {
+    return blob.getLength() == 2 && std::memcmp(blob.getBuffer(), "x", 2) == 0;
+  }
   bool untouched() const {
     for (unsigned char b : bytes) {
       if (b != 0xA5) return false;
     }
-    return true;
+    return blobWord == &blob && HoldsX(blobString) && HoldsX(blobUnicode) && HoldsX(blob);
   }
 };
 
@@ -132,9 +167,9 @@ TEST(VorType, MatrixAnswersEveryPairAsDefined) {
       VorTypeCode source = kCode[column];
       char rule = kMatrix[row][column];
       Canary canary;
-      bool answer = CVorType::Convert(source, sources.of(source), destination, canary.bytes);
+      bool answer = CVorType::Convert(source, sources.of(source), destination, canary.of(destination));
       SCOPED_TRACE(PairName(destination, source) + " rule " + rule);
-      if (IsHandled(rule, destination, source)) {
+      if (IsHandled(rule)) {
         EXPECT_TRUE(answer);
       } else {
         EXPECT_FALSE(answer);
@@ -154,7 +189,7 @@ TEST(VorType, CodesOutsideTheMatrixAreNotHandled) {
       EXPECT_FALSE(CVorType::Convert(code, sources.of(code), outside, asDestination.bytes));
       EXPECT_TRUE(asDestination.untouched());
       Canary asSource;
-      EXPECT_FALSE(CVorType::Convert(outside, sources.opaque, code, asSource.bytes));
+      EXPECT_FALSE(CVorType::Convert(outside, sources.opaque, code, asSource.of(code)));
       EXPECT_TRUE(asSource.untouched());
     }
   }

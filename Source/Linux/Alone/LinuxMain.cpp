@@ -2,6 +2,7 @@
 
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
+#include "objects/VorOrderConvert.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
@@ -10,6 +11,8 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "types/VorConvertSeams.h"
+#include "values/VorBlobSeams.h"
 
 namespace {
 
@@ -23,8 +26,8 @@ void InstallBlockQueueSeams() {
   seams.deallocateBlocks = &VorDeallocateIOBlocks;
 }
 
-// Streams reach persistent objects, and the environment's clean-up their
-// member records, only through their seams.
+// Streams reach persistent objects, the environment's clean-up their member
+// records, and the converter sort orders, only through their seams.
 void InstallObjectSeams() {
   VorStreamSeams& stream = VorGetStreamSeams();
   stream.objectReads = &VorPersistReads;
@@ -33,6 +36,7 @@ void InstallObjectSeams() {
   container.objectMark = &VorPersistMarkOf;
   container.classIDNew2Old = &VorClassIDNew2Old;
   VorGetEnvironmentSeams().cleanupMembers = &VorPersistCleanupMembers;
+  VorGetConvertSeams().orderPairs = &VorOrderPairs;
 }
 
 // The one static object with work to do: its life is the library's.
@@ -63,11 +67,16 @@ void VorLinuxMainStaticInit() {
   VorPersistStaticInit();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
+  // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
+  //    the blob members' factory rows and the empty blob strings.
+  VorBlobsStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 7. The blob seams and rows go, and the empty blob strings.
+  VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
   VorKeysStaticExit();
   // 5. (the library's metaclasses leave here; member records stay until

@@ -7,8 +7,9 @@
 // initialiser, so the order below is the order, whatever the linker does:
 //
 //   1. the no-op member of format members (objects/VorFormatMember.h), and
-//      the seams through which streams reach persistent objects and the
-//      environment's clean-up deletes member records
+//      the seams through which streams reach persistent objects, the
+//      environment's clean-up deletes member records and the converter
+//      converts sort orders (objects/VorOrderConvert.h)
 //   2. the shared block queue, with 16 blocks, and the environment's seams
 //      to it (runtime/VorEnvironmentSeams.h)
 //   3. the default environment, when none is current
@@ -17,8 +18,12 @@
 //      library's own metaclasses will join here
 //   6. the seams through which streams and typed members reach keys
 //      (query/VorKeyClasses.h); the key pools are made on first use
+//   7. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
+//      blob bytes, the converter's blob rules, the factory rows of the blob
+//      members and the empty blob strings
 //
-// Shut-down runs the steps backwards: the key seams are removed and the key
+// Shut-down runs the steps backwards: the blob seams and rows are removed
+// and the empty blob strings destroyed, the key seams are removed and the key
 // pools cleared (a pool itself lives on, so keys released later still give
 // their blocks back safely), the previous new-handler comes back and
 // the block queue is destroyed if it is still there (it writes nothing back:
