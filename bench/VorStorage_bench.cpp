@@ -19,11 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "text/VorString.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorIOState.h"
 #include "storage/VorStreamSeams.h"
+#include "text/VorString.h"
 
 namespace {
 

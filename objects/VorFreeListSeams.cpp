@@ -2,7 +2,7 @@
 // back.
 #include "objects/VorFreeListSeams.h"
 
-#include "runtime/VorError.h"
+#include "runtime/VorSeam.h"
 
 VorFreeListSeams& VorGetFreeListSeams() {
   // Constant-initialised: every entry null before any start-up code runs.
@@ -11,20 +11,17 @@ VorFreeListSeams& VorGetFreeListSeams() {
 }
 
 VorMark VorFreeListGetSpace(CVorDatabase* database, VorLong length) {
-  auto getSpace = VorGetFreeListSeams().getSpace;
-  if (getSpace == nullptr) VorFail("File space cannot be taken yet!");
-  return getSpace(database, length);
+  return VorSeamEntry(VorGetFreeListSeams().getSpace, "File space cannot be taken yet!")(database,
+                                                                                     length);
 }
 
 VorMark VorFreeListGetSpaceBefore(CVorDatabase* database, VorLong length, VorMark limit,
                                   bool exactOnly) {
-  auto getSpaceBefore = VorGetFreeListSeams().getSpaceBefore;
-  if (getSpaceBefore == nullptr) VorFail("File space cannot be taken yet!");
-  return getSpaceBefore(database, length, limit, exactOnly);
+  return VorSeamEntry(VorGetFreeListSeams().getSpaceBefore, "File space cannot be taken yet!")(
+      database, length, limit, exactOnly);
 }
 
 void VorFreeListFreeSpace(CVorDatabase* database, VorMark mark, VorLong length) {
-  auto freeSpace = VorGetFreeListSeams().freeSpace;
-  if (freeSpace == nullptr) VorFail("File space cannot be given back yet!");
-  freeSpace(database, mark, length);
+  VorSeamEntry(VorGetFreeListSeams().freeSpace, "File space cannot be given back yet!")(database, mark,
+                                                                                        length);
 }

@@ -73,9 +73,7 @@ CVorPersistBase::~CVorPersistBase() noexcept(false) { setParent(nullptr); }
 
 void* CVorPersistBase::operator new(size_t size) {
   const VorLong bytes = VorLong(size);
-  if (CVorRecyclable::FCacheSize != 0 &&
-      CVorRecyclable::FCacheUsed + bytes > CVorRecyclable::FCacheSize - CVorRecyclable::FReserveSize)
-    CVorRecyclable::Recycle(bytes);
+  CVorRecyclable::MakeRoomFor(bytes);
   void* block = FSystemAllocate(size);
   while (block == nullptr) {
     // The system has no memory: recycle (all passes, up to the most
@@ -281,8 +279,7 @@ void CVorPersistBase::getRelative(CVorSwizzler& result, VorTag) const {
 VorLong CVorPersistBase::getRelativeCount(VorTag) const { return 0; }
 
 VorDataType CVorPersistBase::getTagDataType(VorTag tag) const {
-  CVorMember* member = getMemberByTag(tag);
-  return member == nullptr ? kVorNullDataType : member->getDataType();
+  return members()->getEmbeddedTagDataType(tag);
 }
 
 bool CVorPersistBase::getTagName(VorTag tag, CVorString& name) const {
@@ -290,8 +287,7 @@ bool CVorPersistBase::getTagName(VorTag tag, CVorString& name) const {
 }
 
 VorTypeCode CVorPersistBase::getTagType(VorTag tag) const {
-  CVorMember* member = getMemberByTag(tag);
-  return member == nullptr ? 0 : VorTypeOfDataType(member->getDataType());
+  return members()->getEmbeddedTagType(tag);
 }
 
 CVorMember* CVorPersistBase::getMemberInfoByTag(VorTag& tag,
@@ -374,7 +370,7 @@ bool CVorPersistBase::commit(CVorContainerStream* stream, bool force, bool compa
           fMark = lower;
           setDirty(kVorChanged, database);
         }
-        VorFreeListFreeSpace(database, old, getFileLength(VorDatabaseOutputFormat(database)));
+        VorFreeListFreeSpace(database, old, length);
         changed = true;
       }
     }
@@ -548,8 +544,6 @@ void VorPersistStaticInit() {
   if (CVorPersistBase::FMembers == nullptr)
     CVorPersistBase::FMembers = CVorPersistBase::CreateMetadata(nullptr, kVorPersistID);
 }
-
-void VorPersistStaticExit() {}
 
 void VorPersistCleanupMembers() {
   CVorMember::Cleanup();

@@ -348,11 +348,10 @@ class CVorPersist : public CVorPersistBase {
   CVorPersist(const CVorPersist& other) = default;
 };
 
-// The persistent base's share of the ordered start-up and shut-down: its
-// member record (made when there is none) and, at exit, nothing more: the
-// records live until CVorMember::Cleanup.
+// The persistent base's share of the ordered start-up: its member record
+// (made when there is none). Shut-down has nothing to undo: the records
+// live until CVorMember::Cleanup.
 void VorPersistStaticInit();
-void VorPersistStaticExit();
 // What the environment's clean-up calls: CVorMember::Cleanup, after which
 // the base's record is gone too (the next start-up builds it again).
 void VorPersistCleanupMembers();

@@ -3,49 +3,10 @@
 
 #include <cstring>
 
+#include "objects/VorTypeStreamForms.h"
 #include "objects/VorTypedKeySeams.h"
 #include "storage/VorStream.h"
 #include "types/VorType.h"
-
-// The stream operation of each type, chosen by its traits.
-namespace {
-
-uint8_t ReadValue(PVorBooleanType, CVorStream* stream, VorTag tag) {
-  return stream->readBoolean(tag) ? 1 : 0;
-}
-void WriteValue(PVorBooleanType, CVorStream* stream, const uint8_t& value, VorTag tag) {
-  stream->writeBoolean(value != 0, tag);
-}
-
-// The types whose value goes through one typed read and write of its own.
-#define VOR_TYPED_STREAM_FORMS(Traits, Value, read, write)                      \
-  Value ReadValue(Traits, CVorStream* stream, VorTag tag) {                     \
-    return stream->read(tag);                                                   \
-  }                                                                             \
-  void WriteValue(Traits, CVorStream* stream, const Value& value, VorTag tag) { \
-    stream->write(value, tag);                                                  \
-  }
-
-VOR_TYPED_STREAM_FORMS(PVorShortType, VorShort, readShort, writeShort)
-VOR_TYPED_STREAM_FORMS(PVorULongType, VorULong, readULong, writeULong)
-VOR_TYPED_STREAM_FORMS(PVorLongType, VorLong, readLong, writeLong)
-VOR_TYPED_STREAM_FORMS(PVorLongLongType, EVorLongLong, readLongLong, writeLongLong)
-VOR_TYPED_STREAM_FORMS(PVorFloatType, float, readFloat, writeFloat)
-VOR_TYPED_STREAM_FORMS(PVorDoubleType, double, readDouble, writeDouble)
-VOR_TYPED_STREAM_FORMS(PVorLongDoubleType, VorLongDouble, readLongDouble, writeLongDouble)
-
-#undef VOR_TYPED_STREAM_FORMS
-
-EVorGuid ReadValue(PVorGuidType, CVorStream* stream, VorTag tag) {
-  EVorGuid value;  // 16 zero bytes, filled by the chunk
-  stream->readChunk(&value, EVorGuid::kSize, tag);
-  return value;
-}
-void WriteValue(PVorGuidType, CVorStream* stream, const EVorGuid& value, VorTag tag) {
-  stream->writeChunk(&value, EVorGuid::kSize, tag);
-}
-
-}  // namespace
 
 template <class T>
 TVorTypeMember<T>::TVorTypeMember(VorLong offset, VorTag tag, const char* name)
@@ -106,13 +67,13 @@ bool TVorTypeMember<T>::setValue(void* object, VorTypeCode type, const void* val
 
 template <class T>
 void TVorTypeMember<T>::readObject(void* object, CVorStream* stream, CVorPersistBase*) {
-  ValueType value = ReadValue(T(), stream, this->fTag);
+  ValueType value = VorReadValue(T(), stream, this->fTag);
   if (this->hasField()) this->store(object, value);
 }
 
 template <class T>
 void TVorTypeMember<T>::writeObject(const void* object, CVorStream* stream) {
-  WriteValue(T(), stream, this->hasField() ? this->load(object) : ValueType(T::FValueDefault), this->fTag);
+  VorWriteValue(T(), stream, this->hasField() ? this->load(object) : ValueType(T::FValueDefault), this->fTag);
 }
 
 template class TVorTypeMember<PVorBooleanType>;

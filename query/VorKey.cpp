@@ -3,8 +3,8 @@
 #include "query/VorKey.h"
 
 #include "objects/VorMetaClassSeams.h"
-#include "objects/VorTypeTraits.h"
 #include "objects/VorOrder.h"
+#include "objects/VorTypeTraits.h"
 #include "runtime/VorError.h"
 
 void CVorKeyID::setCaseSensitivity(VorCaseSensitivity value) {
@@ -57,6 +57,12 @@ VorLong CVorKeyBase::compareOperation(VorLong ordering) const {
   if ((fOperation & kVorEqual) != 0) return ordering;
   if ((fOperation & kVorLessThan) != 0) return 4;
   return 1;
+}
+
+VorLong CVorKeyBase::answerOrdering(VorLong ordering, VorLong* side) const {
+  VorLong answer = compareOperation(ordering);
+  if (side != nullptr) *side = answer;
+  return answer;
 }
 
 void CVorKeyBase::setFlag(VorULong flag, bool on) {

@@ -177,6 +177,9 @@ class CVorKeyBase : public CVorRefCnt {
   // Maps a raw ordering (1 below, 2 equal, 4 above, 0 unordered) through
   // the operation mask (see the table above).
   VorLong compareOperation(VorLong ordering) const;
+  // compareOperation of the ordering, stored as the side code (when wanted)
+  // and answered: the end of a single key's compare.
+  VorLong answerOrdering(VorLong ordering, VorLong* side) const;
 
   // --- fields ---------------------------------------------------------------
   VorULong getFlags() const { return fFlags; }

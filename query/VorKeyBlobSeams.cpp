@@ -1,7 +1,7 @@
 // VorKeyBlobSeams.cpp: the keys' access to the text of blob entries.
 #include "query/VorKeyBlobSeams.h"
 
-#include "runtime/VorError.h"
+#include "runtime/VorSeam.h"
 
 VorKeyBlobSeams& VorGetKeyBlobSeams() {
   // Constant-initialised: every entry null before any start-up code runs.
@@ -11,7 +11,6 @@ VorKeyBlobSeams& VorGetKeyBlobSeams() {
 
 bool VorKeyCompareBlobText(const void* blob, bool wide, VorStringCompareFunc compare,
                            const void* keyText, int& result) {
-  auto compareBlobText = VorGetKeyBlobSeams().compareBlobText;
-  if (compareBlobText == nullptr) VorFail("Blobs are not set up!");
-  return compareBlobText(blob, wide, compare, keyText, result);
+  return VorSeamEntry(VorGetKeyBlobSeams().compareBlobText, "Blobs are not set up!")(
+      blob, wide, compare, keyText, result);
 }

@@ -21,9 +21,7 @@ VorLong CVorObjectKey::compare(const CVorPersistBase* target, VorLong index, Vor
   VorLong ordering = 2;
   if (!hasFlag(kVorKeyNoValue) && tested != held)
     ordering = reinterpret_cast<uintptr_t>(tested) > reinterpret_cast<uintptr_t>(held) ? 4 : 1;
-  VorLong answer = compareOperation(ordering);
-  if (side != nullptr) *side = answer;
-  return answer;
+  return answerOrdering(ordering, side);
 }
 
 void CVorObjectKey::New(CVorSwizzler& result) { result = new CVorObjectKey(); }

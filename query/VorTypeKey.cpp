@@ -56,12 +56,6 @@ void CVorTypeKey::writeComparison(CVorStream* stream, VorTag tag, VorClassID cla
   stream->closeComparision();
 }
 
-VorLong CVorTypeKey::answerOrdering(VorLong ordering, VorLong* side) const {
-  VorLong answer = compareOperation(ordering);
-  if (side != nullptr) *side = answer;
-  return answer;
-}
-
 VorLong CVorTypeKey::stringCompare(const CVorPersistBase* target, VorLong index,
                                    VorStringCompareFunc compare, const void* keyText) const {
   bool wide = hasFlag(kVorKeyWideString);

@@ -66,9 +66,6 @@ class CVorTypeKey : public CVorKey {
   virtual void writeValue(CVorStream* stream) const = 0;
   // The comparison frame of the key under `classID` (see above).
   void writeComparison(CVorStream* stream, VorTag tag, VorClassID classID) const;
-  // Maps a raw ordering through the mask, stores it as the side code (when
-  // wanted) and answers it.
-  VorLong answerOrdering(VorLong ordering, VorLong* side) const;
 
  private:
   // The whole text of the object of entry `index`, compared again; `r`

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/VorTypeStreamForms.h"
 #include "query/VorKeyNodeSeams.h"
 #include "runtime/VorSwizzler.h"
-#include "storage/VorStream.h"
 #include "types/VorType.h"
 
 namespace {
@@ -64,30 +64,27 @@ VorULong GuidHash(const EVorGuid& guid) {
   return VorULong(VorLong(int16_t(crc))) ^ kHashSeed;
 }
 
-// What differs between the types: ordering, hash, stored item and stored
-// length of the key.
+// What differs between the types: ordering, hash and stored length of the
+// key. The value item itself is the type's stream form
+// (objects/VorTypeStreamForms.h).
 template <class T>
 struct Ops;
 
 // Integers: ordered by value, hashed as the value sign-extended to 32 bits.
-template <class V, V (CVorStream::*kRead)(VorTag), void (CVorStream::*kWrite)(V, VorTag), VorLong kLength>
+template <class V, VorLong kLength>
 struct IntegerOps {
   static constexpr VorLong kKeyLength = kLength;
   static VorLong Order(V v, V k) { return IntegerOrder(v, k); }
   static VorULong Hash(V v) { return VorULong(VorLong(v)) ^ kHashSeed; }
-  static void Read(CVorStream* s, V& v) { v = (s->*kRead)(kVorKeyValueTag); }
-  static void Write(CVorStream* s, V v) { (s->*kWrite)(v, kVorKeyValueTag); }
 };
 
 // Floating types: NaN in its one place, hashed by the sum with the seed in
 // the type's own precision (for Float the float nearest to it, 1801112960).
-template <class V, V (CVorStream::*kRead)(VorTag), void (CVorStream::*kWrite)(const V&, VorTag), VorLong kLength>
+template <class V, VorLong kLength>
 struct FloatingOps {
   static constexpr VorLong kKeyLength = kLength;
   static VorLong Order(V v, V k) { return FloatingOrder(v, k); }
   static VorULong Hash(V v) { return FloatingHash(double(v + V(1801112997.0))); }
-  static void Read(CVorStream* s, V& v) { v = (s->*kRead)(kVorKeyValueTag); }
-  static void Write(CVorStream* s, V v) { (s->*kWrite)(v, kVorKeyValueTag); }
 };
 
 template <>
@@ -95,49 +92,35 @@ struct Ops<PVorBooleanType> {
   static constexpr VorLong kKeyLength = 17;
   static VorLong Order(uint8_t v, uint8_t k) { return IntegerOrder(v, k); }
   static VorULong Hash(uint8_t v) { return VorULong(v) ^ kHashSeed; }
-  static void Read(CVorStream* s, uint8_t& v) { v = s->readBoolean(kVorKeyValueTag) ? 1 : 0; }
-  static void Write(CVorStream* s, uint8_t v) { s->writeBoolean(v != 0, kVorKeyValueTag); }
 };
 
 template <>
-struct Ops<PVorShortType> : IntegerOps<VorShort, &CVorStream::readShort, &CVorStream::writeShort, 18> {};
+struct Ops<PVorShortType> : IntegerOps<VorShort, 18> {};
 template <>
-struct Ops<PVorULongType> : IntegerOps<VorULong, &CVorStream::readULong, &CVorStream::writeULong, 20> {};
+struct Ops<PVorULongType> : IntegerOps<VorULong, 20> {};
 template <>
-struct Ops<PVorLongType> : IntegerOps<VorLong, &CVorStream::readLong, &CVorStream::writeLong, 20> {};
+struct Ops<PVorLongType> : IntegerOps<VorLong, 20> {};
 
 template <>
 struct Ops<PVorLongLongType> {
   static constexpr VorLong kKeyLength = 24;
   static VorLong Order(const EVorLongLong& v, const EVorLongLong& k) { return SignOrder(EVorLongLong::Compare(v, k)); }
   static VorULong Hash(const EVorLongLong& v) { return (v.low != 0 ? v.low : VorULong(v.high)) ^ kHashSeed; }
-  static void Read(CVorStream* s, EVorLongLong& v) { v = s->readLongLong(kVorKeyValueTag); }
-  static void Write(CVorStream* s, const EVorLongLong& v) { s->writeLongLong(v, kVorKeyValueTag); }
 };
 
 template <>
-struct Ops<PVorFloatType> : FloatingOps<float, &CVorStream::readFloat, &CVorStream::writeFloat, 20> {};
+struct Ops<PVorFloatType> : FloatingOps<float, 20> {};
 template <>
-struct Ops<PVorDoubleType> : FloatingOps<double, &CVorStream::readDouble, &CVorStream::writeDouble, 24> {};
+struct Ops<PVorDoubleType> : FloatingOps<double, 24> {};
 // The frame's 15 bytes and the 10-byte stored value.
 template <>
-struct Ops<PVorLongDoubleType>
-    : FloatingOps<VorLongDouble, &CVorStream::readLongDouble, &CVorStream::writeLongDouble, 25> {};
+struct Ops<PVorLongDoubleType> : FloatingOps<VorLongDouble, 25> {};
 
 template <>
 struct Ops<PVorGuidType> {
   static constexpr VorLong kKeyLength = 32;
   static VorLong Order(const EVorGuid& v, const EVorGuid& k) { return SignOrder(EVorGuid::dceGuidCompare(v, k)); }
   static VorULong Hash(const EVorGuid& v) { return GuidHash(v); }
-  static void Read(CVorStream* s, EVorGuid& v) {
-    EVorGuid buffer;  // 16 zero bytes
-    s->readChunk(&buffer, EVorGuid::kSize, kVorKeyValueTag);
-    v = buffer;
-  }
-  static void Write(CVorStream* s, const EVorGuid& v) {
-    EVorGuid copy = v;
-    s->writeChunk(&copy, EVorGuid::kSize, kVorKeyValueTag);
-  }
 };
 
 }  // namespace
@@ -220,12 +203,12 @@ void TVorTypeKey<T>::writeObject(CVorStream* stream, VorTag tag) const {
 
 template <class T>
 void TVorTypeKey<T>::readValue(CVorStream* stream) {
-  Ops<T>::Read(stream, fValue);
+  fValue = VorReadValue(T(), stream, kVorKeyValueTag);
 }
 
 template <class T>
 void TVorTypeKey<T>::writeValue(CVorStream* stream) const {
-  Ops<T>::Write(stream, fValue);
+  VorWriteValue(T(), stream, fValue, kVorKeyValueTag);
 }
 
 template <class T>

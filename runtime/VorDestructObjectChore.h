@@ -9,8 +9,8 @@
 #ifndef VOR_RUNTIME_VORDESTRUCTOBJECTCHORE_H
 #define VOR_RUNTIME_VORDESTRUCTOBJECTCHORE_H
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorChore.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
 class CVorDestructObjectChore : public CVorChore {

@@ -11,9 +11,9 @@
 #ifndef VOR_RUNTIME_VORMRUCACHE_H
 #define VOR_RUNTIME_VORMRUCACHE_H
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorCache.h"
 #include "runtime/VorRefCnt.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
 // A ring link holding a counted reference (empty when the entry is free).

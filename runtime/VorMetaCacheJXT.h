@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorRefCnt.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
 class CVorMetaCacheJXT {

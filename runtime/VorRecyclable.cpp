@@ -132,6 +132,11 @@ bool CVorRecyclable::RecycleHandler(VorLong amount) {
   return true;
 }
 
+void CVorRecyclable::MakeRoomFor(VorLong bytes) {
+  if (bytes <= 0 || FCacheSize == 0) return;
+  if (int64_t(FCacheUsed) + bytes > int64_t(FCacheSize) - FReserveSize) Recycle(bytes);
+}
+
 void CVorRecyclable::ConfigureRecycle(VorLong amount, VorDesperation level) {
   FRecycleGoal = Clamp(int64_t(FCacheUsed) - RecycleTarget(amount));
   FRecycleDesperation = level;

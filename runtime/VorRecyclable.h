@@ -5,8 +5,8 @@
 // read again, so the engine keeps them only up to a budget. All such memory
 // is counted in FCacheUsed. The charge rule every counted allocation follows:
 // before taking n bytes, when FCacheSize is not 0 and FCacheUsed + n >
-// FCacheSize - FReserveSize, call Recycle(n); then allocate and add n to
-// FCacheUsed; freeing subtracts n again.
+// FCacheSize - FReserveSize, call Recycle(n) (MakeRoomFor(n) is that
+// step); then allocate and add n to FCacheUsed; freeing subtracts n again.
 //
 // A CVorRecyclable (in this library: every database) joins a process-wide
 // ring when constructed and leaves it when destroyed. Recycle() asks the
@@ -62,6 +62,11 @@ class CVorRecyclable {
   // reached the goal and FCacheUsed is still at or above both FCacheSize and
   // its figure at the start.
   static void Recycle(VorLong amount);
+  // The first step of the charge rule for `bytes` about to be taken:
+  // Recycle(bytes) when FCacheSize is not 0 and FCacheUsed + bytes would
+  // pass FCacheSize - FReserveSize (summed in 64 bits). Nothing for 0 or
+  // less.
+  static void MakeRoomFor(VorLong bytes);
   // The engine's new-handler (see the header comment).
   static void OutOfMemHandler();
   // Recycle(amount); when that fails, its exception is swallowed and the

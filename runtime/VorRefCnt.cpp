@@ -1,8 +1,8 @@
 #include "runtime/VorRefCnt.h"
 
 #include "runtime/VorDestructObjectChore.h"
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorEnvironment.h"
+#include "runtime/VorSwizzler.h"
 
 namespace {
 

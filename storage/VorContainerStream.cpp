@@ -7,12 +7,13 @@
 
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
-#include "types/VorLongLong.h"
-#include "text/VorString.h"
-#include "types/VorSwap.h"
-#include "text/VorUnicode.h"
+#include "runtime/VorSeam.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStreamSeams.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
+#include "types/VorLongLong.h"
+#include "types/VorSwap.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ inline double GetDouble(const uint8_t* in) {
 
 VorContainerStreamSeams& Seams() { return VorGetContainerStreamSeams(); }
 
+// Where an object is stored, from the persistent-object layer.
+VorMark ObjectMark(const CVorPersistBase* object) {
+  return VorSeamEntry(Seams().objectMark, "Persistent objects are not set up!")(object);
+}
+
 CVorIOBlockQueue* Queue() {
   if (gVorIOBlockQueue == nullptr) VorFail("No I/O block available!");
   return gVorIOBlockQueue;
@@ -65,9 +71,8 @@ CVorIOBlockQueue* Queue() {
 
 CVorContainerStream::CVorContainerStream(CVorDatabase* database) : fBlocks(this) {
   if (database != nullptr) {
-    if (Seams().databaseAttributes == nullptr)
-      VorFail("Databases cannot give a stream its attributes yet!");
-    Seams().databaseAttributes(database, &fCreator, &fType, &fLength);
+    VorSeamEntry(Seams().databaseAttributes, "Databases cannot give a stream its attributes yet!")(
+        database, &fCreator, &fType, &fLength);
   }
   fRealLength = fLength;
   std::memset(fLevels, 0, sizeof fLevels);
@@ -103,8 +108,7 @@ void CVorContainerStream::setLocation(CVorContainerLocation* location) {
     fLocation = nullptr;
     return;
   }
-  if (Seams().cloneLocation == nullptr) VorFail("Locations cannot be copied yet!");
-  fLocation = Seams().cloneLocation(location);
+  fLocation = VorSeamEntry(Seams().cloneLocation, "Locations cannot be copied yet!")(location);
 }
 
 CVorDatabase* CVorContainerStream::getDatabase() const {
@@ -518,8 +522,7 @@ void* CVorContainerStream::readBlob(VorMark mark, VorLong& length, bool, VorTag)
 }
 
 void CVorContainerStream::readObject(CVorPersistBase* object, VorTag tag) {
-  if (Seams().objectMark == nullptr) VorFail("Persistent objects are not set up!");
-  CVorIOFocus focus(this, Seams().objectMark(object), kVorIORead);
+  CVorIOFocus focus(this, ObjectMark(object), kVorIORead);
   VorStreamObjectReads(object, this, tag);
 }
 
@@ -644,8 +647,7 @@ void CVorContainerStream::writeBlob(const void* data, VorMark mark, VorLong leng
 }
 
 void CVorContainerStream::writeObject(CVorPersistBase* object, VorTag tag) {
-  if (Seams().objectMark == nullptr) VorFail("Persistent objects are not set up!");
-  CVorIOFocus focus(this, Seams().objectMark(object), kVorIOWrite);
+  CVorIOFocus focus(this, ObjectMark(object), kVorIOWrite);
   VorStreamObjectWrites(object, this, tag);
 }
 
@@ -723,14 +725,12 @@ VorTag CVorContainerStream::getKeyTag(VorTag tag) {
 // --- key frames ----------------------------------------------------------------------------
 
 void CVorContainerStream::openComparision(VorClassID classID, const CVorKey* key, VorTag tag) {
-  if (Seams().keyFrame == nullptr) VorFail("Keys are not set up!");
   VorLong compareOp = 0;
   VorTag memberTag = 0;
   bool topFlag = false;
-  Seams().keyFrame(key, &compareOp, &memberTag, &topFlag);
+  VorSeamEntry(Seams().keyFrame, "Keys are not set up!")(key, &compareOp, &memberTag, &topFlag);
   if (fOutputFormat != nullptr && fOutputFormat->fFormatVersion < kVorCurrentFormat) {
-    if (Seams().classIDNew2Old == nullptr) VorFail("Class IDs are not set up!");
-    classID = Seams().classIDNew2Old(classID);
+    classID = VorSeamEntry(Seams().classIDNew2Old, "Class IDs are not set up!")(classID);
   }
   writeID(VorLong(classID), kVorNullTag);
   writeLong(compareOp, kVorNullTag);

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 
 #include "runtime/VorError.h"
-#include "text/VorUnicode.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorPosix.h"
+#include "text/VorUnicode.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 
 #include <cstddef>
 
-#include "text/VorString.h"
 #include "runtime/VorTypes.h"
 #include "storage/VorLocation.h"
+#include "text/VorString.h"
 
 class CVorFileLocation : public CVorContainerLocation {
  public:

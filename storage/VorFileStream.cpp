@@ -7,12 +7,13 @@
 
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorError.h"
-#include "text/VorString.h"
-#include "text/VorUnicode.h"
+#include "runtime/VorSeam.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorPosix.h"
 #include "storage/VorStreamSeams.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ auto WriteAt(int fd) {
 // The codes of a location's target database.
 void TargetAttributes(CVorDatabase* database, VorULong* creator, VorULong* type,
                       VorULong* length) {
-  auto attributes = VorGetContainerStreamSeams().databaseAttributes;
-  if (attributes == nullptr) VorFail("Databases cannot give a stream its attributes yet!");
-  attributes(database, creator, type, length);
+  VorSeamEntry(VorGetContainerStreamSeams().databaseAttributes,
+               "Databases cannot give a stream its attributes yet!")(database, creator, type, length);
 }
 
 }  // namespace

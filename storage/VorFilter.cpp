@@ -4,8 +4,8 @@
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorFormatMgr.h"
-#include "types/VorLongLong.h"
 #include "storage/VorFileStream.h"
+#include "types/VorLongLong.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "runtime/VorError.h"
-#include "types/VorLongLong.h"
-#include "text/VorString.h"
 #include "storage/VorIOState.h"
 #include "storage/VorStreamSeams.h"
+#include "text/VorString.h"
+#include "types/VorLongLong.h"
 
 CVorStream::~CVorStream() noexcept(false) {}
 

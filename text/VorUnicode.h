@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "text/VorString.h"
 #include "runtime/VorTypes.h"
+#include "text/VorString.h"
 
 class CVorUnicode {
  public:

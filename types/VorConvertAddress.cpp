@@ -11,8 +11,8 @@
 // A null source address hands out a null pointer. Blob sources hand out
 // their loaded bytes through the blobPairs seam (types/VorConvertSeams.h).
 // The address stays valid as long as its source does.
-#include "types/VorConvertInternal.h"
 #include "text/VorString.h"
+#include "types/VorConvertInternal.h"
 
 VorConvertStatus VorConvertToAddress(const VorConvertRequest& request) {
   const void* source = request.source;

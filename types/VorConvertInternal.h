@@ -69,8 +69,4 @@ VorConvertStatus VorWithText(VorTypeCode sourceType, const void* source, Body&& 
   return body(text);
 }
 
-// The 8-bit form of a text: the text itself, or its 16-bit units narrowed
-// into `scratch` (the low byte of each unit).
-const char* VorNarrowText(const VorTextView& text, std::string& scratch);
-
 #endif  // VOR_TYPES_VORCONVERTINTERNAL_H

@@ -31,6 +31,7 @@
 #define VOR_TYPES_VORCONVERTSEAMS_H
 
 #include <cstddef>
+#include <string>
 
 #include "runtime/VorTypes.h"
 #include "types/VorTypeCodes.h"
@@ -58,6 +59,13 @@ struct VorTextView {
   const char* narrow = nullptr;    // set for 8-bit text
   const char16_t* wide = nullptr;  // set for 16-bit text
 };
+
+// The 8-bit form of a text: the text itself, or its 16-bit units narrowed
+// into `scratch` (the low byte of each unit). The 16-bit form: the text
+// itself, or its bytes widened into `scratch` (each byte the unit of the
+// same value).
+const char* VorNarrowText(const VorTextView& text, std::string& scratch);
+const char16_t* VorWideText(const VorTextView& text, std::u16string& scratch);
 
 typedef VorConvertStatus (*VorConvertRule)(const VorConvertRequest& request);
 typedef VorConvertStatus (*VorConvertTextUse)(const VorTextView& text, void* context);

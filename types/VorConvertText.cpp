@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/VorString.h"
 #include "types/VorConvertInternal.h"
 #include "types/VorLongLong.h"
-#include "text/VorString.h"
 
 namespace {
 

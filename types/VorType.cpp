@@ -2,9 +2,9 @@
 // finding of text sources shared by the rule families.
 #include "types/VorType.h"
 
-#include "types/VorConvertInternal.h"
 #include "text/VorString.h"
 #include "text/VorUnicode.h"
+#include "types/VorConvertInternal.h"
 
 const char kVorEmptyString[1] = {0};
 const char16_t kVorEmptyUnicode[1] = {0};
@@ -172,6 +172,15 @@ const char* VorNarrowText(const VorTextView& text, std::string& scratch) {
   scratch.clear();
   for (const char16_t* unit = text.wide; *unit != 0; ++unit) {
     scratch.push_back(static_cast<char>(*unit & 0xFF));
+  }
+  return scratch.c_str();
+}
+
+const char16_t* VorWideText(const VorTextView& text, std::u16string& scratch) {
+  if (text.wide) return text.wide;
+  scratch.clear();
+  for (const char* c = text.narrow; *c != 0; ++c) {
+    scratch.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
   }
   return scratch.c_str();
 }

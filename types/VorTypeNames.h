@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "text/VorString.h"
 #include "runtime/VorTypes.h"
+#include "text/VorString.h"
 
 // The constant name of a type code ("kVorLongType"), else "kVorUnknownType".
 void VorType2String(uint8_t typeCode, CVorString& name);

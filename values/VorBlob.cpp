@@ -334,12 +334,8 @@ void EVorBlob::writeObject(CVorStream* stream, VorTag tag) {
 void EVorBlob::ChangeCacheUsed(VorLong delta) {
   // The sums are taken in 64 bits: the figures are 32-bit and one blob may
   // be nearly 2 GiB.
+  CVorRecyclable::MakeRoomFor(delta);
   int64_t used = int64_t(CVorRecyclable::FCacheUsed) + delta;
-  if (delta > 0 && CVorRecyclable::FCacheSize != 0 &&
-      used > int64_t(CVorRecyclable::FCacheSize) - CVorRecyclable::FReserveSize) {
-    CVorRecyclable::Recycle(delta);
-    used = int64_t(CVorRecyclable::FCacheUsed) + delta;
-  }
   if (used > std::numeric_limits<VorLong>::max()) VorFail("Out of memory!");
   if (used < std::numeric_limits<VorLong>::min()) used = std::numeric_limits<VorLong>::min();
   CVorRecyclable::FCacheUsed = VorLong(used);

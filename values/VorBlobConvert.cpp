@@ -27,9 +27,7 @@ bool HoldsWideText(const char* bytes, VorLong length) {
 }
 
 VorLong UnitCount(const char16_t* text) {
-  VorLong units = 0;
-  while (text[units] != 0) ++units;
-  return units;
+  return VorLong(std::char_traits<char16_t>::length(text));
 }
 
 // The Blob destination's new bytes from a text source (rule k).
@@ -105,22 +103,12 @@ VorConvertStatus VorBlobText(VorTypeCode sourceType, const void* source, VorConv
 VorConvertStatus VorBlobStoreText(VorTypeCode destinationType, void* destination,
                                   const VorTextView& text) {
   if (destinationType == kVorBlobStringType) {
-    std::string narrowed;
-    const char* narrow = text.narrow;
-    if (narrow == nullptr) {
-      for (const char16_t* unit = text.wide; *unit != 0; ++unit)
-        narrowed.push_back(static_cast<char>(*unit & 0xFF));
-      narrow = narrowed.c_str();
-    }
+    std::string scratch;
+    const char* narrow = VorNarrowText(text, scratch);
     static_cast<EVorString*>(destination)->setText(narrow, VorLong(std::strlen(narrow)));
   } else {
-    std::u16string widened;
-    const char16_t* wide = text.wide;
-    if (wide == nullptr) {
-      for (const char* c = text.narrow; *c != 0; ++c)
-        widened.push_back(char16_t(static_cast<unsigned char>(*c)));
-      wide = widened.c_str();
-    }
+    std::u16string scratch;
+    const char16_t* wide = VorWideText(text, scratch);
     static_cast<EVorUnicode*>(destination)->setText(wide, 2 * UnitCount(wide));
   }
   return kVorConvertDone;

@@ -161,29 +161,26 @@ bool operator==(const EVorString& a, const char* text) {
 }
 
 bool operator==(const EVorUnicode& a, const char16_t* text) {
-  VorLong units = 0;
-  if (text != nullptr) {
-    while (text[units] != 0) ++units;
-  }
-  return EqualsText(a, text, units);
+  return EqualsText(a, text, text == nullptr ? 0 : VorLong(std::char_traits<char16_t>::length(text)));
 }
 
 // --- the empty strings ---------------------------------------------------------------------
 
-void VorEmptyBlobStringInit(int starting, int) {
+namespace {
+
+// Makes the empty string of a kind when starting (once), destroys it when not.
+template <class S>
+void EmptyStringInit(const S*& empty, int starting) {
   if (starting != 0) {
-    if (kVorEmptyBlobString == nullptr) kVorEmptyBlobString = new EVorString(nullptr, false);
+    if (empty == nullptr) empty = new S(nullptr, false);
   } else {
-    delete kVorEmptyBlobString;
-    kVorEmptyBlobString = nullptr;
+    delete empty;
+    empty = nullptr;
   }
 }
 
-void VorEmptyBlobUnicodeInit(int starting, int) {
-  if (starting != 0) {
-    if (kVorEmptyBlobUnicode == nullptr) kVorEmptyBlobUnicode = new EVorUnicode(nullptr, false);
-  } else {
-    delete kVorEmptyBlobUnicode;
-    kVorEmptyBlobUnicode = nullptr;
-  }
-}
+}  // namespace
+
+void VorEmptyBlobStringInit(int starting, int) { EmptyStringInit(kVorEmptyBlobString, starting); }
+
+void VorEmptyBlobUnicodeInit(int starting, int) { EmptyStringInit(kVorEmptyBlobUnicode, starting); }

@@ -28,8 +28,8 @@
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorIOState.h"
-#include "tests/query/support/VorKeyTestRegistry.h"
 #include "tests/query/support/VorKeyTestFile.h"
+#include "tests/query/support/VorKeyTestRegistry.h"
 #include "types/VorType.h"
 
 namespace {

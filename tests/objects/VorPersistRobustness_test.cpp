@@ -55,11 +55,17 @@ TEST(VorPersistRobustness, RandomAndDamagedRecordsNeverCrashTheReader) {
 }
 
 TEST(VorPersistRobustness, RecordsCutShortAtEveryLength) {
-  for (int format : {0, 7, 14, 31}) {
+  VorLong used = CVorRecyclable::FCacheUsed;
+  for (int format : {0, 3, 7, 14, 15, 31}) {
+    SCOPED_TRACE(format);
     std::vector<uint8_t> record = VorFuzzObjectRecord(uint8_t(format));
-    for (size_t length = 0; length <= record.size(); ++length)
-      Reads(std::vector<uint8_t>(record.begin(), record.begin() + long(length)));
+    for (size_t length = 0; length <= record.size(); ++length) {
+      bool read = Reads(std::vector<uint8_t>(record.begin(), record.begin() + long(length)));
+      // Whole records of the current version (format & 3 == 3) are valid.
+      if (length == record.size() && (format & 3) == 3) EXPECT_TRUE(read);
+    }
   }
+  EXPECT_EQ(CVorRecyclable::FCacheUsed, used);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "query/VorAndKey.h"
 #include "objects/VorOrder.h"
+#include "query/VorAndKey.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "tests/query/support/VorKeyTestSupport.h"

@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorCache.h"
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorRefCnt.h"
+#include "runtime/VorSwizzler.h"
 #include "tests/support/VorFailure.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorMRUCache.h"
 #include "runtime/VorMetaCacheJXT.h"
 #include "runtime/VorRefCnt.h"
+#include "runtime/VorSwizzler.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/VorDestructObjectChore.h"
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorFormatMgr.h"
+#include "runtime/VorSwizzler.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
-#include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
-#include "text/VorString.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOState.h"
 #include "storage/VorStreamSeams.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
+#include "text/VorString.h"
+#include "types/VorLongLong.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorError.h"
-#include "text/VorString.h"
-#include "text/VorUnicode.h"
+#include "runtime/VorSwizzler.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "text/VorString.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorIOState.h"
 #include "storage/support/VorFileTestSupport.h"
+#include "text/VorString.h"
 
 namespace {
 

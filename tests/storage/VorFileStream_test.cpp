@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "runtime/VorEnvironment.h"
-#include "text/VorString.h"
-#include "text/VorUnicode.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorIOState.h"
 #include "storage/support/VorFileTestSupport.h"
+#include "text/VorString.h"
+#include "text/VorUnicode.h"
 
 namespace {
 

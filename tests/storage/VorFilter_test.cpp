@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/VorSwizzler.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorFormatMgr.h"
-#include "types/VorLongLong.h"
-#include "text/VorString.h"
+#include "runtime/VorSwizzler.h"
 #include "storage/VorFileStream.h"
 #include "storage/support/VorFileTestSupport.h"
+#include "text/VorString.h"
+#include "types/VorLongLong.h"
 
 namespace {
 

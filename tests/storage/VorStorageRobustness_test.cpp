@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "runtime/VorFormat.h"
-#include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
-#include "text/VorString.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorIOState.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "tests/storage/support/VorValueModel.h"
+#include "text/VorString.h"
+#include "types/VorLongLong.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "runtime/VorError.h"
-#include "types/VorLongLong.h"
 #include "runtime/VorRecyclable.h"
-#include "text/VorString.h"
 #include "storage/VorIOState.h"
 #include "storage/VorStreamSeams.h"
+#include "text/VorString.h"
+#include "types/VorLongLong.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "types/VorLongLong.h"
 #include "text/VorString.h"
+#include "types/VorLongLong.h"
 #include "types/VorType.h"
 #include "types/VorTypeCodes.h"
 

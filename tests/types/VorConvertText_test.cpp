@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "types/VorLongLong.h"
 #include "text/VorString.h"
+#include "text/VorUnicode.h"
+#include "types/VorLongLong.h"
 #include "types/VorType.h"
 #include "types/VorTypeCodes.h"
-#include "text/VorUnicode.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "storage/VorIOState.h"
-#include "tests/types/support/VorValueTestStream.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
+#include "tests/types/support/VorValueTestStream.h"
 
 namespace {
 

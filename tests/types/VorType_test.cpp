@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "types/VorLongLong.h"
-#include "text/VorString.h"
-#include "types/VorTypeCodes.h"
 #include "objects/VorOrder.h"
+#include "text/VorString.h"
+#include "types/VorLongLong.h"
+#include "types/VorTypeCodes.h"
 #include "values/VorBlob.h"
 #include "values/VorBlobString.h"
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "runtime/VorRecyclable.h"
 #include "tests/fuzz/support/VorBlobFuzz.h"
 #include "tests/support/VorFailure.h"
 
@@ -47,11 +48,17 @@ TEST(VorBlobRobustness, RandomAndDamagedFilesNeverCrashTheReader) {
 }
 
 TEST(VorBlobRobustness, FilesCutShortAtEveryLength) {
+  VorLong used = CVorRecyclable::FCacheUsed;
   for (uint8_t format : {0, 1}) {
+    SCOPED_TRACE(int(format));
     std::vector<uint8_t> file = VorFuzzBlobFile(format);
-    for (size_t length = 0; length <= file.size(); ++length)
-      Reads(std::vector<uint8_t>(file.begin(), file.begin() + long(length)));
+    for (size_t length = 0; length <= file.size(); ++length) {
+      bool read = Reads(std::vector<uint8_t>(file.begin(), file.begin() + long(length)));
+      if (length == file.size()) EXPECT_TRUE(read);
+    }
   }
+  // No cut leaves loaded bytes charged to the budget.
+  EXPECT_EQ(CVorRecyclable::FCacheUsed, used);
 }
 
 }  // namespace

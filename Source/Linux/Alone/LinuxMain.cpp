@@ -81,7 +81,6 @@ void VorLinuxMainStaticExit() {
   VorKeysStaticExit();
   // 5. (the library's metaclasses leave here; member records stay until
   //    the environment's clean-up)
-  VorPersistStaticExit();
   // 4.
   VorRecyclableStaticExit();
   // 3. The environment stays (see LinuxMain.h).

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "objects/VorCharMember.h"
 #include "objects/VorClassIDMember.h"
 #include "objects/VorFruitCountMember.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
-#include "objects/VorCharMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTagMember.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "types/VorLongLong.h"
 #include "storage/VorStream.h"
+#include "types/VorLongLong.h"
 
 class VorValueTestStream : public CVorStream {
  public:

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "objects/VorRecordMember.h"
-#include "tests/types/support/VorValueTestStream.h"
 #include "runtime/VorRecyclable.h"
+#include "tests/types/support/VorValueTestStream.h"
 #include "values/VorBlobMember.h"
 #include "values/VorBlobStringMember.h"
 
