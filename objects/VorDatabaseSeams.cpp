@@ -58,3 +58,8 @@ void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, V
   VorSeamEntry(VorGetDatabaseSeams().unindexObject, "Databases cannot index objects yet!")(database, object,
                                                                                    tag);
 }
+
+CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().metaClassTable, "Databases cannot hold metaclasses yet!")(
+      database);
+}
