@@ -58,3 +58,9 @@ void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, V
   VorSeamEntry(VorGetDatabaseSeams().unindexObject, "Databases cannot index objects yet!")(database, object,
                                                                                    tag);
 }
+
+CVorDatabase*& VorTargetDatabase() {
+  // Constant-initialised: no target before any start-up code runs.
+  static CVorDatabase* target = nullptr;
+  return target;
+}
