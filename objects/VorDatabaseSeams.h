@@ -76,4 +76,10 @@ void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, Vor
 void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database);
 
+// CVorDatabaseBase::FTarget: the database that objects read from index
+// entries belong to while an iterator or a tree operation works, null when
+// none (the entries then look in their node's own database). Process-wide;
+// users save it, set it and put it back on every way out.
+CVorDatabase*& VorTargetDatabase();
+
 #endif  // VOR_OBJECTS_VORDATABASESEAMS_H

@@ -1,5 +1,7 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
+#include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorMetaClass.h"
@@ -63,10 +65,14 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The metaclass registry's seams, then the persistent base's member
-  //    record (the library's metaclasses join here).
+  // 5. The metaclass registry: its seams and its tables; the persistent
+  //    base's metaclass, its member record, then the library's classes
+  //    (LinuxClasses.cpp), the global table sorted at the end.
   VorMetaClassStaticInit();
+  VorMetaClassTableStaticInit();
+  VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorRegisterLibraryClasses();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
@@ -81,8 +87,11 @@ void VorLinuxMainStaticExit() {
   VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
   VorKeysStaticExit();
-  // 5. (the library's metaclasses leave here; member records stay until
-  //    the environment's clean-up) The registry's seams go.
+  // 5. The library's metaclasses leave the global table, which is released;
+  //    the registry's seams go. Member records stay until the
+  //    environment's clean-up.
+  VorUnregisterLibraryClasses();
+  VorMetaClassTableStaticExit();
   VorMetaClassStaticExit();
   // 4.
   VorRecyclableStaticExit();
