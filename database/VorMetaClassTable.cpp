@@ -123,8 +123,11 @@ bool CVorMetaClassTable::revert(CVorDatabase*) { return false; }
 
 bool CVorMetaClassTable::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
   if (index < 0 || index >= getCount()) return false;
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorCollection::getEntryValue(index, tag, type, value);
+  const EVorMetaEntry& slot = entry(index);
+  if (slot.getValue(tag, type, value)) return true;
+  // The entry's object is its metaclass, which answers its attributes (the
+  // collection's fallback would ask a persistent object).
+  return slot.fMeta != nullptr && slot.fMeta->getValue(tag, type, value);
 }
 
 void CVorMetaClassTable::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {

@@ -75,7 +75,8 @@ class CVorMetaClassTable : public CVorCollection {
   bool revert(CVorDatabase* database) override;          // false
 
   // --- the collection: one node, its own root and leaf --------------------------
-  // EVorMetaEntry::getValue of entry `index`, else the collection's answer.
+  // EVorMetaEntry::getValue of entry `index`, else the attribute of the
+  // entry's metaclass (CVorMetaClassBase::getValue).
   bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override;
   // Entry `index`'s metaclass into `object`. It is a metaclass, not a
   // persistent object: read it through the untyped reference.
