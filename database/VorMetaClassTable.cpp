@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/VorClassIterator.h"
 #include "objects/VorBusyGuard.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersistGate.h"
@@ -332,8 +333,13 @@ void CVorMetaClassTable::sortMetaClasses() {
   fRemovedSinceSort = false;
 }
 
-void CVorMetaClassTable::getIterator(TVorSwizzler<CVorIterator>&, const CVorKey*, bool) const {
-  VorFail("Metaclass tables cannot make iterators yet!");
+void CVorMetaClassTable::getIterator(TVorSwizzler<CVorIterator>& result, const CVorKey* key,
+                                     bool forward) const {
+  auto* self = const_cast<CVorMetaClassTable*>(this);
+  result = new CVorMetaIterator(nullptr, 0, nullptr, getMultiSemaphore(), VorTag(-1), const_cast<CVorKey*>(key),
+                                forward, -1, true);
+  result->setNode(self, forward ? 0 : getCount() - 1);
+  result->reset();
 }
 
 bool CVorMetaClassTable::isA(const CVorMetaClass* metaClass, VorClassID classID) const {

@@ -115,7 +115,7 @@ class CVorMetaClassTable : public CVorCollection {
   void replaceMeta(const CVorMetaClass* oldMeta, const CVorMetaClass* newMeta);
   void sortMetaClasses();
   // A new iterator over the metaclasses that match `key`, standing on the
-  // first match in the direction.
+  // first match in the direction (database/VorClassIterator.h).
   void getIterator(TVorSwizzler<CVorIterator>& result, const CVorKey* key, bool forward) const;
   // Whether the metaclass is `classID` or derives from it by the
   // superclasses this table knows; a chain that loops answers false.

@@ -1,6 +1,7 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
 #include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorClassIterator.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
@@ -71,6 +72,7 @@ void VorLinuxMainStaticInit() {
   //    (LinuxClasses.cpp), the global table sorted at the end.
   VorMetaClassStaticInit();
   VorMetaClassTableStaticInit();
+  VorClassIteratorStaticInit();
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -96,6 +98,7 @@ void VorLinuxMainStaticExit() {
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
+  VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();
   VorMetaClassStaticExit();
   // 4.
