@@ -339,6 +339,9 @@ void CVorMetaClassTable::getIterator(TVorSwizzler<CVorIterator>& result, const C
   result = new CVorMetaIterator(nullptr, 0, nullptr, getMultiSemaphore(), VorTag(-1), const_cast<CVorKey*>(key),
                                 forward, -1, true);
   result->setNode(self, forward ? 0 : getCount() - 1);
+  // The entries are ordered by class ID, not by what a key selects: every
+  // entry is tested.
+  result->setScanMode(true);
   result->reset();
 }
 

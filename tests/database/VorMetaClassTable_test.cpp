@@ -17,14 +17,14 @@
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaSwizzler.h"
 #include "runtime/VorEnvironment.h"
+#include "tests/database/support/VorTestMetaTable.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
 
 CVorRecordMember* gNone = nullptr;
 
-// A table that a database double answers as its own, so that metaclasses
-// made for that database register in it.
+// A table of the test's own; the environment's notifications are recorded.
 class VorMetaClassTableTest : public ::testing::Test {
  public:
   // Counted references may throw from their release, as every one may.
@@ -32,9 +32,6 @@ class VorMetaClassTableTest : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    fSavedDatabase = VorGetDatabaseSeams();
-    FTable = table.get();
-    VorGetDatabaseSeams().metaClassTable = [](const CVorDatabase*) -> CVorMetaClassTable* { return FTable; };
     CVorEnvironment* environment = CVorEnvironment::FEnvironment;
     fSavedNotify = environment->getNotifyFunc();
     fSavedCookie = environment->getNotifyCookie();
@@ -44,23 +41,12 @@ class VorMetaClassTableTest : public ::testing::Test {
   void TearDown() override {
     CVorEnvironment::FEnvironment->setNotifyFunc(fSavedNotify);
     CVorEnvironment::FEnvironment->setNotifyCookie(fSavedCookie);
-    VorGetDatabaseSeams() = fSavedDatabase;
-    FTable = nullptr;
   }
 
-  // A metaclass registered in the table (which holds it).
   CVorMetaClass* make(VorClassID classID, VorClassID parentID = 0, const char* name = "Class") {
-    return new CVorMetaClass(classID, parentID, name, gNone, nullptr, nullptr, database(), false);
+    return own.make(classID, parentID, name);
   }
-  CVorDatabase* database() { return reinterpret_cast<CVorDatabase*>(&fStandIn); }
-  std::vector<VorClassID> order() const {
-    std::vector<VorClassID> ids;
-    for (VorLong i = 0; i < table->getCount(); ++i) {
-      EXPECT_EQ(VorClassID(table->entry(i).fID), table->entry(i).fMeta->classID());
-      ids.push_back(table->entry(i).fMeta->classID());
-    }
-    return ids;
-  }
+  std::vector<VorClassID> order() const { return own.order(); }
 
   static bool Notified(VorULong code, const CVorDatabase*, void* data, void* cookie) {
     auto* test = static_cast<VorMetaClassTableTest*>(cookie);
@@ -74,17 +60,15 @@ class VorMetaClassTableTest : public ::testing::Test {
   };
   std::vector<Notification> notifications;
   std::function<bool(VorULong, void*)> answer;
-  TVorSwizzler<CVorMetaClassTable> table{new CVorMetaClassTable};
-  static CVorMetaClassTable* FTable;
+  CVorTestMetaTable own;
+  TVorSwizzler<CVorMetaClassTable>& table = own.table;
 
  private:
-  VorDatabaseSeams fSavedDatabase{};
   VorNotifyFunc fSavedNotify = nullptr;
   void* fSavedCookie = nullptr;
-  int fStandIn = 0;
 };
 
-CVorMetaClassTable* VorMetaClassTableTest::FTable = nullptr;
+
 
 void* AsData(VorClassID classID) { return reinterpret_cast<void*>(std::uintptr_t(classID)); }
 
