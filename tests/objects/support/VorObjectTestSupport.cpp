@@ -110,6 +110,10 @@ void InstallRegistry() {
   seams.setClassMembers = [](CVorMetaClassBase* meta, CVorRecordMember* record) {
     AsMeta(meta)->members = record;
   };
+  // The double's metaclasses know no superclasses.
+  seams.isA = [](const CVorMetaClassBase* meta, VorClassID classID) {
+    return reinterpret_cast<const VorTestRegistry::MetaClass*>(meta)->classID == classID;
+  };
 }
 
 }  // namespace
