@@ -109,6 +109,20 @@ TEST_F(VorMetaClassTableTest, ANearbyRegistrationMergesAndAFarOneSortsAll) {
   EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x120, 0x150, 0x200, 0x300, 0x80000000u}));
 }
 
+TEST_F(VorMetaClassTableTest, ARemovalSincePendingRegistrationsMakesTheSortAFullOne) {
+  for (VorClassID id : {0x100u, 0x200u, 0x300u}) make(id);
+  table->sortMetaClasses();
+  TVorSwizzler<CVorMetaClass> late(make(0x150));
+  // The late class is the last entry; it leaves again before any sort, and
+  // the pending count still says one entry was registered since.
+  table->unregisterMeta(late);
+  EXPECT_TRUE(table->isPending());
+  EXPECT_EQ(table->getPendingCount(), 1);
+  table->sortMetaClasses();
+  EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x200, 0x300}));
+  for (VorClassID id : {0x100u, 0x200u, 0x300u}) EXPECT_NE(table->getByID(id), nullptr);
+}
+
 TEST_F(VorMetaClassTableTest, ClassIDsOrderAsUnsignedNumbers) {
   make(0x80000000u);
   make(0x00001234u);
