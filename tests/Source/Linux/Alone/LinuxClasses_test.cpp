@@ -25,7 +25,9 @@ TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
   std::multiset<VorClassID> registered;
   for (VorLong i = 0; i < table->getCount(); ++i) {
     registered.insert(table->entry(i).fMeta->classID());
-    if (i > 0) EXPECT_LT(table->entry(i - 1).fMeta->classID(), table->entry(i).fMeta->classID());
+    if (i > 0) {
+      EXPECT_LT(table->entry(i - 1).fMeta->classID(), table->entry(i).fMeta->classID());
+    }
   }
   EXPECT_EQ(registered.size(), rows.size() + 1);  // and the persistent base
   EXPECT_EQ(registered.count(kVorPersistID), 1u);
