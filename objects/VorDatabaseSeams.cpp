@@ -59,6 +59,11 @@ void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, V
                                                                                    tag);
 }
 
+CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().metaClassTable, "Databases cannot hold metaclasses yet!")(
+      database);
+}
+
 CVorDatabase*& VorTargetDatabase() {
   // Constant-initialised: no target before any start-up code runs.
   static CVorDatabase* target = nullptr;

@@ -21,6 +21,7 @@
 class CVorContainerStream;
 class CVorDatabase;
 class CVorFormat;
+class CVorMetaClassTable;
 class CVorPersistBase;
 
 struct VorDatabaseSeams {
@@ -52,6 +53,8 @@ struct VorDatabaseSeams {
   // into, or takes it out of, the indexes of its class ordered by the tag.
   void (*indexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
   void (*unindexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+  // The database's own metaclass table (a copy of the global one).
+  CVorMetaClassTable* (*metaClassTable)(const CVorDatabase* database);
 };
 
 // The process-wide table, every entry null until the database layer
@@ -71,6 +74,7 @@ void VorDatabaseFlush(CVorDatabase* database, bool toDevice);
 bool VorDatabaseIsTagKey(CVorDatabase* database, VorClassID classID, VorTag tag);
 void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database);
 
 // CVorDatabaseBase::FTarget: the database that objects read from index
 // entries belong to while an iterator or a tree operation works, null when

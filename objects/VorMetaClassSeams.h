@@ -9,21 +9,28 @@
 // from the ordered start-up routine (Source/Linux/Alone/LinuxMain.cpp);
 // tests install a small registry double and put the table back afterwards.
 //
-// While an entry is null the registry behaves as one in which no class is
-// registered: VorFindMetaClass and VorPersistMetaClass answer null,
-// VorGetObjectOfClass leaves its reference empty, VorSetClassMembers has
-// nothing to do and VorMetaClassIsA answers false. That is what every
-// caller already handles for a class ID that names no class, so nothing
-// here fails.
+// The first five entries are the registry as the layers below the
+// metaclasses call it; the metaclass layer (objects/VorMetaClass.h) fills
+// them at start-up. The entries after them are the operations of the
+// metaclass tables (database/VorMetaClassTable.h), which sit above this
+// layer: the registry's static functions reach the tables only through
+// them, and the database layer fills them at start-up. A null entry is
+// never guessed at: calling it fails with the message its wrapper names
+// (VorFail, -3).
 #ifndef VOR_OBJECTS_VORMETACLASSSEAMS_H
 #define VOR_OBJECTS_VORMETACLASSSEAMS_H
 
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
 class CVorDatabase;
+class CVorIndex;
+class CVorIterator;
+class CVorKey;
+class CVorMetaClass;
 class CVorMetaClassBase;
+class CVorMetaClassTable;
 class CVorRecordMember;
-class CVorSwizzler;
 
 struct VorMetaClassSeams {
   // The metaclass of a class ID in the database's own table, or in the
@@ -41,6 +48,34 @@ struct VorMetaClassSeams {
   // Whether the metaclass's class is `classID` or derives from it
   // (CVorMetaClassBase::isA).
   bool (*isA)(const CVorMetaClassBase* metaClass, VorClassID classID);
+
+  // --- the metaclass tables -------------------------------------------------
+  // A new, empty table, held once by the caller (count 1).
+  CVorMetaClassTable* (*newTable)();
+  // Releases the caller's hold on the table (destroyed at the last one).
+  void (*releaseTable)(CVorMetaClassTable* table);
+  // Appends the metaclass (the table takes a counted reference).
+  void (*registerMeta)(CVorMetaClassTable* table, const CVorMetaClass* metaClass);
+  // Removes the entry with the metaclass's class ID and releases it.
+  void (*unregisterMeta)(CVorMetaClassTable* table, const CVorMetaClass* metaClass);
+  // The lookups with their notifications and retries; null when not found.
+  CVorMetaClass* (*tableFindByID)(const CVorMetaClassTable* table, VorClassID classID);
+  CVorMetaClass* (*tableFindByName)(const CVorMetaClassTable* table, const char* name);
+  // Sorts the table by ascending class ID (unsigned).
+  void (*sortTable)(CVorMetaClassTable* table);
+  // The table's index operations on a class (and, deep, its subclasses);
+  // addIndex takes ownership of the description.
+  void (*tableAddIndex)(CVorMetaClassTable* table, VorClassID classID, CVorIndex* index, bool deep);
+  void (*tableRemoveIndexByID)(CVorMetaClassTable* table, VorClassID classID, VorTag tag, bool deep,
+                               VorClassID indexClassID);
+  // An iterator over the table's metaclasses that match the key.
+  void (*tableIterator)(const CVorMetaClassTable* table, TVorSwizzler<CVorIterator>& result,
+                        const CVorKey* key, bool forward);
+  // An iterator over the metaclasses of the database's table (the global
+  // one without a database) that a class-selection key with these fields
+  // matches: selection flags, class ID, type mask, family byte.
+  void (*classIterator)(TVorSwizzler<CVorIterator>& result, const CVorDatabase* database,
+                        VorULong selection, VorClassID classID, VorULong typeMask, VorULong family);
 };
 
 // The process-wide table, every entry null until the metaclass layer
@@ -52,5 +87,21 @@ void VorGetObjectOfClass(CVorSwizzler& object, VorClassID classID, const CVorDat
 CVorMetaClassBase* VorPersistMetaClass();
 void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record);
 bool VorMetaClassIsA(const CVorMetaClassBase* metaClass, VorClassID classID);
+
+// The table operations; each fails clearly while its entry is null.
+CVorMetaClassTable* VorNewMetaClassTable();
+void VorReleaseMetaClassTable(CVorMetaClassTable* table);
+void VorTableRegisterMeta(CVorMetaClassTable* table, const CVorMetaClass* metaClass);
+void VorTableUnregisterMeta(CVorMetaClassTable* table, const CVorMetaClass* metaClass);
+CVorMetaClass* VorTableFindByID(const CVorMetaClassTable* table, VorClassID classID);
+CVorMetaClass* VorTableFindByName(const CVorMetaClassTable* table, const char* name);
+void VorTableSort(CVorMetaClassTable* table);
+void VorTableAddIndex(CVorMetaClassTable* table, VorClassID classID, CVorIndex* index, bool deep);
+void VorTableRemoveIndexByID(CVorMetaClassTable* table, VorClassID classID, VorTag tag, bool deep,
+                             VorClassID indexClassID);
+void VorTableIterator(const CVorMetaClassTable* table, TVorSwizzler<CVorIterator>& result,
+                      const CVorKey* key, bool forward);
+void VorClassIterator(TVorSwizzler<CVorIterator>& result, const CVorDatabase* database,
+                      VorULong selection, VorClassID classID, VorULong typeMask, VorULong family);
 
 #endif  // VOR_OBJECTS_VORMETACLASSSEAMS_H

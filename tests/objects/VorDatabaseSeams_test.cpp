@@ -31,6 +31,7 @@ TEST(VorDatabaseSeams, EachCallFailsClearlyUntilInstalled) {
       {[&] { VorDatabaseIsTagKey(database, 0x1234, 1); }, "Databases cannot index objects yet!"},
       {[&] { VorDatabaseIndexObject(database, nullptr, 1); }, "Databases cannot index objects yet!"},
       {[&] { VorDatabaseUnindexObject(database, nullptr, 1); }, "Databases cannot index objects yet!"},
+      {[&] { VorDatabaseMetaClassTable(database); }, "Databases cannot hold metaclasses yet!"},
   };
   for (const Case& c : cases) EXPECT_EQ(VorFailureMessage(c.call), c.message);
   VorGetDatabaseSeams() = saved;

@@ -2,6 +2,7 @@
 
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorOrderConvert.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
@@ -62,8 +63,9 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The persistent base's member record (the library's metaclasses join
-  //    here).
+  // 5. The metaclass registry's seams, then the persistent base's member
+  //    record (the library's metaclasses join here).
+  VorMetaClassStaticInit();
   VorPersistStaticInit();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
@@ -80,7 +82,8 @@ void VorLinuxMainStaticExit() {
   // 6. The key seams go, and the key pools give their kept blocks back.
   VorKeysStaticExit();
   // 5. (the library's metaclasses leave here; member records stay until
-  //    the environment's clean-up)
+  //    the environment's clean-up) The registry's seams go.
+  VorMetaClassStaticExit();
   // 4.
   VorRecyclableStaticExit();
   // 3. The environment stays (see LinuxMain.h).
