@@ -49,6 +49,11 @@ CVorListMember* CVorCollection::entryList() const {
   return dynamic_cast<CVorListMember*>(getMemberByTag(kVorEntryListTag));
 }
 
+CVorCollection* CVorCollection::parentNode() const {
+  if (isRoot()) return nullptr;
+  return dynamic_cast<CVorCollection*>(getParent());
+}
+
 // --- entries -------------------------------------------------------------------------
 
 bool CVorCollection::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
@@ -159,7 +164,7 @@ void CVorCollection::getExactEntry(TVorSwizzler<CVorCollection>& node, const CVo
 
 VorLong CVorCollection::getEntryPosition(VorLong index, bool forward) const {
   VorLong position = forward ? index : getCount() - index - 1;
-  CVorCollection* parent = isRoot() ? nullptr : dynamic_cast<CVorCollection*>(getParent());
+  CVorCollection* parent = parentNode();
   if (parent != nullptr) position += parent->getEntryPosition(getID(), forward);
   return position;
 }
@@ -176,7 +181,7 @@ void CVorCollection::getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const {
 
 void CVorCollection::getNext(TVorSwizzler<CVorCollection>& leaf) const {
   leaf = nullptr;
-  CVorCollection* parent = isRoot() ? nullptr : dynamic_cast<CVorCollection*>(getParent());
+  CVorCollection* parent = parentNode();
   if (parent == nullptr) return;
   parent->getNextChild(leaf, getID());
   if (leaf != nullptr && !leaf->isLeaf()) {
@@ -187,7 +192,7 @@ void CVorCollection::getNext(TVorSwizzler<CVorCollection>& leaf) const {
 
 void CVorCollection::getPrevious(TVorSwizzler<CVorCollection>& leaf) const {
   leaf = nullptr;
-  CVorCollection* parent = isRoot() ? nullptr : dynamic_cast<CVorCollection*>(getParent());
+  CVorCollection* parent = parentNode();
   if (parent == nullptr) return;
   parent->getPrevChild(leaf, getID());
   if (leaf != nullptr && !leaf->isLeaf()) {
