@@ -12,6 +12,7 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "trees/VorIterator.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
 
@@ -72,11 +73,15 @@ void VorLinuxMainStaticInit() {
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
   //    the blob members' factory rows and the empty blob strings.
   VorBlobsStaticInit();
+  // 8. Iterators: the counting callback of the iterators' getCount.
+  VorIteratorStaticInit(1, 0xFFFF);
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 8. (the iterators' finalising call does nothing)
+  VorIteratorStaticInit(0, 0xFFFF);
   // 7. The blob seams and rows go, and the empty blob strings.
   VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
