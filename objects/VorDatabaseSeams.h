@@ -21,7 +21,12 @@
 class CVorContainerStream;
 class CVorDatabase;
 class CVorFormat;
+class CVorIterator;
 class CVorPersistBase;
+class CVorSelect;
+class CVorSwizzler;
+template <class T>
+class TVorSwizzler;
 
 struct VorDatabaseSeams {
   // CVorDatabaseBase::objectChanged: a reported change kind (0 reverted,
@@ -52,6 +57,20 @@ struct VorDatabaseSeams {
   // into, or takes it out of, the indexes of its class ordered by the tag.
   void (*indexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
   void (*unindexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+  // CVorDatabaseBase::findObject (selection form): puts the first object
+  // the selection picks into `result`, or empties it; `limit` is the value
+  // handed to the walk's callbacks (-1 when the caller has none). May throw
+  // the code "notf".
+  void (*findObject)(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
+                     VorLong limit);
+  // CVorDatabaseBase::getIterator (selection form): an iterator over the
+  // objects the selection picks, in the direction given; `addQuery` lets a
+  // temporary query be added to the database when no index has the order.
+  void (*getIterator)(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
+                      const CVorSelect* select, bool forward, VorLong limit, bool addQuery);
+  // The file version of the database (0x5FF or lower: an old-format file,
+  // whose class IDs are the old numbering).
+  VorULong (*fileVersion)(CVorDatabase* database);
 };
 
 // The process-wide table, every entry null until the database layer
@@ -71,5 +90,10 @@ void VorDatabaseFlush(CVorDatabase* database, bool toDevice);
 bool VorDatabaseIsTagKey(CVorDatabase* database, VorClassID classID, VorTag tag);
 void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
+                           VorLong limit);
+void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
+                            const CVorSelect* select, bool forward, VorLong limit, bool addQuery);
+VorULong VorDatabaseFileVersion(CVorDatabase* database);
 
 #endif  // VOR_OBJECTS_VORDATABASESEAMS_H

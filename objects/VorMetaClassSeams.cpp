@@ -1,6 +1,7 @@
 // VorMetaClassSeams.cpp: the metaclass registry as the lower layers see it.
 #include "objects/VorMetaClassSeams.h"
 
+#include "runtime/VorSeam.h"
 #include "runtime/VorSwizzler.h"
 
 VorMetaClassSeams& VorGetMetaClassSeams() {
@@ -38,4 +39,29 @@ void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record) 
 bool VorMetaClassIsA(const CVorMetaClassBase* metaClass, VorClassID classID) {
   auto isA = VorGetMetaClassSeams().isA;
   return isA != nullptr && isA(metaClass, classID);
+}
+
+VorDataType VorMetaClassMemberDataType(const CVorMetaClassBase* metaClass, VorTag tag) {
+  return VorSeamEntry(VorGetMetaClassSeams().memberDataType,
+                      "Metaclasses cannot give the types of their members yet!")(metaClass, tag);
+}
+
+const char* VorMetaClassMemberName(const CVorMetaClassBase* metaClass, VorTag tag) {
+  return VorSeamEntry(VorGetMetaClassSeams().memberName,
+                      "Metaclasses cannot give the names of their members yet!")(metaClass, tag);
+}
+
+const char* VorMetaClassName(const CVorMetaClassBase* metaClass) {
+  return VorSeamEntry(VorGetMetaClassSeams().className, "Metaclasses cannot give their names yet!")(
+      metaClass);
+}
+
+VorClassID VorMetaClassFirstIndexID(const CVorMetaClassBase* metaClass) {
+  return VorSeamEntry(VorGetMetaClassSeams().firstIndexID,
+                      "Metaclasses cannot give their indexes yet!")(metaClass);
+}
+
+VorMetaKeyManager VorMetaClassKeyManager(const CVorMetaClassBase* metaClass) {
+  return VorSeamEntry(VorGetMetaClassSeams().keyManager,
+                      "Metaclasses cannot give their key managers yet!")(metaClass);
 }

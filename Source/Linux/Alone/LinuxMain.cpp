@@ -4,6 +4,7 @@
 #include "objects/VorFormatMember.h"
 #include "objects/VorOrderConvert.h"
 #include "objects/VorPersist.h"
+#include "objects/VorSwizzlerConvert.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
@@ -70,11 +71,16 @@ void VorLinuxMainStaticInit() {
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
   //    the blob members' factory rows and the empty blob strings.
   VorBlobsStaticInit();
+  // 8. Swizzlers: the converter's reference pairs and the swizzler members'
+  //    factory rows.
+  VorSwizzlersStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 8. The swizzler pairs and rows go.
+  VorSwizzlersStaticExit();
   // 7. The blob seams and rows go, and the empty blob strings.
   VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
