@@ -5,6 +5,7 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorOrder.h"
+#include "objects/VorPersist.h"
 #include "objects/VorTypeTraits.h"
 #include "runtime/VorError.h"
 

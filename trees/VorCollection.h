@@ -230,6 +230,8 @@ class CVorCollection : public CVorCollectionBase {
  protected:
   // The node's entry list member (tag 'VNet'), null when it has none.
   CVorListMember* entryList() const;
+  // The inner node above, null for a root or a node without a parent.
+  CVorCollection* parentNode() const;
 
  private:
   CVorIteratorBase* fIterators;  // not counted: the iterators hold the node

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/VorMetaClassSeams.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"

@@ -9,6 +9,10 @@
 #include "runtime/VorSwizzler.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorLocation.h"
+#include "trees/VorIDIndex.h"
+#include "trees/VorIDList.h"
+#include "trees/VorIDSwizzledIndex.h"
+#include "trees/VorInode.h"
 
 namespace {
 
@@ -47,6 +51,16 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   nullptr, base});
   rows.push_back({CVorFileLocation::kClassID, CVorContainerLocation::kClassID, "CVorFileLocation", none,
                   &NewFileLocation, base});
+  // The tree nodes.
+  rows.push_back({CVorTnode::kInodeClassID, kVorPersistID, "CVorInode", &CVorInode::FMembers,
+                  &CVorInode::New, &CVorCollection::KeyManager});
+  rows.push_back({CVorIDList::kClassID, kVorPersistID, "CVorIDList", &CVorIDList::FMembers,
+                  &CVorIDList::New, &CVorIDList::KeyManager});
+  rows.push_back({CVorIDIndex::kClassID, kVorPersistID, "CVorIDIndex", &CVorIDIndex::FMembers,
+                  &CVorIDIndex::New, &CVorIDIndex::KeyManager});
+  rows.push_back({CVorIDSwizzledIndex::kClassID, kVorPersistID, "CVorIDSwizzledIndex",
+                  &CVorIDSwizzledIndex::FMembers, &CVorIDSwizzledIndex::New,
+                  &CVorIDSwizzledIndex::KeyManager});
   return rows;
 }
 

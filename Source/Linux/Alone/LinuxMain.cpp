@@ -8,6 +8,7 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrderConvert.h"
 #include "objects/VorPersist.h"
+#include "objects/VorSwizzlerConvert.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
@@ -16,6 +17,7 @@
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
 #include "trees/VorIterator.h"
+#include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
 
@@ -83,11 +85,21 @@ void VorLinuxMainStaticInit() {
   VorBlobsStaticInit();
   // 8. Iterators: the counting callback of the iterators' getCount.
   VorIteratorStaticInit(1, 0xFFFF);
+  // 9. Swizzlers: the converter's reference pairs and the swizzler members'
+  //    factory rows.
+  VorSwizzlersStaticInit();
+  // 10. Index trees: the node classes' member records, and the seam
+  //     through which keys test the entries of index nodes.
+  VorTreesStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 10. The key-node seam goes; the node records are forgotten.
+  VorTreesStaticExit();
+  // 9. The swizzler pairs and rows go.
+  VorSwizzlersStaticExit();
   // 8. (the iterators' finalising call does nothing)
   VorIteratorStaticInit(0, 0xFFFF);
   // 7. The blob seams and rows go, and the empty blob strings.
