@@ -69,12 +69,15 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The metaclass registry: its seams and its tables; the persistent
-  //    base's metaclass, its member record, then the library's classes
-  //    (LinuxClasses.cpp), the global table sorted at the end.
+  // 5. The metaclass registry: its seams and its tables; the index trees'
+  //    node records and the seam through which keys test the entries of
+  //    index nodes (the tables search themselves with such a key); the
+  //    persistent base's metaclass, its member record, then the library's
+  //    classes (LinuxClasses.cpp), the global table sorted at the end.
   VorMetaClassStaticInit();
   VorMetaClassTableStaticInit();
   VorClassIteratorStaticInit();
+  VorTreesStaticInit();
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -88,16 +91,11 @@ void VorLinuxMainStaticInit() {
   // 9. Swizzlers: the converter's reference pairs and the swizzler members'
   //    factory rows.
   VorSwizzlersStaticInit();
-  // 10. Index trees: the node classes' member records, and the seam
-  //     through which keys test the entries of index nodes.
-  VorTreesStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
-  // 10. The key-node seam goes; the node records are forgotten.
-  VorTreesStaticExit();
   // 9. The swizzler pairs and rows go.
   VorSwizzlersStaticExit();
   // 8. (the iterators' finalising call does nothing)
@@ -110,6 +108,7 @@ void VorLinuxMainStaticExit() {
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
+  VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();
   VorMetaClassStaticExit();
