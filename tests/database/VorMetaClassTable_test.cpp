@@ -472,14 +472,13 @@ TEST_F(VorMetaClassTableSharing, EqualCountsAloneDoNotShareAgain) {
 TEST_F(VorMetaClassTableTest, SortedTablesAgreeWithAnOrderedModel) {
   std::mt19937 random(20261226);
   std::multiset<VorClassID> model;
-  std::vector<CVorMetaClass*> made;
   const VorClassID bases[] = {0x100u, 0x81000000u, 0x82000000u, 0xC6000000u, 0x7F000000u};
   for (int step = 0; step < 600; ++step) {
     int action = int(random() % 10);
     if (action < 6) {
       VorClassID base = bases[random() % 5];
       VorClassID id = base + VorClassID(random() % (action < 3 ? 64 : 0x8000000));
-      made.push_back(make(id));
+      make(id);
       model.insert(id);
     } else if (action < 8) {
       table->sortMetaClasses();
@@ -492,14 +491,15 @@ TEST_F(VorMetaClassTableTest, SortedTablesAgreeWithAnOrderedModel) {
       CVorMetaClass* found = table->findByID(*it);
       ASSERT_NE(found, nullptr) << "step " << step;
       EXPECT_EQ(found->classID(), *it);
-    } else if (!model.empty() && !table->isPending() && model.count(*model.rbegin()) == 1) {
-      // The highest entry leaves (it is the last of a sorted table).
-      VorClassID highest = *model.rbegin();
-      CVorMetaClass* last = table->entry(table->getCount() - 1).fMeta.get();
-      ASSERT_EQ(last->classID(), highest);
-      TVorSwizzler<CVorMetaClass> keep(last);
-      table->unregisterMeta(last);
-      model.erase(std::prev(model.end()));
+    } else if (!model.empty() && !table->isPending()) {
+      // Any entry leaves a sorted table (one of several of its class ID).
+      VorLong position = VorLong(random() % model.size());
+      TVorSwizzler<CVorMetaClass> leaving(table->entry(position).fMeta);
+      bool alone = model.count(leaving->classID()) == 1;
+      table->unregisterMeta(leaving);
+      model.erase(model.find(leaving->classID()));
+      // Neither an entry nor the cache keeps a class that left for good.
+      if (alone) EXPECT_EQ(leaving->getRefCount(), 1) << "step " << step;
     }
     ASSERT_EQ(table->getCount(), VorLong(model.size()));
     ASSERT_LE(table->getCount(), table->getSlots());
