@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "objects/VorClassIDMap.h"
 #include "query/VorIDKey.h"
 #include "tests/objects/support/VorSwizzlerTestClasses.h"
@@ -321,6 +323,70 @@ TEST_F(VorIDSwizzlerTest, TheTypedFormAssignsThroughItsMembersRelations) {
   // By ID: found in the owner's database.
   linked = VorObjectID(11);
   EXPECT_EQ(owner->fLinked.getLoaded(), a.get());
+  EXPECT_EQ(a->fBack.getLoaded(), owner.get());
+  // The two loaded references hold each other: dropped, they keep the IDs.
+  owner->fLinked.purge();
+  a->fBack.purge();
+  EXPECT_EQ(a->fBack.getStoredID(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A random walk over the references of three stored owners to four stored
+// referents, by object, by ID, through the member's value and with purges,
+// against a model of what each owner refers to. After every step each
+// referent has one use per owner that refers to it and one count per field
+// that holds it loaded (besides its holder's).
+TEST_F(VorIDSwizzlerTest, RandomReassignmentsKeepUsesAndCountsInStep) {
+  TVorSwizzler<VorTestReferent> referents[4];
+  for (int j = 0; j < 4; ++j) VorNewReferent(referents[j], database, 11 + 2 * j);
+  TVorSwizzler<VorTestOwner> owners[3];
+  for (int i = 0; i < 3; ++i) VorNewOwner(owners[i], database, VorMark(512 + 64 * i), 3 + i);
+  CVorMember* ref = VorTestOwner::Member(kVorTestRefTag);
+  int model[3] = {-1, -1, -1};
+  std::srand(2026);
+  for (int step = 0; step < 3000; ++step) {
+    const int i = std::rand() % 3;
+    const int r = std::rand() % 5 - 1;
+    CVorIDSwizzler& field = owners[i]->fRef;
+    VorTestReferent* object = r < 0 ? nullptr : referents[r].get();
+    switch (std::rand() % 4) {
+      case 0:
+        field.assignIDSwizzler(kReferent, object);
+        model[i] = r;
+        break;
+      case 1:
+        field.assignIDSwizzlerByID(kReferent, object == nullptr ? 0 : object->getID());
+        model[i] = r;
+        break;
+      case 2: {
+        CVorIDSwizzler given;
+        given.setLoaded(object);
+        ASSERT_TRUE(ref->setValue(owners[i], kVorIDSwizzlerType, &given));
+        model[i] = r;
+        break;
+      }
+      default:
+        field.purge();
+        break;
+    }
+    for (int o = 0; o < 3; ++o) {
+      VorObjectID expected = model[o] < 0 ? 0 : referents[model[o]]->getID();
+      ASSERT_EQ(owners[o]->fRef.getEffectiveID(), expected) << "step " << step;
+    }
+    for (int j = 0; j < 4; ++j) {
+      VorLong refers = 0;
+      VorLong loaded = 0;
+      for (int o = 0; o < 3; ++o) {
+        if (model[o] == j) ++refers;
+        if (owners[o]->fRef.getLoaded() == referents[j].get()) ++loaded;
+      }
+      ASSERT_EQ(referents[j]->uses, refers) << "step " << step;
+      ASSERT_EQ(referents[j]->getRefCount(), 1 + loaded) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

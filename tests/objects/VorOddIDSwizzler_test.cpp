@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "query/VorIDKey.h"
 #include "storage/VorIOState.h"
 #include "tests/objects/support/VorSwizzlerTestClasses.h"
@@ -182,6 +184,74 @@ TEST_F(VorOddIDSwizzlerTest, AddAndRemoveGiveAndTakeAUse) {
   EXPECT_EQ(a->adds, 1);
   odd.remove(db());
   EXPECT_EQ(a->removes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A random walk over four one-word references and three referents, against
+// a model of what each refers to and of each referent's uses. After every
+// step each referent's count is its holder's plus one per word bound to it,
+// and its uses are what the model moved (uses move only when a database is
+// given and the referent changes).
+TEST_F(VorOddIDSwizzlerTest, RandomChangesKeepCountsAndUsesInStep) {
+  TVorSwizzler<VorTestReferent> c;
+  VorNewReferent(c, database, 15);
+  VorTestReferent* referents[] = {a.get(), b.get(), c.get()};
+  Odd words[4];
+  int model[4] = {-1, -1, -1, -1};  // the referent each word names, -1 none
+  int uses[3] = {0, 0, 0};
+  auto idOf = [&](int r) { return r < 0 ? VorObjectID(0) : referents[r]->getID(); };
+  auto refer = [&](int w, int r, bool withDatabase) {
+    if (withDatabase && model[w] != r) {
+      if (model[w] >= 0) --uses[model[w]];
+      if (r >= 0) ++uses[r];
+    }
+    model[w] = r;
+  };
+  std::srand(1313);
+  for (int step = 0; step < 3000; ++step) {
+    const int w = std::rand() % 4;
+    const int r = std::rand() % 4 - 1;
+    const bool withDatabase = std::rand() % 2 == 0;
+    const CVorDatabase* target = withDatabase ? db() : nullptr;
+    switch (std::rand() % 6) {
+      case 0:
+        words[w].setObject(idOf(r), target);
+        refer(w, r, withDatabase);
+        break;
+      case 1:
+        words[w].setObject(r < 0 ? nullptr : referents[r], target);
+        refer(w, r, withDatabase);
+        break;
+      case 2: {
+        const int other = std::rand() % 4;
+        words[w].setObject(words[other], target);
+        refer(w, model[other], withDatabase);
+        break;
+      }
+      case 3:
+        words[w].purge();
+        break;
+      case 4:
+        words[w].getObject(target);
+        break;
+      default:
+        words[w].revert();
+        refer(w, -1, false);
+        break;
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(words[i].getID(), idOf(model[i])) << "step " << step;
+    for (int j = 0; j < 3; ++j) {
+      VorLong bound = 0;
+      for (const Odd& word : words)
+        if (word.isBound() && word.getObject(static_cast<const CVorDatabase*>(nullptr)) == referents[j])
+          ++bound;
+      ASSERT_EQ(referents[j]->getRefCount(), 1 + bound) << "step " << step;
+      ASSERT_EQ(referents[j]->uses, uses[j]) << "step " << step;
+    }
+  }
 }
 
 }  // namespace
