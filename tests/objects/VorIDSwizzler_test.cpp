@@ -14,22 +14,13 @@
 
 namespace {
 
-class VorIDSwizzlerTest : public VorObjectsTest {
- protected:
-  void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-  }
-};
+typedef VorReferencesTest VorIDSwizzlerTest;
 
 constexpr VorClassID kReferent = VorTestReferent::kClassID;
 
 TEST_F(VorIDSwizzlerTest, AStoredOwnerGivesOneUseToEachNewReferentAndTakesItBack) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   CVorIDSwizzler& field = owner->fRef;
 
   field.assignIDSwizzler(kReferent, a);
@@ -80,9 +71,6 @@ TEST_F(VorIDSwizzlerTest, AnUnstoredReferentCountsAsChangedOnEveryAssignment) {
 TEST_F(VorIDSwizzlerTest, AnUnstoredOwnerMovesNoUses) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   owner->fRef.assignIDSwizzler(kReferent, a);
   owner->fRef.assignIDSwizzler(kReferent, b);
   EXPECT_EQ(a->adds + a->removes + b->adds + b->removes, 0);
@@ -93,9 +81,6 @@ TEST_F(VorIDSwizzlerTest, AnUnstoredOwnerMovesNoUses) {
 TEST_F(VorIDSwizzlerTest, AssigningByIDLoadsBothReferentsToMoveTheirUses) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   CVorIDSwizzler& field = owner->fRef;
   field.assignIDSwizzlerByID(kReferent, 11);
   EXPECT_EQ(a->adds, 1);
@@ -117,8 +102,7 @@ TEST_F(VorIDSwizzlerTest, AssigningByIDLoadsBothReferentsToMoveTheirUses) {
 }
 
 TEST_F(VorIDSwizzlerTest, CompareIDSwizzlersByObjectAndByID) {
-  TVorSwizzler<VorTestReferent> a, twin, fresh, other;
-  VorNewReferent(a, database, 11);
+  TVorSwizzler<VorTestReferent> twin, fresh, other;
   twin = new VorTestReferent;
   twin->setID(11);  // another object with the same ID
   VorNewReferent(fresh, database, 0);
@@ -183,8 +167,6 @@ TEST_F(VorIDSwizzlerTest, PurgeKeepsTheIDAReferentGotAfterItWasAssigned) {
 TEST_F(VorIDSwizzlerTest, GetLoadsThroughTheOwnersDatabaseWithTheMembersClass) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   owner->fRef.setStoredID(11);
   EXPECT_EQ(owner->fRef.getMember(), VorTestOwner::Member(kVorTestRefTag));
   EXPECT_EQ(owner->fRef.get(), a.get());
@@ -204,8 +186,6 @@ TEST_F(VorIDSwizzlerTest, WithoutADatabaseNothingIsLoadedAndNothingLoadedIsLost)
   EXPECT_EQ(free.getMember(), nullptr);
   EXPECT_TRUE(database.searches.empty());
 
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   free.setLoaded(a);
   EXPECT_EQ(free.get(), a.get());
 }
@@ -216,8 +196,6 @@ TEST_F(VorIDSwizzlerTest, AnOldFormatFileIsSearchedAgainWithTheOldClassID) {
   ASSERT_NE(old, kFileLocation);
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   database.file(a, old);
   owner->fRef.setStoredID(11);
 
@@ -257,16 +235,12 @@ TEST_F(VorIDSwizzlerTest, TheKeyNamesTheEffectiveID) {
   auto* idKey = dynamic_cast<CVorIDKey*>(key.get());
   ASSERT_NE(idKey, nullptr);
   EXPECT_EQ(idKey->getObjectID(), 42);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   field.setLoaded(a);  // the loaded object's ID wins
   key = field.getKey();
   EXPECT_EQ(static_cast<CVorIDKey*>(key.get())->getObjectID(), 11);
 }
 
 TEST_F(VorIDSwizzlerTest, TheTypedFormLoadsWithItsClassAndSwallowsNotFound) {
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   TVorIDSwizzler<VorTestReferent> typed(a.get());
   EXPECT_FALSE(!typed);
   EXPECT_TRUE(typed == a.get());
@@ -307,8 +281,6 @@ TEST_F(VorIDSwizzlerTest, TheTypedFormLoadsWithItsClassAndSwallowsNotFound) {
 TEST_F(VorIDSwizzlerTest, TheTypedFormAssignsThroughItsMembersRelations) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   a->setMark(88);
   // "Linked" has the inverse "Back": assigning through the typed form
   // adopts, so the referent points back at the owner.

@@ -16,20 +16,7 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 typedef TVorOddIDSwizzler<VorTestReferent> Odd;
 
-class VorOddIDSwizzlerTest : public VorObjectsTest {
- public:
-  ~VorOddIDSwizzlerTest() noexcept override {}
-
- protected:
-  void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-    VorNewReferent(a, database, 11);
-    VorNewReferent(b, database, 13);
-  }
-  CVorDatabase* db() { return database.handle(); }
-  TVorSwizzler<VorTestReferent> a, b;
-};
+typedef VorReferencesTest VorOddIDSwizzlerTest;
 
 TEST_F(VorOddIDSwizzlerTest, TheWordIsEmptyAnIDOrACountedPointer) {
   Odd odd;
