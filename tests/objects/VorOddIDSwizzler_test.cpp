@@ -49,6 +49,22 @@ TEST_F(VorOddIDSwizzlerTest, TheWordIsEmptyAnIDOrACountedPointer) {
   EXPECT_FALSE(negative.isAssigned());
 }
 
+TEST_F(VorOddIDSwizzlerTest, AnEvenIDIsNeverHeld) {
+  TVorSwizzler<VorTestReferent> even;
+  VorNewReferent(even, database, 12);
+  Odd odd;
+  EXPECT_EQ(VorFailureMessage([&] { odd.setObject(VorObjectID(12), nullptr); }),
+            "A one-word reference cannot hold an even object ID!");
+  EXPECT_TRUE(!odd);
+  odd.setObject(even.get(), nullptr);  // held by pointer: allowed
+  EXPECT_EQ(VorFailureMessage([&] { Odd copy(odd); }),
+            "A one-word reference cannot hold an even object ID!");
+  EXPECT_EQ(VorFailureMessage([&] { odd.purge(); }),
+            "A one-word reference cannot hold an even object ID!");
+  EXPECT_EQ(odd.getObject(static_cast<const CVorDatabase*>(nullptr)), even.get());  // still held
+  EXPECT_EQ(even->getRefCount(), 2);
+}
+
 TEST_F(VorOddIDSwizzlerTest, AnIDThatNamesNothingEmptiesTheWordWhenLoaded) {
   Odd odd;
   odd.setObject(VorObjectID(77), nullptr);
