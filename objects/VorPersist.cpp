@@ -5,9 +5,11 @@
 #include <cstring>
 #include <exception>
 
+#include "objects/VorBusyGuard.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMarkMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorObjectIDMember.h"
 #include "objects/VorPersistGate.h"
@@ -28,24 +30,6 @@ CVorRecordMember* CVorPersistBase::FMembers = nullptr;
 void* (*CVorPersistBase::FSystemAllocate)(size_t) = &std::malloc;
 
 namespace {
-
-// Holds the busy bit of an object for a scope: remembers it, sets it, and
-// puts it back exactly as it was at the end, also when an exception passes.
-class BusyGuard {
- public:
-  explicit BusyGuard(CVorPersistBase* object) : fObject(object), fWasBusy(object->isBusy()) {
-    object->setBusy(true);
-  }
-  ~BusyGuard() { fObject->setBusy(fWasBusy); }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-
-  bool wasBusy() const { return fWasBusy; }
-
- private:
-  CVorPersistBase* fObject;
-  bool fWasBusy;
-};
 
 // A length raised to the next multiple of 8, as the free list keeps extents.
 VorLong RoundedLength(VorLong length) { return (length + 7) & ~VorLong(7); }
@@ -270,14 +254,6 @@ bool CVorPersistBase::setDifferentValue(VorTag tag, VorTypeCode type, const void
   return changed;
 }
 
-bool CVorPersistBase::adopt(VorTag, CVorPersistBase*) { return false; }
-
-void CVorPersistBase::getRelative(CVorSwizzler& result, VorTag) const {
-  if (result != nullptr) result = nullptr;
-}
-
-VorLong CVorPersistBase::getRelativeCount(VorTag) const { return 0; }
-
 VorDataType CVorPersistBase::getTagDataType(VorTag tag) const {
   return members()->getEmbeddedTagDataType(tag);
 }
@@ -298,8 +274,6 @@ CVorMember* CVorPersistBase::getMemberInfoByTag(VorTag& tag,
 }
 
 VorTag CVorPersistBase::getTag(VorULong& index) const { return members()->getEmbeddedTag(index); }
-
-void CVorPersistBase::getUniqueKey(TVorSwizzler<CVorKey>&) {}
 
 void* CVorPersistBase::getValueInfo(VorTag tag, VorTypeCode& type) {
   TVorSwizzler<CVorPersistBase> holder;
@@ -375,7 +349,7 @@ bool CVorPersistBase::commit(CVorContainerStream* stream, bool force, bool compa
       }
     }
   }
-  BusyGuard busy(this);
+  CVorBusyGuard busy(this);
   if (!busy.wasBusy() && (force || getDirtyState() != 0 || changed)) {
     stream->writeObject(this, kVorObjectStreamTag);
     fFlags = VorUShort(fFlags & ~kDirtyMask);
@@ -406,7 +380,7 @@ void CVorPersistBase::invert(VorInvertFunc, const CVorOrder*, void*) {}
 
 void CVorPersistBase::remove(CVorDatabase* database) {
   members()->remove(this, this, database);
-  BusyGuard busy(this);
+  CVorBusyGuard busy(this);
   if (fMark != 0)
     VorFreeListFreeSpace(database, fMark, getFileLength(VorDatabaseOutputFormat(database)));
   setDirty(kVorRemoved, database);
@@ -548,6 +522,7 @@ void VorPersistStaticInit() {
 void VorPersistCleanupMembers() {
   CVorMember::Cleanup();
   CVorPersistBase::FMembers = nullptr;
+  CVorMetaClassBase::FNoMembers = nullptr;  // it held the base's record
 }
 
 VorMark VorPersistMarkOf(const CVorPersistBase* object) { return object->getMark(); }

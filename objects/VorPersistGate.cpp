@@ -13,8 +13,13 @@ CVorPersistGate::CVorPersistGate(CVorPersistBase* object, VorLong type) : CVorPe
   take(object);
 }
 
-CVorPersistGate::~CVorPersistGate() noexcept(false) {
-  if (fObject == nullptr || fType != kVorGateChange) return;
+CVorPersistGate::~CVorPersistGate() noexcept(false) { release(); }
+
+void CVorPersistGate::release() {
+  if (fObject == nullptr || fType != kVorGateChange) {
+    fObject = nullptr;
+    return;
+  }
   endBusyMark();
   if (std::uncaught_exceptions() > fUncaught) {
     // An exception is already on its way: a second one would end the
@@ -23,9 +28,12 @@ CVorPersistGate::~CVorPersistGate() noexcept(false) {
       fObject->setDirty(kVorChanged, nullptr);
     } catch (...) {
     }
+    fObject = nullptr;
     return;
   }
-  fObject->setDirty(kVorChanged, nullptr);
+  CVorPersistBase* object = fObject;
+  fObject = nullptr;
+  object->setDirty(kVorChanged, nullptr);
 }
 
 void CVorPersistGate::endBusyMark() {

@@ -55,6 +55,10 @@ class CVorPersistGate {
   // A search hands `object` over: a non-null object is taken, then put
   // into `reference` unless it already holds it (a null object empties it).
   void read(CVorSwizzler& reference, CVorPersistBase* object);
+  // Ends the gate's work now, as its end would (a change gate restores the
+  // busy bit and reports the object changed), and leaves it holding no
+  // object.
+  void release();
   // Whether `reference` holds a loaded object worth offering to purge.
   bool needsPurging(const CVorParent* parent, VorLong index, const CVorSwizzler& reference) const;
 

@@ -136,6 +136,8 @@ class CVorRecordMember : public CVorComplexMember {
   // Places a nested record (an embedded structure) at its offset in the
   // enclosing object; its members' offsets count from there.
   void setOffset(VorLong offset) { fOffset = offset; }
+  // The record's name (not copied: the caller's text must outlive it).
+  void setName(const char* name) { fName = name; }
 
   // The record's lock and unlock.
   void lockAll(const void* object) { lock(object); }

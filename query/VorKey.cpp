@@ -2,8 +2,10 @@
 // factories.
 #include "query/VorKey.h"
 
+#include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorOrder.h"
+#include "objects/VorPersist.h"
 #include "objects/VorTypeTraits.h"
 #include "runtime/VorError.h"
 
@@ -83,10 +85,13 @@ bool CVorKeyBase::GetByClassID(TVorSwizzler<CVorKey>& result, VorClassID classID
   return result->setValue(VorTypeCode((classID >> 16) & 0xFF), value);
 }
 
-bool CVorKeyBase::GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase*, VorClassID, VorTag tag,
+bool CVorKeyBase::GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase* database, VorClassID classID, VorTag tag,
                          VorTypeCode type, const void* value, VorLong operation) {
-  if ((tag & 0x00800000u) == 0) VorFail("Member types of classes cannot be found yet!");
-  VorTypeCode memberType = VorTypeCode(tag >> 24);
+  VorTypeCode memberType = CVorMetaClassBase::GetTagType(database, classID, tag);
+  if (memberType == 0) {
+    result = nullptr;
+    return false;
+  }
   GetByClassID(result, VorTypedKeyClassID(memberType), tag, nullptr, operation);
   if (result == nullptr || value == nullptr) return false;
   return result->setValue(type, value);

@@ -1,22 +1,62 @@
-// The metaclass registry seam: an empty registry until the metaclass layer
-// installs its entries, and what the double registry answers once set.
+// The metaclass registry seam: clear failures while an entry is missing,
+// and what the double registry answers once set.
 #include "objects/VorMetaClassSeams.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "tests/objects/support/VorObjectTestSupport.h"
+#include "tests/support/VorFailure.h"
 
 namespace {
 
-TEST(VorMetaClassSeams, WithoutTheMetaclassLayerNoClassIsRegistered) {
+TEST(VorMetaClassSeams, MissingEntriesFailClearlyInsteadOfGuessing) {
   VorMetaClassSeams saved = VorGetMetaClassSeams();
   VorGetMetaClassSeams() = VorMetaClassSeams{};
-  EXPECT_EQ(VorFindMetaClass(kVorPersistID, nullptr), nullptr);
-  EXPECT_EQ(VorPersistMetaClass(), nullptr);
-  CVorSwizzler object(new CVorPersist);
-  VorGetObjectOfClass(object, kVorPersistID, nullptr);
-  EXPECT_EQ(object, nullptr);
-  VorSetClassMembers(nullptr, nullptr);  // nothing to do
+  CVorSwizzler object;
+  TVorSwizzler<CVorIterator> iterator;
+  const char* registry = "The metaclass registry is not started!";
+  const char* tables = "The metaclass tables are not started!";
+  const std::vector<std::pair<std::function<void()>, const char*>> calls = {
+      {[] { VorFindMetaClass(kVorPersistID, nullptr); }, registry},
+      {[] { VorPersistMetaClass(); }, registry},
+      {[&] { VorGetObjectOfClass(object, kVorPersistID, nullptr); }, registry},
+      {[] { VorSetClassMembers(nullptr, nullptr); }, registry},
+      {[] { VorMetaClassIsA(nullptr, kVorPersistID); }, registry},
+      {[] { VorNewMetaClassTable(); }, tables},
+      {[] { VorReleaseMetaClassTable(nullptr); }, tables},
+      {[] { VorTableRegisterMeta(nullptr, nullptr); }, tables},
+      {[] { VorTableUnregisterMeta(nullptr, nullptr); }, tables},
+      {[] { VorTableFindByID(nullptr, 1); }, tables},
+      {[] { VorTableFindByName(nullptr, "x"); }, tables},
+      {[] { VorTableSort(nullptr); }, tables},
+      {[] { VorTableAddIndex(nullptr, 1, nullptr, false); }, tables},
+      {[] { VorTableRemoveIndexByID(nullptr, 1, kVorNullTag, false, 0); }, tables},
+      {[&] { VorTableIterator(nullptr, iterator, nullptr, true); }, tables},
+      {[&] { VorClassIterator(iterator, nullptr, 0, 0, 0, 0x82); }, tables},
+  };
+  for (const auto& call : calls) EXPECT_EQ(VorFailureMessage(call.first), call.second);
+  VorGetMetaClassSeams() = saved;
+}
+
+TEST(VorMetaClassSeams, AskingAMetaclassAboutItselfFailsClearlyWithoutTheRegistry) {
+  VorMetaClassSeams saved = VorGetMetaClassSeams();
+  VorGetMetaClassSeams() = VorMetaClassSeams{};
+  int standIn = 0;
+  auto* meta = reinterpret_cast<const CVorMetaClassBase*>(&standIn);
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassMemberDataType(meta, 1); }),
+            "The metaclass registry is not started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassMemberName(meta, 1); }),
+            "The metaclass registry is not started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassName(meta); }),
+            "The metaclass registry is not started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassFirstIndexID(meta); }),
+            "The metaclass registry is not started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassKeyManager(meta); }),
+            "The metaclass registry is not started!");
   VorGetMetaClassSeams() = saved;
 }
 

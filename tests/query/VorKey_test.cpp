@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/VorMetaClassSeams.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTypeMember.h"
 #include "query/VorAndKey.h"
+#include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "tests/query/support/VorKeyTestSupport.h"
@@ -167,10 +173,32 @@ TEST_F(VorKeyTest, GetKeyMakesTheTypedKeyOfTheMembersType) {
   // A member type without a typed key class yields no key.
   EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x94C00001u, kVorLongType, &expected, 2));
   EXPECT_EQ(key, nullptr);
-  // A tag without its own type needs the class's members, which the
-  // objects layer will look up.
-  VorExpectFails([&] { CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x00000004u, kVorLongType, &expected, 2); },
-                 "Member types of classes cannot be found yet!");
+  // A tag without its own type takes the type of the class's member; a
+  // class the registry does not know gives no key.
+  key = new CVorIDKey(3);  // emptied by the call
+  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, 0xC7000004u, 0x00000004u, kVorLongType, &expected, 2));
+  EXPECT_EQ(key, nullptr);
+}
+
+// A class registered globally with a Long member under a four-character tag.
+TEST(VorKeyFactory, GetKeyTakesTheTypeOfTheClassMember) {
+  CVorRecordMember* record =
+      new CVorRecordMember(new TVorTypeMember<PVorLongType>(0, 0x00000004u, "Count"), 0xC7000004u, "Thing");
+  {
+    CVorMetaSwizzler holder;  // leaves the global table at the end
+    holder.setObject2(new CVorMetaClass(0xC7000004u, 0, "Thing", record, nullptr, nullptr, nullptr, false));
+    TVorSwizzler<CVorKey> key;
+    VorLong value = 17;
+    EXPECT_TRUE(CVorKeyBase::GetKey(key, nullptr, 0xC7000004u, 0x00000004u, kVorLongType, &value, 2));
+    auto* typed = dynamic_cast<TVorTypeKey<PVorLongType>*>(key.get());
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->value(), 17);
+    EXPECT_EQ(typed->getTag(), 0x00000004u);
+    EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, 0xC7000004u, 0x00000005u, kVorLongType, &value, 2));
+    EXPECT_EQ(key, nullptr);
+  }
+  EXPECT_EQ(CVorMetaClassBase::GetMeta(0xC7000004u, false), nullptr);
+  delete record;
 }
 
 }  // namespace

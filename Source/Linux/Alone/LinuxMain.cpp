@@ -1,9 +1,14 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
+#include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorClassIterator.h"
+#include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorOrderConvert.h"
 #include "objects/VorPersist.h"
+#include "objects/VorSwizzlerConvert.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
@@ -11,6 +16,8 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "trees/VorIterator.h"
+#include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
 
@@ -62,25 +69,49 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The persistent base's member record (the library's metaclasses join
-  //    here).
+  // 5. The metaclass registry: its seams and its tables; the index trees'
+  //    node records and the seam through which keys test the entries of
+  //    index nodes (the tables search themselves with such a key); the
+  //    persistent base's metaclass, its member record, then the library's
+  //    classes (LinuxClasses.cpp), the global table sorted at the end.
+  VorMetaClassStaticInit();
+  VorMetaClassTableStaticInit();
+  VorClassIteratorStaticInit();
+  VorTreesStaticInit();
+  VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorRegisterLibraryClasses();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
   //    the blob members' factory rows and the empty blob strings.
   VorBlobsStaticInit();
+  // 8. Iterators: the counting callback of the iterators' getCount.
+  VorIteratorStaticInit(1, 0xFFFF);
+  // 9. Swizzlers: the converter's reference pairs and the swizzler members'
+  //    factory rows.
+  VorSwizzlersStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 9. The swizzler pairs and rows go.
+  VorSwizzlersStaticExit();
+  // 8. (the iterators' finalising call does nothing)
+  VorIteratorStaticInit(0, 0xFFFF);
   // 7. The blob seams and rows go, and the empty blob strings.
   VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
   VorKeysStaticExit();
-  // 5. (the library's metaclasses leave here; member records stay until
-  //    the environment's clean-up)
+  // 5. The library's metaclasses leave the global table, which is released;
+  //    the registry's seams go. Member records stay until the
+  //    environment's clean-up.
+  VorUnregisterLibraryClasses();
+  VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
+  VorClassIteratorStaticExit();
+  VorMetaClassTableStaticExit();
+  VorMetaClassStaticExit();
   // 4.
   VorRecyclableStaticExit();
   // 3. The environment stays (see LinuxMain.h).

@@ -1,0 +1,104 @@
+// VorInode.h: CVorInode, the inner node of every tree.
+//
+// An inner node holds no keys: each of its up to 32 entries (trees/
+// VorInodeEntry.h) is a child node's file mark and, while the child is
+// loaded, a counted reference to it. A search decides which child to enter
+// by descending into children and comparing the key with leaf entries
+// (findEntry probes the first and last child, then bisects the others).
+//
+// Class ID 0x81000080, metaclass "CVorInode" (superclass 0x80000000, the
+// collection key manager). Fields after CVorTnode's: 32 entries, of which
+// the first Entry Count are in use, in key order of their subtrees.
+//
+// Invariants:
+//   - a loaded child's parent is this node and its ID its entry index
+//     (updateEntry keeps both);
+//   - in a stored tree an entry's Mark is its child's file mark (add,
+//     commit and convert copy it whenever it is given or changes);
+//   - Fruit Count is the sum of the children's fruit counts;
+//   - a node taken out of its tree by collapse has ID -1 and no parent;
+//     commit and purge leave it alone.
+//
+// Stored form (through the member list): the persistent-object part,
+// "Entry Count", "Fruit Count", then "Entry" (tag 'VNet', list of Entry
+// Count inner-node entries, room for 32 kept in the file).
+#ifndef VOR_TREES_VORINODE_H
+#define VOR_TREES_VORINODE_H
+
+#include "trees/VorInodeEntry.h"
+#include "trees/VorTnode.h"
+
+class CVorInode : public CVorTnode {
+ public:
+  static constexpr VorLong kCapacity = 32;
+
+  CVorInode();
+  ~CVorInode() noexcept(false) override;
+
+  // The factory of the metaclass: an empty inner node into `result`.
+  static void New(CVorSwizzler& result);
+  // As New; with a database the node is added to it (it gets a mark).
+  static void GetOne(TVorSwizzler<CVorInode>& node, const CVorDatabase* database);
+  // The class record: the inner-node entry list after "Entry Count" and
+  // "Fruit Count".
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
+
+  // --- the persistent object ----------------------------------------------------
+  VorClassID getClassID() const override { return kInodeClassID; }
+  CVorRecordMember** getMembers() const override { return &FMembers; }
+  bool purge(CVorSwizzler& holder, VorLong* budget) const override;
+  VorLong getChildOffset(const CVorPersistBase* child) const override;
+  bool commit(CVorContainerStream* stream, bool force, bool move, bool deep) override;
+  VorLong forgetChildren(VorLong index) const override;
+  bool add(CVorDatabase* database) override;
+  void remove(CVorDatabase* database) override;
+  bool revert(CVorDatabase* database) override;
+  VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
+                   VorLong value) override;
+  VorMark convert(CVorFormat* from, CVorFormat* to) override;
+
+  // --- the collection -------------------------------------------------------------
+  void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const override;
+  void findEntry(TVorSwizzler<CVorCollection>& node, const CVorKey* key, VorLong& index,
+                 VorLong* side, VorLong* match, CVorPersistGate* gate) const override;
+  VorLong getEntryPosition(VorLong index, bool forward) const override;
+  EVorEntry* getEntry(VorLong index) override;
+  void getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
+  void getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
+  VorLong getMaxCount() const override { return kCapacity; }
+  void getNextChild(TVorSwizzler<CVorCollection>& child, VorLong index) const override;
+  void getPrevChild(TVorSwizzler<CVorCollection>& child, VorLong index) const override;
+  // Puts the node `object` under this one at `index` (it loses the root
+  // flag).
+  void insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) override;
+  void removeTemps(bool flag) override;
+  // The slot takes the source's child (moved, not copied) and Mark; the
+  // child's parent and ID follow.
+  void updateEntry(VorLong index, const EVorEntry* entry) override;
+
+  // --- inner-node operations ----------------------------------------------------------
+  void collapse(CVorDoDBVerb& verb) override;
+  void combine(CVorDoDBVerb& verb, VorLong childIndex) override;
+  void addEntry(CVorDoDBVerb& verb, VorLong childIndex, VorLong position, const EVorEntry* entry,
+                const CVorPersistBase* object) override;
+
+  // The child at `index` (read when needed), then its own findEntry with
+  // the same arguments: one probe is a descent to a leaf.
+  void getEntryByIndex(TVorSwizzler<CVorCollection>& node, const CVorKey* key, VorLong& index,
+                       VorLong* side, VorLong* match, CVorPersistGate* gate) const;
+  // The loaded child at `index` without reading it (null when not loaded).
+  CVorCollection* loadedChild(VorLong index) const;
+  VorMark getChildMark(VorLong index) const { return fEntries[index].fMark; }
+
+  static CVorRecordMember* FMembers;
+
+ private:
+  // The child at `index` as a collection (read when needed).
+  void child(TVorSwizzler<CVorCollection>& node, VorLong index) const;
+
+  mutable EVorInodeEntry fEntries[kCapacity];
+
+  friend struct CVorNodeOffsets;
+};
+
+#endif  // VOR_TREES_VORINODE_H

@@ -1,0 +1,46 @@
+// VorInodeEntry.h: EVorInodeEntry, the child entry of an inner node.
+//
+// Fields, in order:
+//   Mark  unsigned 32-bit file mark of the child node; 0 while the child
+//         has never been stored
+//   Node  counted reference to the child while it is in memory, else null
+//
+// Stored through its record (CreateMetadata): "Mark" (mark member, tag
+// 0xF2C00000: 4 bytes, or 8 with the upper half 0 at mark level above 4,
+// on container streams only) and "Node" (tag 0x01C10000, never stored).
+// A child lives in one entry only: the node's updateEntry moves the
+// reference out of the source entry. The hash node reuses the record.
+#ifndef VOR_TREES_VORINODEENTRY_H
+#define VOR_TREES_VORINODEENTRY_H
+
+#include "runtime/VorSwizzler.h"
+#include "runtime/VorTypes.h"
+#include "trees/VorEntry.h"
+
+class CVorCollection;
+class CVorRecordMember;
+
+struct EVorInodeEntry : EVorEntry {
+  static constexpr VorTag kMarkTag = 0xF2C00000u;
+  static constexpr VorTag kNodeTag = 0x01C10000u;
+
+  EVorInodeEntry() = default;
+  EVorInodeEntry(const EVorInodeEntry&) = delete;
+  EVorInodeEntry& operator=(const EVorInodeEntry&) = delete;
+  // A loaded child loses its parent link and is released.
+  ~EVorInodeEntry() noexcept(false);
+
+  // No child loaded: true. A loaded child with a Mark: the child's purge
+  // with this entry's reference. A loaded child never stored (Mark 0) stays
+  // loaded, since it could not be read back: false.
+  bool purge(VorLong* budget) const;
+
+  // "Mark", "Node" in front of the members of `more`.
+  static CVorRecordMember* CreateMetadata(VorLong offset, VorTag tag, const char* name,
+                                          CVorRecordMember* more);
+
+  VorMark fMark = 0;
+  mutable TVorSwizzler<CVorCollection> fNode;
+};
+
+#endif  // VOR_TREES_VORINODEENTRY_H
