@@ -12,6 +12,7 @@
 #include "storage/VorFilter.h"
 #include "tests/trees/support/VorTreeTestSupport.h"
 #include "trees/VorIDList.h"
+#include "trees/VorInode.h"
 
 namespace {
 
@@ -150,6 +151,41 @@ TEST_F(VorHeadTest, ARootMovedUnderANewRootKeepsItsTree) {
   std::vector<VorObjectID> ids;
   for (VorObjectID id = 1; id <= 40; ++id) ids.push_back(id);
   EXPECT_EQ(tree.check(ids), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VorHeadTest, AHeadInsertionSplitsWithTheOwnersDatabase) {
+  VorTreeHarness tree(&database, database.handle(), CVorIDList::kClassID);
+  for (VorObjectID id = 1; id <= 32; ++id) tree.insert(id);
+  TVorSwizzler<CVorCollection> root = tree.root();
+  ASSERT_EQ(root->getCount(), 32);
+  TVorSwizzler<CVorPersist> object(new CVorPersist);
+  object->setID(33);
+  tree.head.insertEntry(&database, object, root, 32, CVorIDList::kClassID);
+  auto* inner = static_cast<CVorInode*>(tree.root().get());
+  ASSERT_EQ(inner->getCount(), 2);
+  // The new root and the split-off sibling have file space.
+  EXPECT_NE(inner->getMark(), 0u);
+  EXPECT_NE(inner->loadedChild(1)->getMark(), 0u);
+  EXPECT_EQ(inner->getChildMark(1), inner->loadedChild(1)->getMark());
+  EXPECT_EQ(VorClassID(inner->getID()), CVorIDList::kClassID);
+}
+
+TEST_F(VorHeadTest, PurgingAHeadKeepsARootThatWasNeverStored) {
+  TVorSwizzler<CVorPersist> owner(new CVorPersist);
+  EVorHead head;
+  TVorSwizzler<CVorIDList> root(new CVorIDList);
+  head.setRoot(root, CVorIDList::kClassID, owner, 0);
+  CVorCollection* loaded = root.get();
+  root = nullptr;  // the head holds it alone
+  VorLong budget = 1000;
+  EXPECT_FALSE(head.purge(&budget));
+  EXPECT_EQ(head.getLoadedRoot(), loaded);
+  head.setRoot(nullptr, CVorIDList::kClassID, owner, 0);
+  EXPECT_TRUE(head.purge(&budget));  // nothing loaded
 }
 
 }  // namespace
