@@ -10,6 +10,7 @@
 #include "objects/VorPersistGate.h"
 #include "runtime/VorError.h"
 #include "runtime/VorFocus.h"
+#include "trees/VorHead.h"
 #include "trees/VorCollection.h"
 
 VorLong CVorIteratorBase::FID = 0;
@@ -30,16 +31,6 @@ bool IsLeafNode(const CVorCollection* node) { return node->isLeaf(); }
 
 bool IsRootNode(const CVorCollection* node) { return node->isRoot(); }
 
-// The root of the tree under `head` as it is (none is made).
-void RootOfHead(TVorSwizzler<CVorCollection>& root, EVorHead* head, VorLong treeClassID,
-                CVorParent* owner, VorTag tag) {
-  (void)root;
-  (void)head;
-  (void)treeClassID;
-  (void)owner;
-  (void)tag;
-  VorFail("Iterators cannot open tree heads yet!");
-}
 
 // The last index of a leaf, 0 for an empty one (which holds no entry).
 VorLong LastIndex(const CVorCollection* leaf) { return std::max<VorLong>(leaf->getCount() - 1, 0); }
@@ -98,7 +89,8 @@ CVorIteratorBase::CVorIteratorBase(EVorHead* head, VorLong treeClassID, CVorPare
   try {
     if (head != nullptr && owner != nullptr) {
       TVorSwizzler<CVorCollection> root;
-      RootOfHead(root, head, treeClassID, owner, tag);
+      CVorPersistGate gate(kVorGateFind);
+      head->getRoot(root, VorClassID(treeClassID), owner, false, VorLong(tag), &gate);
       if (root != nullptr) {
         TVorSwizzler<CVorCollection> leaf;
         if (forward) {
