@@ -69,3 +69,20 @@ CVorDatabase*& VorTargetDatabase() {
   static CVorDatabase* target = nullptr;
   return target;
 }
+
+void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
+                           VorLong limit) {
+  VorSeamEntry(VorGetDatabaseSeams().findObject, "Databases cannot find objects yet!")(database, result,
+                                                                               select, limit);
+}
+
+void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
+                            const CVorSelect* select, bool forward, VorLong limit, bool addQuery) {
+  VorSeamEntry(VorGetDatabaseSeams().getIterator, "Databases cannot give iterators yet!")(
+      database, iterator, select, forward, limit, addQuery);
+}
+
+VorULong VorDatabaseFileVersion(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().fileVersion, "Databases cannot give their version yet!")(
+      database);
+}

@@ -22,7 +22,12 @@ class CVorContainerStream;
 class CVorDatabase;
 class CVorFormat;
 class CVorMetaClassTable;
+class CVorIterator;
 class CVorPersistBase;
+class CVorSelect;
+class CVorSwizzler;
+template <class T>
+class TVorSwizzler;
 
 struct VorDatabaseSeams {
   // CVorDatabaseBase::objectChanged: a reported change kind (0 reverted,
@@ -55,6 +60,20 @@ struct VorDatabaseSeams {
   void (*unindexObject)(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
   // The database's own metaclass table (a copy of the global one).
   CVorMetaClassTable* (*metaClassTable)(const CVorDatabase* database);
+  // CVorDatabaseBase::findObject (selection form): puts the first object
+  // the selection picks into `result`, or empties it; `limit` is the value
+  // handed to the walk's callbacks (-1 when the caller has none). May throw
+  // the code "notf".
+  void (*findObject)(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
+                     VorLong limit);
+  // CVorDatabaseBase::getIterator (selection form): an iterator over the
+  // objects the selection picks, in the direction given; `addQuery` lets a
+  // temporary query be added to the database when no index has the order.
+  void (*getIterator)(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
+                      const CVorSelect* select, bool forward, VorLong limit, bool addQuery);
+  // The file version of the database (0x5FF or lower: an old-format file,
+  // whose class IDs are the old numbering).
+  VorULong (*fileVersion)(CVorDatabase* database);
 };
 
 // The process-wide table, every entry null until the database layer
@@ -81,5 +100,10 @@ CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database);
 // none (the entries then look in their node's own database). Process-wide;
 // users save it, set it and put it back on every way out.
 CVorDatabase*& VorTargetDatabase();
+void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
+                           VorLong limit);
+void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
+                            const CVorSelect* select, bool forward, VorLong limit, bool addQuery);
+VorULong VorDatabaseFileVersion(CVorDatabase* database);
 
 #endif  // VOR_OBJECTS_VORDATABASESEAMS_H

@@ -62,29 +62,10 @@ void CVorMember::readObject(void*, CVorStream*, CVorPersistBase*) {}
 
 void CVorMember::writeObject(const void*, CVorStream*) {}
 
-// The relations by value wait for the layer that relates objects; until
-// then nothing is related (see the header comment).
-bool CVorMember::adopt(void*, CVorPersistBase*, CVorPersistBase*) { return false; }
-
 VorULong CVorMember::doUntil(CVorSwizzler& result, void*, VorDoUntilFunc, void*, bool, VorLong) {
   if (result != nullptr) result = nullptr;
   return 0;
 }
-
-void CVorMember::getIterator(TVorSwizzler<CVorIterator>& iterator, const void*,
-                             const CVorPersistBase*, const CVorSelect*, bool, VorLong) const {
-  iterator.assign(nullptr);
-}
-
-void CVorMember::getRelative(CVorSwizzler& result, const void*, CVorPersistBase* owner) const {
-  // Without a database the reference is left as it was; with one, nothing
-  // is found.
-  if (owner != nullptr && owner->getDatabase() != nullptr && result != nullptr) result = nullptr;
-}
-
-VorLong CVorMember::getRelativeCount(const void*, CVorPersistBase*) const { return 0; }
-
-bool CVorMember::orphan(void*, CVorPersistBase*, CVorPersistBase*, bool) { return false; }
 
 bool CVorMember::orphanAll(void* object, CVorPersistBase* owner, bool direct) {
   return orphan(object, owner, nullptr, direct);

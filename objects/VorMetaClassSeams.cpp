@@ -3,6 +3,8 @@
 
 #include "runtime/VorSeam.h"
 
+#include "runtime/VorSwizzler.h"
+
 VorMetaClassSeams& VorGetMetaClassSeams() {
   // Constant-initialised: every entry null before any start-up code runs.
   static VorMetaClassSeams seams = {};
@@ -77,4 +79,29 @@ void VorTableIterator(const CVorMetaClassTable* table, TVorSwizzler<CVorIterator
 void VorClassIterator(TVorSwizzler<CVorIterator>& result, const CVorDatabase* database,
                       VorULong selection, VorClassID classID, VorULong typeMask, VorULong family) {
   VorSeamEntry(Seams().classIterator, kNoTables)(result, database, selection, classID, typeMask, family);
+}
+
+VorDataType VorMetaClassMemberDataType(const CVorMetaClassBase* metaClass, VorTag tag) {
+  return VorSeamEntry(VorGetMetaClassSeams().memberDataType,
+                      "Metaclasses cannot give the types of their members yet!")(metaClass, tag);
+}
+
+const char* VorMetaClassMemberName(const CVorMetaClassBase* metaClass, VorTag tag) {
+  return VorSeamEntry(VorGetMetaClassSeams().memberName,
+                      "Metaclasses cannot give the names of their members yet!")(metaClass, tag);
+}
+
+const char* VorMetaClassName(const CVorMetaClassBase* metaClass) {
+  return VorSeamEntry(VorGetMetaClassSeams().className, "Metaclasses cannot give their names yet!")(
+      metaClass);
+}
+
+VorClassID VorMetaClassFirstIndexID(const CVorMetaClassBase* metaClass) {
+  return VorSeamEntry(VorGetMetaClassSeams().firstIndexID,
+                      "Metaclasses cannot give their indexes yet!")(metaClass);
+}
+
+VorMetaKeyManager VorMetaClassKeyManager(const CVorMetaClassBase* metaClass) {
+  return VorSeamEntry(VorGetMetaClassSeams().keyManager,
+                      "Metaclasses cannot give their key managers yet!")(metaClass);
 }

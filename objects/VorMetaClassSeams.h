@@ -9,6 +9,17 @@
 // from the ordered start-up routine (Source/Linux/Alone/LinuxMain.cpp);
 // tests install a small registry double and put the table back afterwards.
 //
+// While an entry is null the registry behaves as one in which no class is
+// registered: VorFindMetaClass and VorPersistMetaClass answer null,
+// VorGetObjectOfClass leaves its reference empty, VorSetClassMembers has
+// nothing to do and VorMetaClassIsA answers false. That is what every
+// caller already handles for a class ID that names no class, so nothing
+// here fails. The entries that ask a metaclass about itself (its members'
+// data types and names, its name, its first index, its key manager) are
+// only ever called with a metaclass that findByID answered; when one of
+// them is still null then, the call fails clearly ("Metaclasses cannot
+// <do that> yet!", VorFail) rather than answer as if the class had nothing.
+//
 // The first five entries are the registry as the layers below the
 // metaclasses call it; the metaclass layer (objects/VorMetaClass.h) fills
 // them at start-up. The entries after them are the operations of the
@@ -22,6 +33,7 @@
 
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
+#include "types/VorTypeCodes.h"
 
 class CVorDatabase;
 class CVorIndex;
@@ -31,6 +43,12 @@ class CVorMetaClass;
 class CVorMetaClassBase;
 class CVorMetaClassTable;
 class CVorRecordMember;
+
+// The key manager of a node class: asked with a selector ('vgky', 'vgek',
+// 'vcsp') to build a key into `result` (CVorPersistBase::KeyManager has this
+// form).
+typedef void (*VorMetaKeyManager)(void* result, VorULong selector, const void* subject,
+                                  const void* a, const void* b);
 
 struct VorMetaClassSeams {
   // The metaclass of a class ID in the database's own table, or in the
@@ -76,6 +94,21 @@ struct VorMetaClassSeams {
   // matches: selection flags, class ID, type mask, family byte.
   void (*classIterator)(TVorSwizzler<CVorIterator>& result, const CVorDatabase* database,
                         VorULong selection, VorClassID classID, VorULong typeMask, VorULong family);
+
+  // The data type of the class's member with the tag
+  // (CVorMetaClassBase::getMemberDataType); 0x00C0 when it has none.
+  VorDataType (*memberDataType)(const CVorMetaClassBase* metaClass, VorTag tag);
+  // The name of the class's member with the tag (getMemberName); null when
+  // it has none.
+  const char* (*memberName)(const CVorMetaClassBase* metaClass, VorTag tag);
+  // The class's name.
+  const char* (*className)(const CVorMetaClassBase* metaClass);
+  // The index ID of the class's first index description; 0 when the class
+  // has no index.
+  VorClassID (*firstIndexID)(const CVorMetaClassBase* metaClass);
+  // The key manager the metaclass holds, or, when it holds none, the one
+  // calcKeyManager() finds; null when there is none.
+  VorMetaKeyManager (*keyManager)(const CVorMetaClassBase* metaClass);
 };
 
 // The process-wide table, every entry null until the metaclass layer
@@ -87,6 +120,12 @@ void VorGetObjectOfClass(CVorSwizzler& object, VorClassID classID, const CVorDat
 CVorMetaClassBase* VorPersistMetaClass();
 void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record);
 bool VorMetaClassIsA(const CVorMetaClassBase* metaClass, VorClassID classID);
+// These take a metaclass the registry answered (never null).
+VorDataType VorMetaClassMemberDataType(const CVorMetaClassBase* metaClass, VorTag tag);
+const char* VorMetaClassMemberName(const CVorMetaClassBase* metaClass, VorTag tag);
+const char* VorMetaClassName(const CVorMetaClassBase* metaClass);
+VorClassID VorMetaClassFirstIndexID(const CVorMetaClassBase* metaClass);
+VorMetaKeyManager VorMetaClassKeyManager(const CVorMetaClassBase* metaClass);
 
 // The table operations; each fails clearly while its entry is null.
 CVorMetaClassTable* VorNewMetaClassTable();

@@ -253,14 +253,6 @@ bool CVorPersistBase::setDifferentValue(VorTag tag, VorTypeCode type, const void
   return changed;
 }
 
-bool CVorPersistBase::adopt(VorTag, CVorPersistBase*) { return false; }
-
-void CVorPersistBase::getRelative(CVorSwizzler& result, VorTag) const {
-  if (result != nullptr) result = nullptr;
-}
-
-VorLong CVorPersistBase::getRelativeCount(VorTag) const { return 0; }
-
 VorDataType CVorPersistBase::getTagDataType(VorTag tag) const {
   return members()->getEmbeddedTagDataType(tag);
 }
@@ -281,8 +273,6 @@ CVorMember* CVorPersistBase::getMemberInfoByTag(VorTag& tag,
 }
 
 VorTag CVorPersistBase::getTag(VorULong& index) const { return members()->getEmbeddedTag(index); }
-
-void CVorPersistBase::getUniqueKey(TVorSwizzler<CVorKey>&) {}
 
 void* CVorPersistBase::getValueInfo(VorTag tag, VorTypeCode& type) {
   TVorSwizzler<CVorPersistBase> holder;

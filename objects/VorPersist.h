@@ -76,11 +76,19 @@
 // every persistent object can be one: locations and tree nodes derive from
 // this class directly.
 //
-// What belongs to later layers answers "nothing" until they supply it: the
-// relations (adopt, getRelative, getRelativeCount: the layer that relates
-// objects by value) and getUniqueKey (the metaclasses and their key
-// managers). invert does nothing in the base: classes with inverted indexes
-// replace it.
+// Fields are also reached by tag: values are read and written in any type
+// (converted on the way), a stored object leaves and re-enters the indexes
+// ordered by a changed tag, and objects related through reference members
+// are adopted, orphaned, found and visited (objects/VorPersistValues.cpp).
+// The statics find objects in a database by selection or by ID and make new
+// objects of a class by class ID; metaclass lookups go through objects/
+// VorMetaClassSeams.h, database lookups through objects/VorDatabaseSeams.h,
+// keys through objects/VorTypedKeySeams.h. invert does nothing in the base:
+// classes with inverted indexes replace it.
+//
+// clone keeps the source's ID (database conversion relies on it): a caller
+// who adds a clone to the database the source lives in must first reset its
+// ID (setID(0)), or the two objects claim one ID.
 //
 // Single-threaded. The busy bit guards against re-entrant commit and purge
 // on the one thread, not against other threads.
@@ -96,9 +104,12 @@
 
 class CVorContainerStream;
 class CVorFormat;
+class CVorIterator;
 class CVorKey;
+class CVorMetaClassBase;
 class CVorOrder;
 class CVorRecordMember;
+class CVorSelect;
 class CVorStream;
 class CVorString;
 
@@ -186,9 +197,11 @@ class CVorPersistBase : public CVorParent {
   // indexes before and re-enters them after (also when the member throws).
   // False without such a member.
   virtual bool setValue(VorTag tag, VorTypeCode type, const void* value);
-  // Relations: the layer that relates objects by value supplies them; until
-  // then adopt answers false, getRelative empties the reference and
-  // getRelativeCount answers 0.
+  // Relations through the member with the tag (objects/VorMember.h): adopt
+  // ties the member to `related` and getRelative answers the related object
+  // (the reference is emptied without such a member); getRelativeCount
+  // answers how many there are (0 without a member). adopt answers false
+  // without a member or when this object is in no database.
   virtual bool adopt(VorTag tag, CVorPersistBase* related);
   virtual void getRelative(CVorSwizzler& result, VorTag tag) const;
   virtual VorLong getRelativeCount(VorTag tag) const;
@@ -204,9 +217,9 @@ class CVorPersistBase : public CVorParent {
   // The tag of member number `index` of the record (see
   // CVorRecordMember::getEmbeddedTag).
   virtual VorTag getTag(VorULong& index) const;
-  // The key under which the object is filed in its class's first index;
-  // the metaclasses and their key managers supply it; until then the
-  // reference is left empty.
+  // The key under which the object is filed in its class's first index,
+  // built by the key manager of that index's node class; left empty for a
+  // class without index or without metaclass.
   virtual void getUniqueKey(TVorSwizzler<CVorKey>& key);
   // Like getValuePtr; `type` comes back as the member's own type code.
   virtual void* getValueInfo(VorTag tag, VorTypeCode& type);
@@ -262,6 +275,65 @@ class CVorPersistBase : public CVorParent {
   virtual VorLong incrementUseCnt();
   // The address of the class's static member record.
   virtual CVorRecordMember** getMembers() const;
+
+  // --- relations, keys and lookup (not virtual) --------------------------------------
+  // Unties the member with the tag (the null tag: the whole member record)
+  // from `related` (null: from whatever it is tied to); `direct` resets
+  // without marking this object changed. False without a member or without
+  // a database.
+  bool orphan(VorTag tag, CVorPersistBase* related, bool direct);
+  // Unties every member of a stored object in a database; false otherwise.
+  bool orphanAll();
+  // An iterator over the objects related through the member with the tag
+  // (the tag must name a member; without one the iterator is emptied):
+  // picked by `select` (null: any class, deep), by the member's relative
+  // class and subclasses, or by those with a key and an order.
+  void getIterator(TVorSwizzler<CVorIterator>& iterator, VorTag tag, const CVorSelect* select,
+                   bool forward, VorLong limit) const;
+  void getIterator(TVorSwizzler<CVorIterator>& iterator, VorTag tag, bool forward,
+                   VorLong limit) const;
+  void getIterator(TVorSwizzler<CVorIterator>& iterator, VorTag tag,
+                   const TVorSwizzler<CVorKey>& key, const CVorOrder* order, bool forward,
+                   VorLong limit) const;
+  // A key that selects the objects whose member with the tag equals this
+  // object's (the reference is left as it is without such a member).
+  void getTagKey(TVorSwizzler<CVorKey>& key, VorTag tag) const;
+  // The metaclass of the object's class in `database` (null: the object's
+  // own database, the global registry without one); null when none.
+  CVorMetaClassBase* getMetaClass(const CVorDatabase* database) const;
+  // The class's name, the empty text without metaclass.
+  void getClassName(CVorString& name) const;
+  // A new, empty object of the same class (made in `database`'s registry,
+  // or the object's own); a stored object's fellow is added to `database`
+  // at once when one is given.
+  void getAnother(CVorSwizzler& result, CVorDatabase* database) const;
+  // A new object of the same class holding this object's values (see the
+  // header comment about its ID).
+  void clone(CVorSwizzler& result) const;
+
+  // The first object the selection picks, into `result` (emptied when
+  // none; may throw "notf"). Without a database the reference is emptied.
+  static void Find(CVorSwizzler& result, CVorDatabase* database, const CVorSelect* select,
+                   VorLong limit);
+  static void Find(CVorSwizzler& result, CVorDatabase* database, VorClassID classID, bool deep,
+                   const TVorSwizzler<CVorKey>& key, VorLong limit);
+  // The object with the ID (0: none, no search) by an ID key.
+  static void FindByID(CVorSwizzler& result, CVorDatabase* database, VorClassID classID,
+                       VorObjectID id, bool deep, VorLong limit);
+  // A new object of the class (the database's registry, else the global
+  // one); empty without metaclass or factory.
+  static void GetByClassID(CVorSwizzler& result, VorClassID classID, const CVorDatabase* database);
+  // Types, names and keys of a class's members by tag: a tag that carries
+  // its data type (bit 23 set) answers from itself; others ask the class's
+  // metaclass (0 or 0x00C0 without one).
+  static VorTypeCode GetTagType(const CVorDatabase* database, VorClassID classID, VorTag tag);
+  static VorDataType GetTagDataType(const CVorDatabase* database, VorClassID classID, VorTag tag);
+  static bool GetTagName(const CVorDatabase* database, VorClassID classID, VorTag tag,
+                         CVorString& name);
+  // An equality key without value for the member of the class (emptied
+  // without metaclass).
+  static void GetTagKey(TVorSwizzler<CVorKey>& key, const CVorDatabase* database,
+                        VorClassID classID, VorTag tag);
 
   // --- values, members and uses (not virtual) -------------------------------------
   // setValue through the member's setDifferentValue; answers whether the

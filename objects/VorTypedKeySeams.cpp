@@ -1,5 +1,13 @@
-// VorTypedKeySeams.cpp: typed selection keys as the members see them.
+// VorTypedKeySeams.cpp: selection keys as the persistent objects see them.
 #include "objects/VorTypedKeySeams.h"
+
+#include "runtime/VorSeam.h"
+
+namespace {
+
+constexpr const char* kNoKeys = "Keys cannot be made yet!";
+
+}  // namespace
 
 VorTypedKeySeams& VorGetTypedKeySeams() {
   // Constant-initialised: null before any start-up code runs.
@@ -10,4 +18,34 @@ VorTypedKeySeams& VorGetTypedKeySeams() {
 CVorKey* VorMakeTypedKey(uint8_t typeCode, VorTag tag, const void* value) {
   auto makeTypedKey = VorGetTypedKeySeams().makeTypedKey;
   return makeTypedKey == nullptr ? nullptr : makeTypedKey(typeCode, tag, value);
+}
+
+CVorKey* VorMakeIDKey(VorObjectID id, bool clearNoValue) {
+  auto makeIDKey = VorGetTypedKeySeams().makeIDKey;
+  return makeIDKey == nullptr ? nullptr : makeIDKey(id, clearNoValue);
+}
+
+void VorHoldIDKey(TVorSwizzler<CVorKey>& holder, VorObjectID id, bool clearNoValue) {
+  const VorTypedKeySeams& seams = VorGetTypedKeySeams();
+  CVorKey* key = VorSeamEntry(seams.makeIDKey, kNoKeys)(id, clearNoValue);
+  VorSeamEntry(seams.holdKey, kNoKeys)(holder, key);
+}
+
+bool VorGetKeyByClassID(TVorSwizzler<CVorKey>& result, VorClassID classID, VorTag tag,
+                        const void* value, VorLong operation) {
+  return VorSeamEntry(VorGetTypedKeySeams().getKeyByClassID, kNoKeys)(result, classID, tag, value,
+                                                                      operation);
+}
+
+void* VorKeyValuePtr(const TVorSwizzler<CVorKey>& key, uint8_t typeCode) {
+  return VorSeamEntry(VorGetTypedKeySeams().keyValuePtr, kNoKeys)(key, typeCode);
+}
+
+void VorSetKeyTag(const TVorSwizzler<CVorKey>& key, VorTag tag) {
+  VorSeamEntry(VorGetTypedKeySeams().setKeyTag, kNoKeys)(key, tag);
+}
+
+void VorMakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& first,
+                   const TVorSwizzler<CVorKey>& second) {
+  VorSeamEntry(VorGetTypedKeySeams().makeAndKey, kNoKeys)(result, first, second);
 }

@@ -4,6 +4,7 @@
 
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorOrder.h"
+#include "objects/VorPersist.h"
 #include "objects/VorTypeTraits.h"
 #include "runtime/VorError.h"
 
@@ -83,10 +84,9 @@ bool CVorKeyBase::GetByClassID(TVorSwizzler<CVorKey>& result, VorClassID classID
   return result->setValue(VorTypeCode((classID >> 16) & 0xFF), value);
 }
 
-bool CVorKeyBase::GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase*, VorClassID, VorTag tag,
-                         VorTypeCode type, const void* value, VorLong operation) {
-  if ((tag & 0x00800000u) == 0) VorFail("Member types of classes cannot be found yet!");
-  VorTypeCode memberType = VorTypeCode(tag >> 24);
+bool CVorKeyBase::GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase* database, VorClassID classID,
+                         VorTag tag, VorTypeCode type, const void* value, VorLong operation) {
+  VorTypeCode memberType = CVorPersistBase::GetTagType(database, classID, tag);
   GetByClassID(result, VorTypedKeyClassID(memberType), tag, nullptr, operation);
   if (result == nullptr || value == nullptr) return false;
   return result->setValue(type, value);

@@ -54,6 +54,41 @@ void ClearPools() {
   TVorTypeKey<PVorGuidType>::FPool.clear();
 }
 
+// The entries through which the persistent objects make and fill keys
+// (objects/VorTypedKeySeams.h).
+CVorKey* MakeIDKey(VorObjectID id, bool clearNoValue) {
+  CVorIDKey* key = new CVorIDKey(id);
+  if (clearNoValue) key->setFlag(kVorKeyNoValue, false);
+  return key;
+}
+
+void HoldKey(TVorSwizzler<CVorKey>& holder, CVorKey* key) { holder = key; }
+
+void* KeyValuePtr(const TVorSwizzler<CVorKey>& key, uint8_t typeCode) {
+  return key->getValuePtr(typeCode);
+}
+
+void SetKeyTag(const TVorSwizzler<CVorKey>& key, VorTag tag) { key->setTag(tag); }
+
+void MakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& first,
+                const TVorSwizzler<CVorKey>& second) {
+  CVorAndKey* both = new CVorAndKey;
+  result = both;
+  both->addTerm(first, -1);
+  both->addTerm(second, -1);
+}
+
+void InstallObjectKeySeams(bool on) {
+  VorTypedKeySeams& seams = VorGetTypedKeySeams();
+  seams.makeTypedKey = on ? &VorNewTypedKey : nullptr;
+  seams.makeIDKey = on ? &MakeIDKey : nullptr;
+  seams.holdKey = on ? &HoldKey : nullptr;
+  seams.getKeyByClassID = on ? &CVorKeyBase::GetByClassID : nullptr;
+  seams.keyValuePtr = on ? &KeyValuePtr : nullptr;
+  seams.setKeyTag = on ? &SetKeyTag : nullptr;
+  seams.makeAndKey = on ? &MakeAndKey : nullptr;
+}
+
 }  // namespace
 
 const VorKeyClass* VorKeyClasses(std::size_t* count) {
@@ -66,11 +101,11 @@ void VorKeysStaticInit() {
   stream.keyReads = &VorReadStoredKey;
   stream.keyWrites = &VorWriteRangeBound;
   VorGetContainerStreamSeams().keyFrame = &VorKeyFrameOf;
-  VorGetTypedKeySeams().makeTypedKey = &VorNewTypedKey;
+  InstallObjectKeySeams(true);
 }
 
 void VorKeysStaticExit() {
-  VorGetTypedKeySeams().makeTypedKey = nullptr;
+  InstallObjectKeySeams(false);
   VorGetContainerStreamSeams().keyFrame = nullptr;
   VorStreamSeams& stream = VorGetStreamSeams();
   stream.keyWrites = nullptr;

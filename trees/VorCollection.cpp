@@ -2,11 +2,19 @@
 #include "trees/VorCollection.h"
 
 #include "objects/VorListMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersistGate.h"
+#include "query/VorAndKey.h"
+#include "query/VorIDKey.h"
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
 #include "storage/VorContainerStream.h"
+#include "trees/VorIDIndex.h"
+#include "trees/VorIterator.h"
+#include "trees/VorTempIterator.h"
+#include "trees/VorTnode.h"
+#include "trees/VorTreeRecords.h"
 #include "types/VorType.h"
 
 CVorSemaphore* CVorCollectionBase::getMultiSemaphore() const { return nullptr; }
@@ -235,46 +243,307 @@ void CVorCollection::getRoot(TVorSwizzler<CVorCollection>& root) const {
 void CVorCollection::deleteEntry(CVorDoDBVerb& verb, VorLong index) {
   TVorSwizzler<CVorCollection> hold(this);
   CVorNodeIteratorGate iterators(this);
-  if (fIterators != nullptr) VorFail("Iterators cannot follow deleted entries yet!");
-  reallyDeleteEntry(verb, index);
+  if (fIterators == nullptr) {
+    reallyDeleteEntry(verb, index);
+    return;
+  }
+  TVorSwizzler<CVorCollection> node(this);
+  VorLong at = index;
+  CVorPersistGate busy(kVorGateChange);
+  {
+    // A marker on the doomed entry: when the iterators standing there step
+    // off it and entries shift meanwhile, it is carried along.
+    CVorTempIterator marker(verb.fHead, 0, verb.fOwner, getMultiSemaphore(), VorTag(index), nullptr,
+                            true, -1, false);
+    marker.incRefCount();
+    marker.setNode(this, index);
+    marker.setIndex(index);
+    VorLong stuck = 0;
+    for (CVorIteratorBase* it = fIterators; it != nullptr && stuck == 0;) {
+      CVorIteratorBase* next = it->getNextIterator();
+      if (it != &marker && it->getIndex() == index) stuck = it->deletingEntry();
+      it = next;
+    }
+    if (stuck != 0 || marker.getNode() == nullptr) {
+      CVorIteratorBase::DetachAll(this);
+    } else {
+      node = marker.getNode();
+      at = marker.getIndex();
+      busy.take(node);
+    }
+  }
+  node->reallyDeleteEntry(verb, at);
 }
 
-void CVorCollection::moveEntries(VorLong, CVorCollection*, VorLong, VorLong, VorLong) {
-  VorFail("Trees cannot move entries yet!");
+void CVorCollection::moveEntries(VorLong first, CVorCollection* destination, VorLong to,
+                                 VorLong count, VorLong direction) {
+  if (count <= 0) return;
+  TVorSwizzler<CVorCollection> hold(this);
+  TVorSwizzler<CVorCollection> holdDestination(destination);
+  const VorLong step = direction > 0 ? 1 : -1;
+  auto copy = [&](VorLong i) { destination->updateEntry(to + i, getEntry(first + i)); };
+  auto copyAll = [&](auto&& each) {
+    if (step > 0) {
+      for (VorLong i = 0; i < count; ++i) each(i);
+    } else {
+      for (VorLong i = count - 1; i >= 0; --i) each(i);
+    }
+  };
+  if (destination == this) {
+    copyAll(copy);
+  } else if (isLeaf()) {
+    copyAll(copy);
+    CVorCollection* from = parentNode();
+    CVorCollection* into = destination->parentNode();
+    if (!isRoot() && from != into) {
+      TVorSwizzler<CVorCollection> holdFrom(from), holdInto(into);
+      CVorPersistGate fromGate(from, kVorGateChange);
+      CVorPersistGate intoGate(into, kVorGateChange);
+      if (from != nullptr) from->incrementFruitCount(-count);
+      if (into != nullptr) into->incrementFruitCount(count);
+    }
+  } else {
+    VorLong fruit = 0;
+    copyAll([&](VorLong i) {
+      TVorSwizzler<CVorPersistBase> child;
+      getObject(child, first + i);
+      if (auto* node = dynamic_cast<CVorCollection*>(child.get())) fruit += node->getFruitCount();
+      copy(i);
+    });
+    if (fruit != 0) {
+      incrementFruitCount(-fruit);
+      destination->incrementFruitCount(fruit);
+    }
+  }
+  CVorNodeIteratorGate iterators(this);
+  CVorIteratorBase::MoveIterators(this, first, count, destination, to);
 }
 
-void CVorCollection::removeObject(CVorDoDBVerb&, VorLong, CVorPersistBase*) {
-  VorFail("Trees cannot remove entries yet!");
+void CVorCollection::removeObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) {
+  TVorSwizzler<CVorCollection> hold(this);
+  CVorPersistGate gate(this, kVorGateChange);
+  if (object != nullptr && CVorIndexID::OwnsObjects(getClassID()) && forgetChildren(index) != 0) {
+    TVorSwizzler<CVorPersistBase> holdObject(object);
+    const VorMark mark = object->getMark();
+    if (mark != 0 && mark != VorMark(-1)) {
+      CVorPersistGate objectGate(object, kVorGateChange);
+      object->remove(verb.fDatabase);
+    }
+    object->setParent(nullptr);
+  }
+  deleteEntry(verb, index);
 }
 
-VorULong CVorCollection::findObject(CVorSwizzler&, VorLong, CVorKey*, VorEntryFunc, void*,
-                                    VorLong) const {
-  VorFail("Trees cannot search around an entry yet!");
-  return 0;
+VorULong CVorCollection::findObject(CVorSwizzler& object, VorLong start, CVorKey* key,
+                                    VorEntryFunc test, void* data, VorLong value) const {
+  if (start < 0 || start >= getCount()) return 0;
+  TVorSwizzler<CVorCollection> node(const_cast<CVorCollection*>(this));
+  // Compares entry `index` of `at` and tests a candidate; `side` says
+  // whether the run of matching entries goes on.
+  auto candidate = [&](CVorCollection* at, VorLong index, VorLong& side) -> VorULong {
+    VorLong match = 2;
+    side = 2;
+    if (key != nullptr) match = key->compare(at, index, &side);
+    if (side != 2 || match != 2) return 0;
+    if (test != nullptr) return test(object, at, index, value, data);
+    TVorSwizzler<CVorPersistBase> found;
+    at->getObject(found, index);
+    object = found.get();
+    return found != nullptr ? 1 : 0;
+  };
+  VorLong index = start;
+  for (;;) {
+    VorLong side = 0;
+    if (VorULong answer = candidate(node, index, side)) return answer;
+    if (side != 2) break;
+    --index;
+    while (index < 0) {
+      TVorSwizzler<CVorCollection> previous;
+      node->getPrevious(previous);
+      if (previous == nullptr) break;
+      node = previous;
+      index = node->getCount() - 1;
+    }
+    if (index < 0) break;
+  }
+  node = const_cast<CVorCollection*>(this);
+  index = start;
+  for (;;) {
+    ++index;
+    while (index >= node->getCount()) {
+      TVorSwizzler<CVorCollection> next;
+      node->getNext(next);
+      if (next == nullptr) return 0;
+      node = next;
+      index = 0;
+    }
+    VorLong side = 0;
+    if (VorULong answer = candidate(node, index, side)) return answer;
+    if (side != 2) return 0;
+  }
 }
 
-void CVorCollection::AddObject(CVorDoDBVerb&, CVorCollection*, CVorPersistBase*) {
-  VorFail("Trees cannot insert objects yet!");
+namespace {
+
+// Puts the process-wide object class back when the scope ends.
+class ObjClassScope {
+ public:
+  explicit ObjClassScope(VorClassID classID) : fSaved(CVorMetaClassBase::FObjClassID) {
+    CVorMetaClassBase::FObjClassID = classID;
+  }
+  ~ObjClassScope() { CVorMetaClassBase::FObjClassID = fSaved; }
+  ObjClassScope(const ObjClassScope&) = delete;
+  ObjClassScope& operator=(const ObjClassScope&) = delete;
+
+ private:
+  VorClassID fSaved;
+};
+
+// The key the key manager of the tree's leaf class makes for the object.
+void ObjectKey(TVorSwizzler<CVorKey>& key, const CVorDatabase* database, VorClassID treeClassID,
+               CVorPersistBase* object) {
+  CVorMetaClassBase* meta = VorTreeMetaClass(database, CVorIndexID::NodeClass(treeClassID));
+  VorKeyManagerFunc manager = meta->getKeyManager();
+  if (manager == nullptr) manager = meta->calcKeyManager();
+  key = nullptr;
+  if (manager != nullptr) manager(&key, kVorGetKeySelector, object, nullptr, nullptr);
 }
 
-void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorContainerStream*,
-                                    VorClassID, VorMark, const CVorParent*, VorLong) {
+}  // namespace
+
+void CVorCollection::AddObject(CVorDoDBVerb& verb, CVorCollection* root, CVorPersistBase* object) {
+  ObjClassScope scope(verb.fObjClassID);
+  TVorSwizzler<CVorCollection> holdRoot(root);
+  TVorSwizzler<CVorKey> key;
+  ObjectKey(key, verb.fDatabase, verb.fTreeClassID, object);
+  if (key == nullptr) return;
+  CVorPersistGate gate(kVorGateChange);
+  TVorSwizzler<CVorCollection> leaf;
+  VorLong index = 0, side = 0, match = 0;
+  root->findEntry(leaf, key, index, &side, &match, &gate);
+  if (leaf == nullptr) {
+    leaf = root;
+    gate.take(root);
+  }
+  leaf->insertObject(verb, index, object);
+}
+
+void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorContainerStream* stream,
+                                    VorClassID classID, VorMark mark, const CVorParent* parent,
+                                    VorLong id) {
   node = nullptr;
-  VorFail("Trees cannot read nodes yet!");
+  if (stream == nullptr) VorFail("OS Error!");
+  const CVorDatabase* database = parent != nullptr ? parent->getDatabase() : nullptr;
+  const VorClassID nodeClass = CVorPersistBase::IsLeaf(stream, mark)
+                                   ? CVorIndexID::NodeClass(classID)
+                                   : CVorTnode::GetTreeClassID(classID);
+  TVorSwizzler<CVorCollection> made;
+  VorNewNode(made, nodeClass, database);
+  made->setMark(mark);
+  made->setParent(const_cast<CVorParent*>(parent));
+  made->CVorRefCntID::setID(id);
+  stream->readObject(made, kVorObjectStreamTag);
+  node = made;
 }
 
-VorULong CVorCollection::DoUntil(CVorSwizzler&, CVorCollection*, CVorPersistBase*, VorEntryFunc,
-                                 void*) {
-  VorFail("Trees cannot walk yet!");
-  return 0;
+VorULong CVorCollection::DoUntil(CVorSwizzler& object, CVorCollection* root, CVorPersistBase* start,
+                                 VorEntryFunc visit, void* data) {
+  TVorSwizzler<CVorCollection> holdRoot(root);
+  TVorSwizzler<CVorCollection> node;
+  VorLong index = 0;
+  if (start != nullptr) {
+    auto* leaf = dynamic_cast<CVorCollection*>(start->getParent());
+    if (leaf != nullptr) {
+      TVorSwizzler<CVorKey> key;
+      ObjectKey(key, root->getDatabase(), VorClassID(root->getID()), start);
+      leaf->getExactEntry(node, key, index, nullptr);
+    }
+  } else {
+    root->getFirstLeaf(node);
+  }
+  object = nullptr;
+  VorULong result = 0;
+  while (result == 0 && node != nullptr) {
+    for (; index < node->getCount(); ++index) {
+      result = visit(object, node, index, 0, data);
+      if (result != 0) return result;
+    }
+    TVorSwizzler<CVorCollection> next;
+    node->getNext(next);
+    node = next;
+    index = 0;
+  }
+  return result;
 }
 
 VorULong CVorCollection::doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
                                  VorLong value) {
+  TVorSwizzler<CVorCollection> hold(this);
+  // Of the node classes whose entries own their objects, only the ID index
+  // keeps the object in its entries (the second word); the others hold no
+  // object there, so nothing is taken from them.
+  if (CVorIndexID::OwnsObjects(getClassID()) && dynamic_cast<CVorIDIndex*>(this) != nullptr) {
+    for (VorLong i = 0; i < getCount(); ++i) {
+      const auto* entry = static_cast<const EVorEntryDirect*>(getEntry(i));
+      if (entry->fPointer == nullptr && !deep) continue;
+      TVorSwizzler<CVorPersistBase> object;
+      getObject(object, i);
+      if (object == nullptr) continue;
+      const VorULong answer = object->doUntil(result, visit, data, deep, value);
+      if (answer != 0) return answer;
+    }
+  }
   if (visit == nullptr) return 0;
   return CVorCollectionBase::doUntil(result, visit, data, deep, value);
 }
 
-void CVorCollection::KeyManager(void*, VorULong, const void*, const void*, const void*) {
-  VorFail("Trees cannot make keys yet!");
+// --- the base key manager ---------------------------------------------------------------
+
+namespace {
+
+// 'vcsp' on an AND key: moves the terms on the leading tags of the list to
+// the front (reordering only when the key allows it) and answers whether
+// any term leads.
+bool LeadingTerms(const CVorKey* key, const VorTag* tags) {
+  if (key == nullptr || tags == nullptr || key->getTag() != CVorAndKeyBase::kClassID) return false;
+  auto* andKey = const_cast<CVorAndKeyBase*>(dynamic_cast<const CVorAndKeyBase*>(key));
+  if (andKey == nullptr) return false;
+  const VorShort count = andKey->getTermCount();
+  const bool reorder = (andKey->getFlags() & kVorKeyReorderable) != 0;
+  VorShort n = 0;
+  andKey->setLeadingCount(0);
+  for (const VorTag* tag = tags; *tag != kVorNullTag && n < count; ++tag) {
+    for (VorShort i = n; i < count; ++i) {
+      const CVorKey* term = andKey->getTermAtOffset(i);
+      const bool match = term->getTag() == CVorAndKeyBase::kClassID
+                             ? LeadingTerms(term, tag)
+                             : term->getTag() == *tag && (term->getFlags() & kVorKeyCannotPosition) == 0;
+      if (!match) continue;
+      if (i == n) {
+        ++n;
+      } else if (reorder) {
+        andKey->swapTerms(i, n);
+        ++n;
+      } else {
+        break;
+      }
+    }
+    if (n == andKey->getLeadingCount()) break;
+    andKey->setLeadingCount(n);
+  }
+  return n != 0;
+}
+
+}  // namespace
+
+void CVorCollection::KeyManager(void* result, VorULong selector, const void* a, const void* b,
+                                const void*) {
+  if (selector == kVorGetKeySelector) {
+    auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
+    const auto* object = static_cast<const CVorPersistBase*>(a);
+    *key = object != nullptr ? new CVorIDKey(object->getID()) : nullptr;
+  } else if (selector == kVorCanServeSelector) {
+    *static_cast<bool*>(result) =
+        LeadingTerms(static_cast<const CVorKey*>(a), static_cast<const VorTag*>(b));
+  }
 }

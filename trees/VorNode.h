@@ -55,6 +55,9 @@ class CVorNode : public CVorCollection {
   void reallyDeleteEntry(CVorDoDBVerb& verb, VorLong index) override;
   void removeTemps(bool flag) override;
 
+  // The count as read from a file (the caller has checked it against the
+  // capacity); nothing is marked changed.
+  void loadCount(VorShort count) { fCount = count; }
   VorUShort getPurgeCursor() const { return fPurgeCursor; }
   void setPurgeCursor(VorUShort cursor) const { fPurgeCursor = cursor; }
 

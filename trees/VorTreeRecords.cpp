@@ -3,8 +3,8 @@
 
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorSwizzlerMember.h"
 #include "objects/VorTransientMember.h"
-#include "objects/VorVoidMember.h"
 #include "runtime/VorError.h"
 #include "trees/VorCollection.h"
 
@@ -19,7 +19,11 @@ CVorRecordMember* VorFinishRecord(CVorMember* chain, CVorRecordMember* more, Vor
 }
 
 CVorMember* VorPointerMember(VorLong offset, VorTag tag, const char* name) {
-  return new CVorTransientMember(new CVorVoidMember(offset, tag, name));
+  return new CVorSwizzlerMember(offset, tag, name);
+}
+
+CVorMember* VorTransientPointerMember(VorLong offset, VorTag tag, const char* name) {
+  return new CVorTransientMember(new CVorSwizzlerMember(offset, tag, name));
 }
 
 CVorMetaClassBase* VorTreeMetaClass(const CVorDatabase* database, VorClassID classID) {

@@ -5,7 +5,9 @@
 // same way (VorFinishRecord). Pointer fields of entries and heads (a
 // counted reference to an object or node in memory) are never stored:
 // VorPointerMember describes one that has no file length and reads and
-// writes nothing. Nodes are made through the metaclass of their class in a
+// writes nothing (a swizzler member: it also empties the field when its
+// record is read); VorTransientPointerMember one that takes no part in the
+// record's life at all. Nodes are made through the metaclass of their class in a
 // database's table (the global one without a database); a class the table
 // does not know is a damaged or foreign file, refused with the fatal error.
 #ifndef VOR_TREES_VORTREERECORDS_H
@@ -26,6 +28,7 @@ CVorRecordMember* VorFinishRecord(CVorMember* chain, CVorRecordMember* more, Vor
                                   VorTag tag, const char* name);
 // The member of an in-memory pointer field: never stored.
 CVorMember* VorPointerMember(VorLong offset, VorTag tag, const char* name);
+CVorMember* VorTransientPointerMember(VorLong offset, VorTag tag, const char* name);
 // The metaclass of `classID` in the database's table (the global table
 // without a database); "OS Error!" (-3) when there is none.
 CVorMetaClassBase* VorTreeMetaClass(const CVorDatabase* database, VorClassID classID);

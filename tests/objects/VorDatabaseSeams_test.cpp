@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "runtime/VorSwizzler.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
@@ -15,6 +16,8 @@ TEST(VorDatabaseSeams, EachCallFailsClearlyUntilInstalled) {
   VorGetDatabaseSeams() = VorDatabaseSeams{};
   int standIn = 0;
   auto* database = reinterpret_cast<CVorDatabase*>(&standIn);
+  CVorSwizzler found;
+  TVorSwizzler<CVorIterator> iterator;
   struct Case {
     std::function<void()> call;
     const char* message;
@@ -32,6 +35,10 @@ TEST(VorDatabaseSeams, EachCallFailsClearlyUntilInstalled) {
       {[&] { VorDatabaseIndexObject(database, nullptr, 1); }, "Databases cannot index objects yet!"},
       {[&] { VorDatabaseUnindexObject(database, nullptr, 1); }, "Databases cannot index objects yet!"},
       {[&] { VorDatabaseMetaClassTable(database); }, "Databases cannot hold metaclasses yet!"},
+      {[&] { VorDatabaseFindObject(database, found, nullptr, -1); }, "Databases cannot find objects yet!"},
+      {[&] { VorDatabaseGetIterator(database, iterator, nullptr, true, -1, true); },
+       "Databases cannot give iterators yet!"},
+      {[&] { VorDatabaseFileVersion(database); }, "Databases cannot give their version yet!"},
   };
   for (const Case& c : cases) EXPECT_EQ(VorFailureMessage(c.call), c.message);
   VorGetDatabaseSeams() = saved;

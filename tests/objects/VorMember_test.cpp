@@ -73,23 +73,6 @@ TEST(VorMember, RemovingAnOwnerUntiesOnlyAMemberThatHasARelation) {
   EXPECT_EQ(log, (std::vector<std::string>{"orphan owner none direct"}));
 }
 
-TEST(VorMember, RelationsByValueRelateNothingUntilTheirLayerExists) {
-  TVorTypeMember<PVorLongType> member(0, 0x5AC00001u, "Link");
-  member.setRelativeInfo(0x5AC00002u, 0x1234, true);
-  VorLong field = 3;
-  CVorPersist owner;
-  CVorPersist* other = new CVorPersist;
-  CVorSwizzler held(other);
-  EXPECT_FALSE(member.adopt(&field, &owner, other));
-  EXPECT_FALSE(member.orphan(&field, &owner, other, false));
-  EXPECT_EQ(member.getRelativeCount(&field, &owner), 0);
-  member.getRelative(held, &field, &owner);  // no database: left as it was
-  EXPECT_EQ(held.get(), other);
-  EXPECT_EQ(member.doUntil(held, &field, nullptr, nullptr, false, 0), 0u);
-  EXPECT_EQ(held, nullptr);  // doUntil empties it
-  EXPECT_EQ(field, 3);
-}
-
 TEST(VorMember, ChainQueries) {
   TVorTypeMember<PVorLongType> a(0, 0x5AC00001u, "Alpha");
   TVorTypeMember<PVorLongType> b(4, 0x5AC00002u, "Beta");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/VorMetaClassSeams.h"
 #include "objects/VorOrder.h"
 #include "query/VorAndKey.h"
 #include "query/VorTypedKey.h"
@@ -167,10 +168,25 @@ TEST_F(VorKeyTest, GetKeyMakesTheTypedKeyOfTheMembersType) {
   // A member type without a typed key class yields no key.
   EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x94C00001u, kVorLongType, &expected, 2));
   EXPECT_EQ(key, nullptr);
-  // A tag without its own type needs the class's members, which the
-  // objects layer will look up.
-  VorExpectFails([&] { CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x00000004u, kVorLongType, &expected, 2); },
-                 "Member types of classes cannot be found yet!");
+  // A tag without its own type takes the type of the class's member with
+  // the tag; a class without such a member, or without metaclass, makes no
+  // key.
+  VorMetaClassSeams saved = VorGetMetaClassSeams();
+  VorGetMetaClassSeams().memberDataType = [](const CVorMetaClassBase*, VorTag tag) -> VorDataType {
+    return tag == VorFourCC('L', 'o', 'n', 'g') ? kVorLongDataType : kVorNullDataType;
+  };
+  EXPECT_TRUE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, VorFourCC('L', 'o', 'n', 'g'),
+                                  kVorDoubleType, &value, 2));
+  ASSERT_NE(dynamic_cast<CLongKey*>(key.get()), nullptr);
+  EXPECT_EQ(static_cast<CLongKey*>(key.get())->value(), expected);
+  EXPECT_EQ(key->getTag(), VorFourCC('L', 'o', 'n', 'g'));
+  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, VorFourCC('N', 'o', 'n', 'e'),
+                                   kVorLongType, &expected, 2));
+  EXPECT_EQ(key, nullptr);
+  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, 0x00C1FFFFu, VorFourCC('L', 'o', 'n', 'g'),
+                                   kVorLongType, &expected, 2));
+  EXPECT_EQ(key, nullptr);
+  VorGetMetaClassSeams() = saved;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "objects/VorIDSwizzler.h"
 #include "objects/VorOrder.h"
+#include "runtime/VorSwizzler.h"
 #include "text/VorString.h"
 #include "types/VorLongLong.h"
 #include "types/VorTypeCodes.h"
@@ -52,14 +54,9 @@ const char* const kMatrix[kCodes] = {
     ".......g.............",  // EA Order
 };
 
-// Pairs whose rules come with a later layer: object references (s). Until
-// then they answer false.
-bool IsOpen(char rule) { return rule == 's'; }
+bool IsHandled(char rule) { return std::strchr("bnpftakgos", rule) != nullptr; }
 
-bool IsHandled(char rule) { return std::strchr("bnpftakgo", rule) != nullptr && !IsOpen(rule); }
-
-// A well-formed value of every source type. Swizzler sources are canary
-// bytes: no pair that is handled today reads them.
+// A well-formed value of every source type; the references are empty.
 struct Sources {
   VorLong target = 7;
   const void* pointer = &target;
@@ -82,6 +79,8 @@ struct Sources {
   EVorBlob blob{nullptr, false};
   const EVorBlob* blobWord = &blob;
   CVorOrder order;
+  CVorSwizzler swizzler;
+  CVorIDSwizzler idSwizzler;
   alignas(16) unsigned char opaque[512];
 
   Sources() {
@@ -95,6 +94,8 @@ struct Sources {
   const void* of(VorTypeCode code) const {
     switch (code) {
       case 0x01: return &pointer;
+      case 0x10: return &swizzler;
+      case 0x20: return &idSwizzler;
       case 0x50: return &boolean;
       case 0x54: return &ushortValue;
       case 0x56: return &shortValue;
@@ -127,6 +128,8 @@ struct Canary {
   EVorUnicode blobUnicode;
   EVorBlob blob{nullptr, false};
   EVorBlob* blobWord = &blob;
+  CVorSwizzler swizzler;
+  CVorIDSwizzler idSwizzler;
 
   Canary() {
     std::memset(bytes, 0xA5, sizeof(bytes));
@@ -136,6 +139,8 @@ struct Canary {
   }
   void* of(VorTypeCode code) {
     switch (code) {
+      case 0x10: return &swizzler;
+      case 0x20: return &idSwizzler;
       case 0x98: return &blobString;
       case 0xB8: return &blobUnicode;
       case 0xE2: return &blobWord;

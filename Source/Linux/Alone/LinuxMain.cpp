@@ -5,6 +5,7 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrderConvert.h"
 #include "objects/VorPersist.h"
+#include "objects/VorSwizzlerConvert.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
@@ -75,11 +76,16 @@ void VorLinuxMainStaticInit() {
   VorBlobsStaticInit();
   // 8. Iterators: the counting callback of the iterators' getCount.
   VorIteratorStaticInit(1, 0xFFFF);
+  // 9. Swizzlers: the converter's reference pairs and the swizzler members'
+  //    factory rows.
+  VorSwizzlersStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 9. The swizzler pairs and rows go.
+  VorSwizzlersStaticExit();
   // 8. (the iterators' finalising call does nothing)
   VorIteratorStaticInit(0, 0xFFFF);
   // 7. The blob seams and rows go, and the empty blob strings.

@@ -5,6 +5,8 @@
 
 #include "objects/VorMember.h"
 #include "objects/VorRecordMember.h"
+#include "query/VorKey.h"
+#include "query/VorKeyClasses.h"
 #include "runtime/VorError.h"
 
 VorTestFreeList* VorObjectsTest::FFreeList = nullptr;
@@ -59,6 +61,27 @@ void InstallDatabase() {
   seams.unindexObject = [](CVorDatabase* db, CVorPersistBase*, VorTag tag) {
     VorTestDatabase::From(db)->log.push_back("unindex " + TagText(tag));
   };
+  seams.findObject = [](CVorDatabase* db, CVorSwizzler& result, const CVorSelect* select, VorLong) {
+    VorTestDatabase* database = VorTestDatabase::From(db);
+    database->searches.push_back(select->getClassID());
+    CVorKey* key = select->getKey().get();
+    for (auto& entry : database->objects) {
+      bool classMatches =
+          select->getClassID() == kVorPersistID || entry.second.classID == select->getClassID();
+      CVorPersistBase* object = entry.second.object;
+      if (classMatches && (key == nullptr || key->compare(object, -1, nullptr) == 2)) {
+        result = object;
+        return;
+      }
+    }
+    result = nullptr;
+  };
+  seams.getIterator = [](CVorDatabase* db, TVorSwizzler<CVorIterator>& iterator,
+                         const CVorSelect* select, bool, VorLong, bool) {
+    VorTestDatabase::From(db)->iteratorSelections.push_back(*select);
+    iterator.assign(nullptr);
+  };
+  seams.fileVersion = [](CVorDatabase* db) { return VorTestDatabase::From(db)->fileVersion; };
 }
 
 VorLong Rounded(VorLong length) { return (length + 7) & ~VorLong(7); }
@@ -110,6 +133,25 @@ void InstallRegistry() {
   seams.setClassMembers = [](CVorMetaClassBase* meta, CVorRecordMember* record) {
     AsMeta(meta)->members = record;
   };
+  seams.memberDataType = [](const CVorMetaClassBase* meta, VorTag tag) -> VorDataType {
+    auto& info = AsMeta(const_cast<CVorMetaClassBase*>(meta))->memberInfo;
+    auto found = info.find(tag);
+    return found == info.end() ? kVorNullDataType : found->second.first;
+  };
+  seams.memberName = [](const CVorMetaClassBase* meta, VorTag tag) -> const char* {
+    auto& info = AsMeta(const_cast<CVorMetaClassBase*>(meta))->memberInfo;
+    auto found = info.find(tag);
+    return found == info.end() ? nullptr : found->second.second.c_str();
+  };
+  seams.className = [](const CVorMetaClassBase* meta) -> const char* {
+    return AsMeta(const_cast<CVorMetaClassBase*>(meta))->name.c_str();
+  };
+  seams.firstIndexID = [](const CVorMetaClassBase* meta) {
+    return AsMeta(const_cast<CVorMetaClassBase*>(meta))->firstIndex;
+  };
+  seams.keyManager = [](const CVorMetaClassBase* meta) {
+    return AsMeta(const_cast<CVorMetaClassBase*>(meta))->keyManager;
+  };
 }
 
 }  // namespace
@@ -126,6 +168,31 @@ void VorObjectsTest::SetUp() {
   InstallFreeList();
   InstallRegistry();
   VorGetTypedKeySeams() = VorTypedKeySeams{};
+}
+
+void VorObjectsTest::installKeys() {
+  VorGetTypedKeySeams() = fSavedTypedKey;
+  registry.addKeyClasses();
+}
+
+void VorTestRegistry::addKeyClasses() {
+  std::size_t count = 0;
+  const VorKeyClass* classes = VorKeyClasses(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto factory = classes[i].factory;
+    if (factory == nullptr) continue;
+    MetaClass& meta = add(classes[i].classID, [factory]() -> CVorRefCnt* {
+      // The registry's factories answer objects nobody holds yet.
+      CVorSwizzler made;
+      factory(made);
+      CVorRefCnt* key = made.get();
+      key->incRefCount();
+      made = nullptr;
+      key->decRefCount();
+      return key;
+    });
+    meta.name = classes[i].name;
+  }
 }
 
 void VorObjectsTest::TearDown() {

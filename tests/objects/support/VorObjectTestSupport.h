@@ -8,9 +8,16 @@
 //                     file, serves GetSpaceBefore from extents a test lists
 //                     as free, and records the frees
 //   VorTestRegistry   a small metaclass registry: class IDs a test names,
-//                     each with an optional factory
+//                     each with an optional factory, a name, member types
+//                     and names, a first index and a key manager
+// The database double also keeps objects filed by class in a map: its
+// findObject answers the first filed object (in ID order) of the
+// selection's class that the selection's key matches, and records every
+// search; getIterator records the selection it was given and hands out no
+// iterator.
 // VorObjectsTest installs all three (and a typed-key double that answers
-// null) and puts every seam table back afterwards.
+// null; installKeys() puts the library's own keys back and registers the key
+// classes) and puts every seam table back afterwards.
 #ifndef VOR_TESTS_OBJECTS_SUPPORT_VOROBJECTTESTSUPPORT_H
 #define VOR_TESTS_OBJECTS_SUPPORT_VOROBJECTTESTSUPPORT_H
 
@@ -28,6 +35,7 @@
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorParent.h"
 #include "objects/VorPersist.h"
+#include "objects/VorSelect.h"
 #include "objects/VorTypedKeySeams.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorSwizzler.h"
@@ -71,6 +79,21 @@ class VorTestDatabase : public CVorParent {
   std::vector<std::string> log;  // "add", "remove", "index <tag>", "unindex <tag>"
   // Makes addObject throw -3 (the file layer's failure) this many times.
   int addFailures = 0;
+  VorULong fileVersion = 0x600;
+  // The objects findObject searches, by ID, each with the class it is filed
+  // under (not counted: the test holds them); every search's class ID; the
+  // selections getIterator was given.
+  struct Filed {
+    VorClassID classID;
+    CVorPersistBase* object;
+  };
+  std::map<VorObjectID, Filed> objects;
+  std::vector<VorClassID> searches;
+  std::vector<CVorSelect> iteratorSelections;
+  // Files `object` under its ID and class (or `classID` when given).
+  void file(CVorPersistBase* object, VorClassID classID = 0) {
+    objects[object->getID()] = Filed{classID != 0 ? classID : object->getClassID(), object};
+  }
 };
 
 class VorTestFreeList {
@@ -88,6 +111,10 @@ class VorTestRegistry {
     VorClassID classID;
     std::function<CVorRefCnt*()> factory;  // empty: no factory
     CVorRecordMember* members = nullptr;   // what setClassMembers stored
+    std::string name;
+    std::map<VorTag, std::pair<VorDataType, std::string>> memberInfo;  // type, name
+    VorClassID firstIndex = 0;                                        // 0: no index
+    VorMetaKeyManager keyManager = nullptr;
   };
   std::map<VorClassID, MetaClass> classes;
   MetaClass* persist = nullptr;  // what persistMetaClass answers
@@ -98,6 +125,8 @@ class VorTestRegistry {
     meta.factory = std::move(factory);
     return meta;
   }
+  // Every key class of the keys layer that has a factory.
+  void addKeyClasses();
 };
 
 class VorObjectsTest : public ::testing::Test {
@@ -112,6 +141,9 @@ class VorObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The keys the start-up installed, instead of the double, and the key
+  // classes in the registry.
+  void installKeys();
 
   VorTestDatabase database;
   VorTestFreeList freeList;

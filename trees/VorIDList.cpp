@@ -1,0 +1,166 @@
+// VorIDList.cpp: the ID list and the ID-swizzled index.
+#include "trees/VorIDList.h"
+
+#include "objects/VorMetaClass.h"
+#include "objects/VorMetaSwizzler.h"
+#include "objects/VorPersistGate.h"
+#include "runtime/VorError.h"
+#include "trees/VorIDLeaf.h"
+#include "trees/VorIDSwizzledIndex.h"
+
+CVorRecordMember* CVorIDList::FMembers = nullptr;
+CVorMetaSwizzler* CVorIDList::FMeta = nullptr;
+bool CVorIDList::FMetaInited = false;
+CVorRecordMember* CVorIDSwizzledIndex::FMembers = nullptr;
+CVorMetaSwizzler* CVorIDSwizzledIndex::FMeta = nullptr;
+bool CVorIDSwizzledIndex::FMetaInited = false;
+
+namespace {
+
+template <class Leaf>
+VorLong EntriesOffset() {
+  static const VorLong offset = [] {
+    Leaf probe;
+    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
+    return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+  }();
+  return offset;
+}
+
+template <class Leaf>
+void MakeMetaClass(VorClassID classID, const char* name) {
+  if (Leaf::FMetaInited) return;
+  Leaf::FMeta = new CVorMetaSwizzler;
+  Leaf::FMeta->setObject2(new CVorMetaClass(classID, kVorPersistID, name, Leaf::FMembers, &Leaf::New,
+                                            &Leaf::KeyManager, nullptr, false));
+  Leaf::FMetaInited = true;
+}
+
+void CheckIndex(VorLong index, VorLong capacity) {
+  if (index < 0 || index >= capacity) VorFail("OS Error!");
+}
+
+}  // namespace
+
+// --- CVorIDList ----------------------------------------------------------------------------
+
+CVorIDList::CVorIDList() = default;
+
+void CVorIDList::New(CVorSwizzler& result) { result = new CVorIDList; }
+
+CVorRecordMember* CVorIDList::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+  CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr);
+  return VorIDLeafRecord(record, classID, kClassID, "CVorIDList", EntriesOffset<CVorIDList>(),
+                         VorLong(sizeof(EVorEntryIndirect)), entry);
+}
+
+void CVorIDList::CreateMetaClass() { MakeMetaClass<CVorIDList>(kClassID, "CVorIDList"); }
+
+void CVorIDList::KeyManager(void* result, VorULong selector, const void* a, const void* b,
+                            const void* c) {
+  VorIDLeafKeyManager(result, selector, a, b, c);
+}
+
+EVorEntryIndirect& CVorIDList::entry(VorLong index) const {
+  CheckIndex(index, kCapacity);
+  return fEntries[index];
+}
+
+EVorEntry* CVorIDList::getEntry(VorLong index) { return &entry(index); }
+
+VorObjectID CVorIDList::getEntryID(VorLong index) { return entry(index).fID; }
+
+bool CVorIDList::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
+  if (entry(index).getValue(tag, type, value)) return true;
+  return CVorNode::getEntryValue(index, tag, type, value);
+}
+
+void CVorIDList::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
+  entry(index).getObject(object, const_cast<CVorIDList*>(this), index, nullptr);
+}
+
+void CVorIDList::updateEntry(VorLong index, const EVorEntry* source) {
+  entry(index).fID = static_cast<const EVorEntryIndirect*>(source)->fID;
+}
+
+void CVorIDList::insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) {
+  EVorEntryIndirect fresh;
+  fresh.fID = object->getID();
+  insertEntry(verb, index, &fresh, nullptr);
+}
+
+// --- CVorIDSwizzledIndex -------------------------------------------------------------------
+
+CVorIDSwizzledIndex::CVorIDSwizzledIndex() = default;
+
+CVorIDSwizzledIndex::~CVorIDSwizzledIndex() noexcept(false) {
+  for (VorLong i = kCapacity - 1; i >= 0; --i) fEntries[i].fPointer = nullptr;
+}
+
+void CVorIDSwizzledIndex::New(CVorSwizzler& result) { result = new CVorIDSwizzledIndex; }
+
+CVorRecordMember* CVorIDSwizzledIndex::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+  CVorRecordMember* entry = EVorEntrySwizzled::CreateMetadata(0, 0, "", nullptr);
+  return VorIDLeafRecord(record, classID, kClassID, "CVorIDSwizzledIndex",
+                         EntriesOffset<CVorIDSwizzledIndex>(), VorLong(sizeof(EVorEntrySwizzled)),
+                         entry);
+}
+
+void CVorIDSwizzledIndex::CreateMetaClass() {
+  MakeMetaClass<CVorIDSwizzledIndex>(kClassID, "CVorIDSwizzledIndex");
+}
+
+void CVorIDSwizzledIndex::KeyManager(void* result, VorULong selector, const void* a, const void* b,
+                                     const void* c) {
+  VorIDLeafKeyManager(result, selector, a, b, c);
+}
+
+EVorEntrySwizzled& CVorIDSwizzledIndex::entry(VorLong index) const {
+  CheckIndex(index, kCapacity);
+  return fEntries[index];
+}
+
+EVorEntry* CVorIDSwizzledIndex::getEntry(VorLong index) { return &entry(index); }
+
+VorObjectID CVorIDSwizzledIndex::getEntryID(VorLong index) { return entry(index).fID; }
+
+bool CVorIDSwizzledIndex::getEntryValue(VorLong index, VorTag tag, VorTypeCode type,
+                                        void* value) const {
+  if (entry(index).getValue(tag, type, value)) return true;
+  return CVorNode::getEntryValue(index, tag, type, value);
+}
+
+void CVorIDSwizzledIndex::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
+  CVorPersistGate gate(kVorGateSearch);
+  entry(index).getObject(object, const_cast<CVorIDSwizzledIndex*>(this), index, &gate);
+}
+
+void CVorIDSwizzledIndex::updateEntry(VorLong index, const EVorEntry* source) {
+  const auto* from = static_cast<const EVorEntrySwizzled*>(source);
+  EVorEntrySwizzled& slot = entry(index);
+  TVorSwizzler<CVorPersistBase> object = from->fPointer;
+  slot.fID = from->fID;
+  if (from != &slot) from->fPointer = nullptr;
+  slot.fPointer = object;
+}
+
+void CVorIDSwizzledIndex::insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) {
+  EVorEntrySwizzled fresh;
+  fresh.fID = object->getID();
+  fresh.fPointer = object;
+  insertEntry(verb, index, &fresh, nullptr);
+}
+
+VorLong CVorIDSwizzledIndex::forgetChildren(VorLong index) const {
+  entry(index).fPointer = nullptr;
+  return 0;
+}
+
+bool CVorIDSwizzledIndex::purge(CVorSwizzler& holder, VorLong* budget) const {
+  if (isBusy()) return false;
+  for (VorLong i = 0; i < getCount(); ++i) {
+    CVorPersistGate gate(kVorGateSearch);
+    if (gate.needsPurging(this, i, fEntries[i].fPointer)) fEntries[i].fPointer = nullptr;
+  }
+  return CVorPersistBase::purge(holder, budget);
+}
