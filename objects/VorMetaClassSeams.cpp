@@ -13,8 +13,8 @@ VorMetaClassSeams& VorGetMetaClassSeams() {
 
 namespace {
 
-constexpr const char* kNoRegistry = "Metaclasses cannot be found yet!";
-constexpr const char* kNoTables = "Metaclass tables cannot be used yet!";
+constexpr const char* kNoRegistry = "The metaclass registry is not started!";
+constexpr const char* kNoTables = "The metaclass tables are not started!";
 
 VorMetaClassSeams& Seams() { return VorGetMetaClassSeams(); }
 

@@ -25,9 +25,11 @@
 // them at start-up. The entries after them are the operations of the
 // metaclass tables (database/VorMetaClassTable.h), which sit above this
 // layer: the registry's static functions reach the tables only through
-// them, and the database layer fills them at start-up. A null entry is
-// never guessed at: calling it fails with the message its wrapper names
-// (VorFail, -3).
+// them, and the database layer fills them at start-up. Every entry is
+// filled from then on; a null one (the start-up has not run, or a test
+// cleared the table) is never guessed at: calling it fails with "The
+// metaclass registry is not started!" or "The metaclass tables are not
+// started!" (VorFail, -3).
 #ifndef VOR_OBJECTS_VORMETACLASSSEAMS_H
 #define VOR_OBJECTS_VORMETACLASSSEAMS_H
 

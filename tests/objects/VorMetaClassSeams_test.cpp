@@ -18,8 +18,8 @@ TEST(VorMetaClassSeams, MissingEntriesFailClearlyInsteadOfGuessing) {
   VorGetMetaClassSeams() = VorMetaClassSeams{};
   CVorSwizzler object;
   TVorSwizzler<CVorIterator> iterator;
-  const char* registry = "Metaclasses cannot be found yet!";
-  const char* tables = "Metaclass tables cannot be used yet!";
+  const char* registry = "The metaclass registry is not started!";
+  const char* tables = "The metaclass tables are not started!";
   const std::vector<std::pair<std::function<void()>, const char*>> calls = {
       {[] { VorFindMetaClass(kVorPersistID, nullptr); }, registry},
       {[] { VorPersistMetaClass(); }, registry},

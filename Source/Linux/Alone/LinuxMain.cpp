@@ -1,5 +1,8 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
+#include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorClassIterator.h"
+#include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorMetaClass.h"
@@ -14,6 +17,7 @@
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
 #include "trees/VorIterator.h"
+#include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
 
@@ -65,10 +69,18 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The metaclass registry's seams, then the persistent base's member
-  //    record (the library's metaclasses join here).
+  // 5. The metaclass registry: its seams and its tables; the index trees'
+  //    node records and the seam through which keys test the entries of
+  //    index nodes (the tables search themselves with such a key); the
+  //    persistent base's metaclass, its member record, then the library's
+  //    classes (LinuxClasses.cpp), the global table sorted at the end.
   VorMetaClassStaticInit();
+  VorMetaClassTableStaticInit();
+  VorClassIteratorStaticInit();
+  VorTreesStaticInit();
+  VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorRegisterLibraryClasses();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
@@ -92,8 +104,13 @@ void VorLinuxMainStaticExit() {
   VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
   VorKeysStaticExit();
-  // 5. (the library's metaclasses leave here; member records stay until
-  //    the environment's clean-up) The registry's seams go.
+  // 5. The library's metaclasses leave the global table, which is released;
+  //    the registry's seams go. Member records stay until the
+  //    environment's clean-up.
+  VorUnregisterLibraryClasses();
+  VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
+  VorClassIteratorStaticExit();
+  VorMetaClassTableStaticExit();
   VorMetaClassStaticExit();
   // 4.
   VorRecyclableStaticExit();
