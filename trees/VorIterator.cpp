@@ -1,3 +1,4 @@
+// VorIterator.cpp: the cursor and the walk of tree iterators.
 #include "trees/VorIterator.h"
 
 #include <algorithm>
@@ -11,38 +12,16 @@
 #include "runtime/VorError.h"
 #include "runtime/VorFocus.h"
 #include "trees/VorCollection.h"
+#include "trees/VorHead.h"
 
 VorLong CVorIteratorBase::FID = 0;
 VorEntryFunc CVorIteratorBase::CountObjectPtr = nullptr;
 
 namespace {
 
-// Whether a key accepts every entry without being asked: a single key (or
-// a reverse key mirroring one) without a value whose operation accepts
-// equality. A no-value key whose operation refuses equality matches
-// nothing, and complex keys do not honour the no-value bit of their own.
-bool KeyMatchesEverything(CVorKey* key) {
-  return key->hasFlag(kVorKeyNoValue) && key->compareOperation(kVorEqual) == kVorEqual &&
-         key->getFirstLeafTerm() == key;
-}
-
 bool IsLeafNode(const CVorCollection* node) { return node->isLeaf(); }
 
 bool IsRootNode(const CVorCollection* node) { return node->isRoot(); }
-
-// The root of the tree under `head` as it is (none is made).
-void RootOfHead(TVorSwizzler<CVorCollection>& root, EVorHead* head, VorLong treeClassID,
-                CVorParent* owner, VorTag tag) {
-  (void)root;
-  (void)head;
-  (void)treeClassID;
-  (void)owner;
-  (void)tag;
-  VorFail("Iterators cannot open tree heads yet!");
-}
-
-// The last index of a leaf, 0 for an empty one (which holds no entry).
-VorLong LastIndex(const CVorCollection* leaf) { return std::max<VorLong>(leaf->getCount() - 1, 0); }
 
 // Child `i` of an inner node (0 <= i < its count).
 TVorSwizzler<CVorCollection> ChildAt(const CVorCollection* parent, VorLong i) {
@@ -55,21 +34,6 @@ int64_t Fruit(const CVorCollection* node) { return node->getFruitCount(); }
 
 // A subtree holds fewer entries than its fruit count says (a damaged file).
 [[noreturn]] void FailFruitCounts() { VorFail("Fruit counts of a tree disagree!"); }
-
-// Puts an iterator's target database in force for a scope and the one
-// before back on every way out.
-class CVorTargetFocus {
- public:
-  explicit CVorTargetFocus(CVorDatabase* target) : fSaved(VorTargetDatabase()) {
-    VorTargetDatabase() = target;
-  }
-  ~CVorTargetFocus() { VorTargetDatabase() = fSaved; }
-  CVorTargetFocus(const CVorTargetFocus&) = delete;
-  CVorTargetFocus& operator=(const CVorTargetFocus&) = delete;
-
- private:
-  CVorDatabase* fSaved;
-};
 
 }  // namespace
 
@@ -98,7 +62,8 @@ CVorIteratorBase::CVorIteratorBase(EVorHead* head, VorLong treeClassID, CVorPare
   try {
     if (head != nullptr && owner != nullptr) {
       TVorSwizzler<CVorCollection> root;
-      RootOfHead(root, head, treeClassID, owner, tag);
+      CVorPersistGate gate(kVorGateFind);
+      head->getRoot(root, VorClassID(treeClassID), owner, false, VorLong(tag), &gate);
       if (root != nullptr) {
         TVorSwizzler<CVorCollection> leaf;
         if (forward) {
@@ -106,7 +71,7 @@ CVorIteratorBase::CVorIteratorBase(EVorHead* head, VorLong treeClassID, CVorPare
           setNode(leaf, 0);
         } else {
           root->getLastLeaf(leaf);
-          if (leaf != nullptr) setNode(leaf, LastIndex(leaf));
+          if (leaf != nullptr) setNode(leaf, LastIndexOf(leaf));
         }
       }
     }
@@ -116,28 +81,6 @@ CVorIteratorBase::CVorIteratorBase(EVorHead* head, VorLong treeClassID, CVorPare
     throw;
   }
 }
-
-CVorIteratorBase::CVorIteratorBase(const CVorIteratorBase& source, bool cloneKey)
-    : CVorRefCntID(source),
-      fForward(source.fForward),
-      fScanMode(source.fScanMode),
-      fValid(source.fValid),
-      fState(source.fState),
-      fIndex(0),
-      fUserValue(source.fUserValue),
-      fKey(cloneKey && source.fKey != nullptr ? source.fKey->clone() : nullptr),
-      fTargetHold(source.fTargetHold),
-      fTarget(source.fTarget),
-      fVerb(source.fVerb),
-      fSemaphore(source.fSemaphore),
-      fTag(source.fTag),
-      fNextIterator(nullptr),
-      fPreviousIterator(nullptr) {
-  CVorRefCntID::setID(NextID());
-  setNode(source.fNode, source.fIndex);
-}
-
-CVorIteratorBase::~CVorIteratorBase() noexcept(false) { setNode(nullptr, 0); }
 
 void CVorIteratorBase::resetHeld() {
   incRefCount();
@@ -157,9 +100,17 @@ VorLong CVorIteratorBase::NextID() {
 
 VorClassID CVorIteratorBase::getClassID() const { return kClassID; }
 
-// --- simple slots ---------------------------------------------------------------
+CVorIteratorBase::TargetFocus::TargetFocus(CVorDatabase* target) : fSaved(VorTargetDatabase()) {
+  VorTargetDatabase() = target;
+}
 
-CVorIteratorBase* CVorIteratorBase::clone() const { return new CVorIteratorBase(*this, true); }
+CVorIteratorBase::TargetFocus::~TargetFocus() { VorTargetDatabase() = fSaved; }
+
+VorLong CVorIteratorBase::LastIndexOf(const CVorCollection* leaf) {
+  return std::max<VorLong>(leaf->getCount() - 1, 0);
+}
+
+// --- simple slots ---------------------------------------------------------------
 
 CVorKey* CVorIteratorBase::getKey() const { return fKey; }
 
@@ -214,13 +165,13 @@ void CVorIteratorBase::step(VorLong direction) {
   } else {
     if (fIndex > 0) {
       // An index past the end (an emptied leaf) steps back onto the last.
-      fIndex = std::min(fIndex - 1, LastIndex(fNode));
+      fIndex = std::min(fIndex - 1, LastIndexOf(fNode));
       return;
     }
     TVorSwizzler<CVorCollection> previous;
     fNode->getPrevious(previous);
     if (previous != nullptr)
-      setNode(previous, LastIndex(previous));
+      setNode(previous, LastIndexOf(previous));
     else
       fState = runOffState(direction);
   }
@@ -283,7 +234,7 @@ void CVorIteratorBase::findEntryOptimized(TVorSwizzler<CVorCollection>& leaf, CV
   }
   if (operation != kVorEqual && relation != kVorEqual && (relation & operation) != 0)
     relation = kVorEqual;
-  if (leaf != nullptr && index >= leaf->getCount()) index = LastIndex(leaf);
+  if (leaf != nullptr && index >= leaf->getCount()) index = LastIndexOf(leaf);
 }
 
 void CVorIteratorBase::findFirstMatch(bool forward) {
@@ -358,7 +309,7 @@ void CVorIteratorBase::placeAtEnd(CVorCollection* root) {
     setNode(leaf, 0);
   } else {
     root->getLastLeaf(leaf);
-    if (leaf != nullptr) setNode(leaf, LastIndex(leaf));
+    if (leaf != nullptr) setNode(leaf, LastIndexOf(leaf));
   }
 }
 
@@ -374,14 +325,14 @@ EVorEntry* CVorIteratorBase::reenter(VorLong direction) {
 }
 
 EVorEntry* CVorIteratorBase::nextEntry() {
-  CVorTargetFocus target(fTarget);
+  TargetFocus target(fTarget);
   if (fState == 0) return advance(ownDirection()) ? currentEntry() : nullptr;
   if (fState == kVorPreviousDone) return reenter(ownDirection());
   return nullptr;
 }
 
 EVorEntry* CVorIteratorBase::previousEntry() {
-  CVorTargetFocus target(fTarget);
+  TargetFocus target(fTarget);
   if (fState == 0) return advance(-ownDirection()) ? currentEntry() : nullptr;
   if (fState == kVorNextDone) return reenter(-ownDirection());
   return nullptr;
@@ -392,7 +343,7 @@ void CVorIteratorBase::currentObject(CVorSwizzler& object) {
     object = nullptr;
     return;
   }
-  CVorTargetFocus target(fTarget);
+  TargetFocus target(fTarget);
   TVorSwizzler<CVorPersistBase> found;
   try {
     fNode->getObject(found, fIndex);
@@ -516,169 +467,3 @@ void CVorIteratorBase::descendDown(TVorSwizzler<CVorCollection> node, int64_t re
   setNode(node, VorLong(node->getCount() + remaining - 1));
 }
 
-// --- under change -----------------------------------------------------------------
-
-void CVorIteratorBase::setNode(CVorCollection* node, VorLong index) {
-  TVorSwizzler<CVorCollection> target = node;
-  if (node != nullptr && !IsLeafNode(node)) {
-    TVorSwizzler<CVorCollection> leaf;
-    if (fForward) {
-      node->getFirstLeaf(leaf);
-      index = 0;
-    } else {
-      node->getLastLeaf(leaf);
-      index = leaf != nullptr ? LastIndex(leaf) : 0;
-    }
-    target = leaf;
-  }
-  if (target != fNode.get()) {
-    CVorNodeIteratorGate gate(fNode != nullptr ? fNode.get() : target.get());
-    unlink();
-    fNode = target;
-    if (target != nullptr) {
-      fNextIterator = target->getFirstIterator();
-      if (fNextIterator != nullptr) fNextIterator->fPreviousIterator = this;
-      target->setFirstIterator(this);
-    }
-  }
-  fIndex = index;
-}
-
-void CVorIteratorBase::unlink() {
-  if (fPreviousIterator != nullptr)
-    fPreviousIterator->fNextIterator = fNextIterator;
-  else if (fNode != nullptr && fNode->getFirstIterator() == this)
-    fNode->setFirstIterator(fNextIterator);
-  if (fNextIterator != nullptr) fNextIterator->fPreviousIterator = fPreviousIterator;
-  fNextIterator = nullptr;
-  fPreviousIterator = nullptr;
-}
-
-void CVorIteratorBase::detach() {
-  unlink();
-  fNode = nullptr;
-  fIndex = 0;
-  fState = kVorNoNode;
-}
-
-void CVorIteratorBase::DetachAll(CVorCollection* node) {
-  TVorSwizzler<CVorCollection> held = node;  // the last iterator may hold the last reference
-  CVorNodeIteratorGate gate(node);
-  while (node->getFirstIterator() != nullptr) node->getFirstIterator()->detach();
-}
-
-void CVorIteratorBase::MoveIterators(CVorCollection* source, VorLong from, VorLong count,
-                                     CVorCollection* destination, VorLong to) {
-  TVorSwizzler<CVorCollection> held = source;
-  CVorNodeIteratorGate gate(source);
-  const int64_t end = int64_t(from) + count;
-  for (CVorIteratorBase* it = source->getFirstIterator(); it != nullptr;) {
-    CVorIteratorBase* next = it->fNextIterator;  // setNode may move `it` to another list
-    if (it->fIndex >= from && it->fIndex < end) it->setNode(destination, it->fIndex + (to - from));
-    it = next;
-  }
-}
-
-VorLong CVorIteratorBase::deletingEntry() {
-  const TVorSwizzler<CVorCollection> node = fNode;
-  const VorLong index = fIndex;
-  const bool wasValid = fValid;
-  auto stillThere = [&] { return fNode == node.get() && fIndex == index; };
-  nextEntry();
-  if (stillThere() || fState != 0) {
-    if (fState != 0 && wasValid) previousEntry();  // re-entry: stays when valid
-    previousEntry();
-  }
-  if (stillThere()) {
-    fState = 0;
-    step(ownDirection());
-    if (stillThere()) {
-      fState = 0;
-      step(-ownDirection());
-    }
-    fValid = false;
-    return stillThere() ? 1 : 0;
-  }
-  if (!wasValid) fValid = false;
-  return 0;
-}
-
-VorLong CVorIteratorBase::removeCurrent() {
-  if (fNode == nullptr || !fValid) return 0;
-  CVorTargetFocus target(fTarget);
-  TVorSwizzler<CVorCollection> node = fNode;
-  CVorPersistGate gate(node.get(), kVorGateChange);
-  node->deleteEntry(fVerb, fIndex);
-  return 1;
-}
-
-VorLong CVorIteratorBase::removeAll() {
-  VorLong removed = 0;
-  while (removeCurrent() != 0) ++removed;
-  return removed;
-}
-
-void CVorIteratorBase::addObject(CVorPersistBase* object) {
-  if (fNode == nullptr) return;
-  CVorTargetFocus target(fTarget);
-  TVorSwizzler<CVorCollection> node = fNode;
-  CVorPersistGate gate(node.get(), kVorGateChange);
-  node->insertObject(fVerb, fIndex + 1, object);
-}
-
-VorULong CVorIteratorBase::doUntil(CVorSwizzler& object, VorEntryFunc visit, void* data) {
-  if (fNode == nullptr) return 0;
-  CVorTargetFocus target(fTarget);
-  if (fState == kVorPreviousDone) nextEntry();
-  if (fState == 0 && !fValid) {
-    if (onEntry() && entryMatches())
-      fValid = true;
-    else
-      advance(ownDirection());
-  }
-  while (fState == 0) {
-    VorULong answer = visit(object, fNode, fIndex, fUserValue, data);
-    if (answer != 0) return answer;
-    advance(ownDirection());
-  }
-  return 0;
-}
-
-bool CVorIteratorBase::leap(VorLong count) {
-  CVorTargetFocus target(fTarget);
-  if (fKey == nullptr || KeyMatchesEverything(fKey)) {
-    // A backward leap of -2^31 entries has no 32-bit opposite; the largest
-    // count runs off every tree as surely.
-    const int64_t own = fForward ? int64_t(count) : -int64_t(count);
-    return fastAdvance(VorLong(std::min<int64_t>(own, std::numeric_limits<VorLong>::max()))) == 0;
-  }
-  // Re-entry when the leap goes back into the direction the iterator ran
-  // out of: ahead (count > 0) out of kVorPreviousDone, back out of
-  // kVorNextDone. Neither is counted.
-  if (fState == kVorPreviousDone && count > 0)
-    nextEntry();
-  else if (fState == kVorNextDone && count <= 0)
-    previousEntry();
-  const VorLong unit = count > 0 ? 1 : -1;
-  int64_t remaining = count;
-  while (remaining != 0 && fState == 0) {
-    if (advance(fForward ? unit : -unit)) remaining -= unit;
-  }
-  return remaining == 0;
-}
-
-VorULong CVorIteratorBase::CountObject(CVorSwizzler&, const CVorCollection*, VorLong, VorLong, void* data) {
-  VorLong* count = static_cast<VorLong*>(data);
-  *count = VorLong(VorULong(*count) + 1u);
-  return 0;
-}
-
-void VorIteratorStaticInit(int initialise, int priority) {
-  if (initialise == 1 && priority == 0xFFFF) CVorIteratorBase::CountObjectPtr = &CVorIteratorBase::CountObject;
-}
-
-// --- CVorIterator ---------------------------------------------------------------------
-
-CVorIterator::~CVorIterator() noexcept(false) {}
-
-CVorIterator* CVorIterator::clone() const { return new CVorIterator(*this, true); }

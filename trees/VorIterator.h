@@ -206,6 +206,21 @@ class CVorIteratorBase : public CVorRefCntID {
                               VorLong userValue, void* data);
 
  private:
+  // Puts the iterator's target database in force for a scope and the one
+  // before back on every way out.
+  class TargetFocus {
+   public:
+    explicit TargetFocus(CVorDatabase* target);
+    ~TargetFocus();
+    TargetFocus(const TargetFocus&) = delete;
+    TargetFocus& operator=(const TargetFocus&) = delete;
+
+   private:
+    CVorDatabase* fSaved;
+  };
+
+  // The last index of a leaf, 0 for an empty one (which holds no entry).
+  static VorLong LastIndexOf(const CVorCollection* leaf);
   // The base reset under one counted reference of its own, given back
   // without destroying the iterator (the constructor's reset now).
   void resetHeld();

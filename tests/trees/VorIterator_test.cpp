@@ -13,17 +13,12 @@
 #include "query/VorAndKey.h"
 #include "query/VorTypedKey.h"
 #include "tests/trees/support/VorTestTree.h"
+#include "trees/VorHead.h"
 #include "trees/VorTempIterator.h"
 
 namespace {
 
 typedef TVorTypeKey<PVorLongType> CLongKey;
-
-TVorSwizzler<CVorKey> LongKey(VorLong value, VorLong operation = kVorEqual) {
-  TVorSwizzler<CVorKey> key = new CLongKey(kVorTestXTag, value);
-  key->setOperation(operation);
-  return key;
-}
 
 // A key whose compare throws `code` from its `throwAt`-th call on.
 class CThrowingKey : public CLongKey {
@@ -42,40 +37,57 @@ class CThrowingKey : public CLongKey {
   mutable int fCalls = 0;
 };
 
-class VorIteratorTest : public VorTreeTest {
- protected:
-  // An iterator without head or owner, put on `root` (its first or last
-  // leaf by direction), in the mode given, and reset.
-  TVorSwizzler<CVorIterator> Over(CVorCollection* root, CVorKey* key, bool forward = true,
-                                  bool scan = true, bool reset = true) {
-    TVorSwizzler<CVorIterator> it =
-        new CVorIterator(nullptr, 0, nullptr, nullptr, kVorNullTag, key, forward, 7, false);
-    it->setNode(root, 0);
-    it->setScanMode(scan);
-    if (reset) it->reset();
-    return it;
-  }
+class VorIteratorTest : public VorTreeIteratorTest {};
 
-  // The value the iterator stands on as a match, or kNone.
-  static constexpr VorLong kNone = std::numeric_limits<VorLong>::min();
-  static VorLong Current(CVorIteratorBase* it) {
-    EVorEntry* entry = it->currentEntry();
-    return entry == nullptr ? kNone : static_cast<EVorTestEntry*>(entry)->fValue;
-  }
-  static VorLong Value(EVorEntry* entry) {
-    return entry == nullptr ? kNone : static_cast<EVorTestEntry*>(entry)->fValue;
-  }
-  // The value under the iterator, match or not.
-  static VorLong Standing(CVorIteratorBase* it) {
-    return static_cast<CVorTestLeaf*>(it->getNode())->entry(it->getIndex()).fValue;
-  }
-  // The current match and every nextEntry after it.
-  static std::vector<VorLong> Walk(CVorIteratorBase* it) {
-    std::vector<VorLong> seen;
-    for (VorLong v = Current(it); v != kNone; v = Value(it->nextEntry())) seen.push_back(v);
-    return seen;
-  }
-};
+// --- construction -------------------------------------------------------------------------
+
+TEST_F(VorIteratorTest, ConstructionOverAHeadStandsOnTheFirstOrLastEntryUntested) {
+  TVorSwizzler<CVorCollection> root = VorTestTree({{1, 2}, {3, 4}}, 2);
+  EVorHead head;
+  head.fRoot = root;
+  TVorSwizzler<CVorKeyTestObject> owner = VorKeyTestObject();
+  TVorSwizzler<CVorKey> key = LongKey(3);
+  TVorSwizzler<CVorIterator> up =
+      new CVorIterator(&head, kVorTestLeafClassID, owner, nullptr, 11, key, true, 5, false);
+  EXPECT_EQ(Standing(up), 1);
+  EXPECT_FALSE(up->isValid()) << "no key test is made";
+  EXPECT_TRUE(up->isScanMode());
+  EXPECT_EQ(up->getVerb().fHead, &head);
+  EXPECT_EQ(up->getVerb().fOwner.get(), owner.get());
+  EXPECT_EQ(up->getVerb().fTreeClassID, kVorTestLeafClassID);
+  EXPECT_EQ(up->getVerb().fObjClassID, kVorPersistID);
+  EXPECT_EQ(up->getTag(), 11u);
+  TVorSwizzler<CVorIterator> down =
+      new CVorIterator(&head, kVorTestLeafClassID, owner, nullptr, 11, nullptr, false, 5, false);
+  EXPECT_EQ(Standing(down), 4);
+  // With reset now it stands on the first match.
+  TVorSwizzler<CVorIterator> reset =
+      new CVorIterator(&head, kVorTestLeafClassID, owner, nullptr, 11, key, true, 5, true);
+  EXPECT_EQ(Current(reset), 3);
+  EXPECT_EQ(reset->getRefCount(), 1) << "the reset's own hold was given back";
+  // An empty head: no node.
+  EVorHead empty;
+  TVorSwizzler<CVorIterator> none =
+      new CVorIterator(&empty, kVorTestLeafClassID, owner, nullptr, 11, nullptr, true, 5, true);
+  EXPECT_EQ(none->getNode(), nullptr);
+  EXPECT_EQ(none->getState(), kVorNoNode);
+  EXPECT_FALSE(none->isScanMode());
+}
+
+TEST_F(VorIteratorTest, AConstructorWhoseResetThrowsLeavesNoIteratorInTheList) {
+  TVorSwizzler<CVorCollection> root = VorTestTree({{1, 2, 3}});
+  EVorHead head;
+  head.fRoot = root;
+  TVorSwizzler<CVorKeyTestObject> owner = VorKeyTestObject();
+  TVorSwizzler<CVorKey> key = new CThrowingKey(2, 1, 42);
+  const VorLong ownerCount = owner->getRefCount();
+  const VorLong keyCount = key->getRefCount();
+  EXPECT_THROW(new CVorIterator(&head, kVorTestLeafClassID, owner, nullptr, 0, key, true, 0, true), VorCode);
+  EXPECT_EQ(root->getFirstIterator(), nullptr);
+  EXPECT_EQ(owner->getRefCount(), ownerCount);
+  EXPECT_EQ(key->getRefCount(), keyCount);
+  EXPECT_EQ(root->getRefCount(), 2) << "the test and the head";
+}
 
 // --- resets and walks ----------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "query/VorTypedKey.h"
 #include "runtime/VorError.h"
 #include "trees/VorIterator.h"
 
@@ -282,7 +283,6 @@ CVorTestLeaf* VorTestTreeLeaf(CVorCollection* root, VorLong n) {
 // --- fixture ------------------------------------------------------------------------------------
 
 void VorTreeTest::SetUp() {
-  VorKeysTest::SetUp();
   fSavedNodes = VorGetKeyNodeSeams();
   VorGetKeyNodeSeams().entryValue = &EntryValue;
   VorGetKeyNodeSeams().entryObject = &EntryObject;
@@ -290,5 +290,56 @@ void VorTreeTest::SetUp() {
 
 void VorTreeTest::TearDown() {
   VorGetKeyNodeSeams() = fSavedNodes;
-  VorKeysTest::TearDown();
+}
+
+// --- iterators ----------------------------------------------------------------------------------
+
+TVorSwizzler<CVorKey> VorTestLongKey(VorLong value, VorLong operation) {
+  TVorSwizzler<CVorKey> key = new TVorTypeKey<PVorLongType>(kVorTestXTag, value);
+  key->setOperation(operation);
+  return key;
+}
+
+TVorSwizzler<CVorIterator> VorTreeIteratorTest::Over(CVorCollection* root, CVorKey* key, bool forward,
+                                                     bool scan, bool reset) {
+  TVorSwizzler<CVorIterator> it =
+      new CVorIterator(nullptr, 0, nullptr, nullptr, kVorNullTag, key, forward, 7, false);
+  it->setNode(root, 0);
+  it->setScanMode(scan);
+  if (reset) it->reset();
+  return it;
+}
+
+TVorSwizzler<CVorIterator> VorTreeIteratorTest::On(CVorCollection* root, VorLong value, bool forward) {
+  TVorSwizzler<CVorIterator> it =
+      new CVorIterator(nullptr, 0, nullptr, nullptr, kVorNullTag, nullptr, forward, 0, false);
+  TVorSwizzler<CVorCollection> leaf;
+  root->getFirstLeaf(leaf);
+  for (; leaf != nullptr;) {
+    const std::vector<VorLong> values = static_cast<CVorTestLeaf*>(leaf.get())->values();
+    const auto at = std::find(values.begin(), values.end(), value);
+    if (at != values.end()) {
+      it->setNode(leaf, VorLong(at - values.begin()));
+      it->findFirstMatch(forward);
+      return it;
+    }
+    TVorSwizzler<CVorCollection> next;
+    leaf->getNext(next);
+    leaf = next;
+  }
+  VorFail("Test tree: no such value!");
+}
+
+VorLong VorTreeIteratorTest::Value(EVorEntry* entry) {
+  return entry == nullptr ? kNone : static_cast<EVorTestEntry*>(entry)->fValue;
+}
+
+VorLong VorTreeIteratorTest::Standing(CVorIteratorBase* it) {
+  return static_cast<CVorTestLeaf*>(it->getNode())->entry(it->getIndex()).fValue;
+}
+
+std::vector<VorLong> VorTreeIteratorTest::Walk(CVorIteratorBase* it) {
+  std::vector<VorLong> seen;
+  for (VorLong v = Current(it); v != kNone; v = Value(it->nextEntry())) seen.push_back(v);
+  return seen;
 }

@@ -11,7 +11,10 @@
 //   VorTestTree    builds a tree from the values of its leaves, grouped
 //                  into inner nodes by a fan-out until one root is left
 //   VorTreeTest    the fixture: the key-node seam answered by the nodes'
-//                  getEntryValue and getObject, put back afterwards
+//                  getEntryValue and getObject, put back afterwards (the
+//                  metaclass registry stays the library's own)
+//   VorTreeIteratorTest  the fixture with iterators: made over a tree,
+//                  put on a value, and the values they stand on and walk
 //
 // The nodes keep the rules the iterators rely on: a root has the root flag
 // (its parent is null, its ID the tree class ID), every other node's ID is
@@ -30,6 +33,7 @@
 #include "tests/query/support/VorKeyTestSupport.h"
 #include "trees/VorCollection.h"
 #include "trees/VorEntry.h"
+#include "trees/VorIterator.h"
 
 constexpr VorClassID kVorTestLeafClassID = 0x81C10081u;
 constexpr VorClassID kVorTestInnerClassID = 0x81C10080u;
@@ -119,13 +123,38 @@ std::vector<VorLong> VorTestTreeValues(CVorCollection* root);
 // Leaf `n` (in order) of the tree.
 CVorTestLeaf* VorTestTreeLeaf(CVorCollection* root, VorLong n);
 
-class VorTreeTest : public VorKeysTest {
+class VorTreeTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
  private:
   VorKeyNodeSeams fSavedNodes{};
+};
+
+// A Long key on kVorTestXTag.
+TVorSwizzler<CVorKey> VorTestLongKey(VorLong value, VorLong operation = kVorEqual);
+
+class VorTreeIteratorTest : public VorTreeTest {
+ protected:
+  static constexpr VorLong kNone = -2147483647 - 1;  // no match under the iterator
+
+  // An iterator without head or owner (user value 7), put on `root` (its
+  // first or last leaf by direction), in the mode given, and reset.
+  static TVorSwizzler<CVorIterator> Over(CVorCollection* root, CVorKey* key, bool forward = true,
+                                         bool scan = true, bool reset = true);
+  // An iterator without key standing on (the first entry of) `value`.
+  static TVorSwizzler<CVorIterator> On(CVorCollection* root, VorLong value, bool forward = true);
+  static TVorSwizzler<CVorKey> LongKey(VorLong value, VorLong operation = kVorEqual) {
+    return VorTestLongKey(value, operation);
+  }
+  // The value of the match under the iterator, or kNone.
+  static VorLong Current(CVorIteratorBase* it) { return Value(it->currentEntry()); }
+  static VorLong Value(EVorEntry* entry);
+  // The value under the iterator, match or not.
+  static VorLong Standing(CVorIteratorBase* it);
+  // The current match and every nextEntry after it.
+  static std::vector<VorLong> Walk(CVorIteratorBase* it);
 };
 
 #endif  // VOR_TESTS_TREES_SUPPORT_VORTESTTREE_H
