@@ -13,6 +13,7 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "trees/VorFreeList.h"
 #include "trees/VorIterator.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
@@ -79,11 +80,17 @@ void VorLinuxMainStaticInit() {
   // 9. Swizzlers: the converter's reference pairs and the swizzler members'
   //    factory rows.
   VorSwizzlersStaticInit();
+  // 10. The free list: its member record, and the file space of persistent
+  //    objects and blobs taken from and given back to it.
+  VorFreeListStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 10. The file-space seams go, the key pool gives its blocks back, the
+  //    free list's metaclass is released.
+  VorFreeListStaticExit();
   // 9. The swizzler pairs and rows go.
   VorSwizzlersStaticExit();
   // 8. (the iterators' finalising call does nothing)
