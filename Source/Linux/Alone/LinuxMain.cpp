@@ -16,6 +16,7 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "trees/VorFreeList.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
@@ -91,11 +92,17 @@ void VorLinuxMainStaticInit() {
   // 10. Index trees: the node classes' member records, and the seam
   //     through which keys test the entries of index nodes.
   VorTreesStaticInit();
+  // 11. The free list: its member record, and the file space of persistent
+  //     objects and blobs taken from and given back to it.
+  VorFreeListStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 11. The file-space seams go, the key pool gives its blocks back, the
+  //     free list's metaclass is released.
+  VorFreeListStaticExit();
   // 10. The key-node seam goes; the node records are forgotten.
   VorTreesStaticExit();
   // 9. The swizzler pairs and rows go.
