@@ -38,7 +38,8 @@ void VorFreeListTest::SetUp() {
   fSavedFreeList = VorGetFreeListSeams();
   fTables = std::make_unique<CVorMetaTablesDouble>();
   InstallDatabase();
-  VorInodeStaticInit();
+  if (CVorInode::FMembers == nullptr)
+    CVorInode::FMembers = CVorInode::CreateMetadata(nullptr, CVorTnode::kInodeClassID);
   // Builds the member record when none is left, and fills the file-space
   // seams with the real list.
   VorFreeListStaticInit();
