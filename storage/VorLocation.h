@@ -72,12 +72,18 @@ class CVorContainerLocation : public CVorLocation {
   // Deletes the container.
   virtual void removeContainer() const = 0;
 
-  // The database held as the target, or null. Without databases there is
-  // never one to find or make, so the answer is null whatever `create` says.
+  // Releases the target database.
+  ~CVorContainerLocation() noexcept(false) override;
+
+  // The database held as the target; when none is held, an open database
+  // on the ring whose location equals this one becomes the target. Making a
+  // new database object for `create` comes with the stored locations: the
+  // answer is then null. "Target Database ID" follows a target held.
   CVorDatabase* getTargetDatabase(bool create);
-  // Holds `database` as the target (null: none) and records its ID. Only
-  // null can be given until databases exist.
-  void setTargetDatabase(CVorDatabase* database);
+  // Holds `database` as the target (null: none) and records its ID. The
+  // hold is counted, except for the location of a database's own file
+  // stream (`counted` false), which must not keep its own database alive.
+  void setTargetDatabase(CVorDatabase* database, bool counted = true);
 
   bool getMatchDatabaseID() const { return fMatchDatabaseID; }
   void setMatchDatabaseID(bool match) { fMatchDatabaseID = match; }
@@ -97,6 +103,7 @@ class CVorContainerLocation : public CVorLocation {
   char fCloseAction;                   // "Close Action"
   VorLong fTargetDatabaseID = 0;       // "Target Database ID": 0 = none recorded
   CVorDatabase* fTargetDatabase = nullptr;
+  bool fHoldsTarget = false;  // the target is counted by this location
 };
 
 #endif  // VOR_STORAGE_VORLOCATION_H

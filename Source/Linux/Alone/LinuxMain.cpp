@@ -2,6 +2,7 @@
 
 #include "Source/Linux/Alone/LinuxClasses.h"
 #include "database/VorClassIterator.h"
+#include "database/VorDatabase.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
@@ -95,11 +96,17 @@ void VorLinuxMainStaticInit() {
   // 11. The free list: its member record, and the file space of persistent
   //     objects and blobs taken from and given back to it.
   VorFreeListStaticInit();
+  // 12. Databases: the database services of persistent objects and of the
+  //     free list, the environment's closing of every database and the
+  //     container streams' database attributes.
+  VorDatabaseStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 12. The database seams go.
+  VorDatabaseStaticExit();
   // 11. The file-space seams go, the key pool gives its blocks back, the
   //     free list's metaclass is released.
   VorFreeListStaticExit();
