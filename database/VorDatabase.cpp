@@ -45,10 +45,13 @@ CVorDatabaseBase::CVorDatabaseBase() {
   incRefCount();
   IVorDatabaseBase();
   decRefCount();
+  fConstructing = false;
   VorRingJoin(FDatabaseList(), this, &CVorDatabaseBase::fNextDatabase);
 }
 
-CVorDatabaseBase::~CVorDatabaseBase() noexcept(false) {
+void CVorDatabaseBase::tearDown() {
+  if (fTornDown) return;
+  fTornDown = true;
   CVorFirstError first;
   fDestroying = true;
   incRefCount();
@@ -85,7 +88,11 @@ CVorDatabaseBase::~CVorDatabaseBase() noexcept(false) {
   first.rethrowUnlessUnwinding();
 }
 
-CVorDatabase::~CVorDatabase() noexcept(false) = default;
+CVorDatabaseBase::~CVorDatabaseBase() noexcept(false) { tearDown(); }
+
+// The close runs here, while the object is still a CVorDatabase for
+// everything the close hands it to.
+CVorDatabase::~CVorDatabase() noexcept(false) { tearDown(); }
 
 void CVorDatabaseBase::IVorDatabaseBase() {
   fQueuedAdds = 0;
@@ -107,9 +114,11 @@ void CVorDatabaseBase::IVorDatabaseBase() {
   fFreeListBusy = 0;
   fFileVersion = kVorCurrentFormat;
   fNewFile = 0;
-  VorULong user = CVorFormatMgr::FFormatMgr != nullptr ? CVorFormatMgr::FFormatMgr->getUserFormat(
-                                                              AsDatabase(this))
-                                                        : 0;
+  // While the object is being built it is not yet a CVorDatabase: the
+  // manager is then asked without one.
+  VorULong user = CVorFormatMgr::FFormatMgr != nullptr
+                      ? CVorFormatMgr::FFormatMgr->getUserFormat(fConstructing ? nullptr : AsDatabase(this))
+                      : 0;
   fFileUserFormat = user;
   fUserFormat = user;
   fClassCount = 0;

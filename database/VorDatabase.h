@@ -239,6 +239,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // null without one.
   CVorFileStream* fileStream() const;
 
+ protected:
+  // The destruction's work (closing, freeing what the database owns,
+  // leaving the rings), run once by the most derived destructor that
+  // calls it.
+  void tearDown();
+
  private:
   // The stream the database writes into: the alternate one when set.
   CVorContainerStream* outputStream() const;
@@ -290,6 +296,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Set for the whole of the destructor: the close action then changes no
   // references.
   bool fDestroying = false;
+  // Set until the constructor has run; cleared and set once by tearDown.
+  bool fConstructing = true;
+  bool fTornDown = false;
   // Set by Cleanup: the database has given up its file and trees and is
   // off every ring.
   bool fShutDown = false;
@@ -309,5 +318,9 @@ void VorDatabaseStaticInit();
 // formats (which the database made for it).
 void VorDeleteDatabaseStream(CVorContainerStream* stream);
 void VorDatabaseStaticExit();
+// Installs the container locations' finding, making and opening of their
+// target databases (database/VorLocationTarget.cpp).
+void VorLocationTargetStaticInit();
+void VorLocationTargetStaticExit();
 
 #endif  // VOR_DATABASE_VORDATABASE_H

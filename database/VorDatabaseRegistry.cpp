@@ -130,6 +130,7 @@ void VorDatabaseStaticInit() {
   container.holdDatabase = &HoldDatabase;
   container.databaseID = &DatabaseID;
   container.findDatabase = &FindDatabase;
+  VorLocationTargetStaticInit();
 }
 
 void VorDatabaseStaticExit() {
@@ -155,4 +156,5 @@ void VorDatabaseStaticExit() {
   container.holdDatabase = nullptr;
   container.databaseID = nullptr;
   container.findDatabase = nullptr;
+  VorLocationTargetStaticExit();
 }

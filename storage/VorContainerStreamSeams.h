@@ -43,6 +43,12 @@ struct VorContainerStreamSeams {
   // The first database on the ring whose location equals `location`
   // (CVorDatabaseBase::FindByLocation), or null.
   CVorDatabase* (*findDatabase)(const CVorContainerLocation* location);
+  // A new database object bound to `location` (CVorDatabaseBase::
+  // setLocation); the caller takes the first reference.
+  CVorDatabase* (*makeDatabase)(CVorContainerLocation* location);
+  // CVorContainerLocation::openTargetDatabase (database/
+  // VorLocationTarget.cpp).
+  CVorDatabase* (*openTargetDatabase)(CVorContainerLocation* location);
 };
 
 // The process-wide table, every entry null until a layer installs it.
