@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "database/support/VorDatabaseTestSupport.h"
+#include "objects/VorDatabaseSeams.h"
 #include "runtime/VorEnvironment.h"
+#include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorFileStream.h"
@@ -285,6 +287,32 @@ TEST_F(VorDatabaseTest, EqualFormatsConvertWithoutNotificationsOrCommit) {
   EXPECT_EQ(db->getMode(), 0);
   db->close(false);
   environment->setNotifyFunc(saved);
+}
+
+TEST_F(VorDatabaseTest, TheLowerLayersReachTheDatabaseThroughTheirSeams) {
+  TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+  CVorString file(path("seams.db").c_str());
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+  EXPECT_EQ(VorDatabaseUniqueID(db.get(), 3), 1);
+  EXPECT_EQ(db->getNextObjectID(), 4);
+  EXPECT_EQ(VorDatabaseFreeListHead(db.get()), &db->freeListHead());
+  EXPECT_EQ(VorDatabaseMetaClassTable(db.get()), db->getMetaClassTable());
+  EXPECT_EQ(VorDatabaseFileStream(db.get()), db->getFileStream());
+  EXPECT_EQ(VorDatabaseOutputFormat(db.get()), db->getOutputFormat());
+  EXPECT_EQ(VorDatabaseOwner(db.get()), static_cast<CVorParent*>(db.get()));
+  EXPECT_EQ(VorDatabaseFileVersion(db.get()), 0x600u);
+  EXPECT_EQ(VorGetEnvironmentSeams().closeAllDatabases, &CVorDatabaseBase::Cleanup);
+  // File space comes from the free list through the database: a new file
+  // grows at its end.
+  VorMark mark = db->getSpace(20);
+  EXPECT_EQ(mark, 256u);
+  EXPECT_EQ(db->getLength(), 256u + 24u);
+  db->setFastAllocation(true);
+  db->setFastAllocation(true);
+  db->setFastAllocation(false);
+  EXPECT_EQ(db->getFastAllocationCount(), 1);
+  db->setFastAllocation(false);
+  db->close(false);
 }
 
 // --- shutdown ---------------------------------------------------------------------------------
