@@ -10,7 +10,6 @@
 #include "objects/VorBusyGuard.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersistGate.h"
-#include "query/VorKeyNodeSeams.h"
 #include "query/VorMetaTableKey.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
@@ -461,19 +460,6 @@ void ReleaseTable(CVorMetaClassTable* table) {
   if (table->decRefCount() <= 0) table->destruct();
 }
 
-// Lookups bisect a table with a key that reads the entries of collection
-// nodes; until the trees install that seam themselves, the registry
-// installs the same two calls (the nodes' own getEntryValue and getObject).
-bool NodeEntryValue(const CVorPersistBase* node, VorLong index, VorTag tag, VorTypeCode type, void* value) {
-  auto* collection = dynamic_cast<const CVorCollection*>(node);
-  return collection != nullptr && collection->getEntryValue(index, tag, type, value);
-}
-
-void NodeEntryObject(TVorSwizzler<CVorPersistBase>& object, const CVorPersistBase* node, VorLong index) {
-  auto* collection = dynamic_cast<const CVorCollection*>(node);
-  if (collection != nullptr) collection->getObject(object, index);
-}
-
 }  // namespace
 
 void VorMetaClassTableStaticInit() {
@@ -501,15 +487,9 @@ void VorMetaClassTableStaticInit() {
   seams.tableIterator = [](const CVorMetaClassTable* table, TVorSwizzler<CVorIterator>& result,
                            const CVorKey* key, bool forward) { Table(table)->getIterator(result, key, forward); };
   VorGetEnvironmentSeams().unregisterAllMetaClasses = &CVorMetaClassBase::UnregisterAll;
-  VorKeyNodeSeams& nodes = VorGetKeyNodeSeams();
-  if (nodes.entryValue == nullptr) nodes.entryValue = &NodeEntryValue;
-  if (nodes.entryObject == nullptr) nodes.entryObject = &NodeEntryObject;
 }
 
 void VorMetaClassTableStaticExit() {
-  VorKeyNodeSeams& nodes = VorGetKeyNodeSeams();
-  if (nodes.entryObject == &NodeEntryObject) nodes.entryObject = nullptr;
-  if (nodes.entryValue == &NodeEntryValue) nodes.entryValue = nullptr;
   VorGetEnvironmentSeams().unregisterAllMetaClasses = nullptr;
   VorMetaClassSeams& seams = VorGetMetaClassSeams();
   seams.tableIterator = nullptr;

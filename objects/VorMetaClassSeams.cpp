@@ -83,25 +83,25 @@ void VorClassIterator(TVorSwizzler<CVorIterator>& result, const CVorDatabase* da
 
 VorDataType VorMetaClassMemberDataType(const CVorMetaClassBase* metaClass, VorTag tag) {
   return VorSeamEntry(VorGetMetaClassSeams().memberDataType,
-                      "Metaclasses cannot give the types of their members yet!")(metaClass, tag);
+                      kNoRegistry)(metaClass, tag);
 }
 
 const char* VorMetaClassMemberName(const CVorMetaClassBase* metaClass, VorTag tag) {
   return VorSeamEntry(VorGetMetaClassSeams().memberName,
-                      "Metaclasses cannot give the names of their members yet!")(metaClass, tag);
+                      kNoRegistry)(metaClass, tag);
 }
 
 const char* VorMetaClassName(const CVorMetaClassBase* metaClass) {
-  return VorSeamEntry(VorGetMetaClassSeams().className, "Metaclasses cannot give their names yet!")(
+  return VorSeamEntry(VorGetMetaClassSeams().className, kNoRegistry)(
       metaClass);
 }
 
 VorClassID VorMetaClassFirstIndexID(const CVorMetaClassBase* metaClass) {
   return VorSeamEntry(VorGetMetaClassSeams().firstIndexID,
-                      "Metaclasses cannot give their indexes yet!")(metaClass);
+                      kNoRegistry)(metaClass);
 }
 
 VorMetaKeyManager VorMetaClassKeyManager(const CVorMetaClassBase* metaClass) {
   return VorSeamEntry(VorGetMetaClassSeams().keyManager,
-                      "Metaclasses cannot give their key managers yet!")(metaClass);
+                      kNoRegistry)(metaClass);
 }

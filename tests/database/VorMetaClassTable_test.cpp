@@ -18,6 +18,7 @@
 #include "objects/VorMetaSwizzler.h"
 #include "runtime/VorEnvironment.h"
 #include "tests/database/support/VorTestMetaTable.h"
+#include "trees/VorIterator.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
@@ -121,6 +122,61 @@ TEST_F(VorMetaClassTableTest, ARemovalSincePendingRegistrationsMakesTheSortAFull
   table->sortMetaClasses();
   EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x200, 0x300}));
   for (VorClassID id : {0x100u, 0x200u, 0x300u}) EXPECT_NE(table->getByID(id), nullptr);
+}
+
+TEST_F(VorMetaClassTableTest, UnregisteringTakesTheEntryOutAndTheLaterOnesMoveDown) {
+  for (VorClassID id : {0x100u, 0x200u, 0x300u, 0x400u}) make(id);
+  table->sortMetaClasses();
+  TVorSwizzler<CVorMetaClass> two(table->getByID(0x200));
+  EXPECT_EQ(table->getCacheSize(), 1u);
+  table->unregisterMeta(two);
+  EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x300, 0x400}));
+  EXPECT_EQ(table->getCacheSize(), 0u);
+  EXPECT_EQ(two->getRefCount(), 1);  // neither the entry nor the cache holds it
+  EXPECT_EQ(table->getByID(0x200), nullptr);
+  for (VorClassID id : {0x100u, 0x300u, 0x400u}) EXPECT_EQ(table->getByID(id)->classID(), id);
+  table->unregisterMeta(two);  // no longer there: nothing changes
+  EXPECT_EQ(table->getCount(), 3);
+}
+
+TEST_F(VorMetaClassTableTest, UnregisteringOneOfTwoEntriesOfAClassLeavesTheOther) {
+  make(0x100, 0, "First");
+  make(0x100, 0, "Second");
+  make(0x200);
+  table->sortMetaClasses();
+  TVorSwizzler<CVorMetaClass> leaving(table->entry(0).fMeta);
+  table->unregisterMeta(leaving);
+  EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x200}));
+  EXPECT_NE(table->entry(0).fMeta.get(), leaving.get());
+  EXPECT_NE(table->getByID(0x100), nullptr);
+}
+
+TEST_F(VorMetaClassTableTest, AnIteratorOnTheTableFollowsItsEntry) {
+  for (VorClassID id : {0x100u, 0x200u, 0x300u}) make(id);
+  table->sortMetaClasses();
+  TVorSwizzler<CVorIterator> iterator;
+  table->getIterator(iterator, nullptr, true);
+  CVorSwizzler object;
+  iterator->nextObject(object);
+  iterator->nextObject(object);
+  ASSERT_EQ(dynamic_cast<CVorMetaClass*>(object.get())->classID(), 0x300u);
+  TVorSwizzler<CVorMetaClass> two(table->getByID(0x200));
+  table->unregisterMeta(two);
+  EXPECT_EQ(iterator->getIndex(), 1);
+  iterator->currentObject(object);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(dynamic_cast<CVorMetaClass*>(object.get())->classID(), 0x300u);
+  // An entry inserted in front moves it up again.
+  EVorMetaEntry entry;
+  entry.fMeta = table->entry(0).fMeta->clone();  // a copy is not registered
+  entry.fID = entry.fMeta->getID();
+  CVorDoDBVerb verb(nullptr, nullptr, nullptr);
+  table->insertEntry(verb, 0, &entry, nullptr);
+  EXPECT_EQ(entry.fMeta, nullptr);  // the reference moved into the table
+  EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x100, 0x300}));
+  EXPECT_EQ(iterator->getIndex(), 2);
+  iterator->currentObject(object);
+  EXPECT_EQ(dynamic_cast<CVorMetaClass*>(object.get())->classID(), 0x300u);
 }
 
 TEST_F(VorMetaClassTableTest, ClassIDsOrderAsUnsignedNumbers) {
@@ -416,14 +472,13 @@ TEST_F(VorMetaClassTableSharing, EqualCountsAloneDoNotShareAgain) {
 TEST_F(VorMetaClassTableTest, SortedTablesAgreeWithAnOrderedModel) {
   std::mt19937 random(20261226);
   std::multiset<VorClassID> model;
-  std::vector<CVorMetaClass*> made;
   const VorClassID bases[] = {0x100u, 0x81000000u, 0x82000000u, 0xC6000000u, 0x7F000000u};
   for (int step = 0; step < 600; ++step) {
     int action = int(random() % 10);
     if (action < 6) {
       VorClassID base = bases[random() % 5];
       VorClassID id = base + VorClassID(random() % (action < 3 ? 64 : 0x8000000));
-      made.push_back(make(id));
+      make(id);
       model.insert(id);
     } else if (action < 8) {
       table->sortMetaClasses();
@@ -436,14 +491,15 @@ TEST_F(VorMetaClassTableTest, SortedTablesAgreeWithAnOrderedModel) {
       CVorMetaClass* found = table->findByID(*it);
       ASSERT_NE(found, nullptr) << "step " << step;
       EXPECT_EQ(found->classID(), *it);
-    } else if (!model.empty() && !table->isPending() && model.count(*model.rbegin()) == 1) {
-      // The highest entry leaves (it is the last of a sorted table).
-      VorClassID highest = *model.rbegin();
-      CVorMetaClass* last = table->entry(table->getCount() - 1).fMeta.get();
-      ASSERT_EQ(last->classID(), highest);
-      TVorSwizzler<CVorMetaClass> keep(last);
-      table->unregisterMeta(last);
-      model.erase(std::prev(model.end()));
+    } else if (!model.empty() && !table->isPending()) {
+      // Any entry leaves a sorted table (one of several of its class ID).
+      VorLong position = VorLong(random() % model.size());
+      TVorSwizzler<CVorMetaClass> leaving(table->entry(position).fMeta);
+      bool alone = model.count(leaving->classID()) == 1;
+      table->unregisterMeta(leaving);
+      model.erase(model.find(leaving->classID()));
+      // Neither an entry nor the cache keeps a class that left for good.
+      if (alone) EXPECT_EQ(leaving->getRefCount(), 1) << "step " << step;
     }
     ASSERT_EQ(table->getCount(), VorLong(model.size()));
     ASSERT_LE(table->getCount(), table->getSlots());

@@ -451,6 +451,27 @@ TEST_F(VorMetaClassTest, MemberQueriesAnswerFromTheListOrTheirEmptyValues) {
   delete record;
 }
 
+TEST_F(VorMetaClassTest, TheLowerLayersAskMetaclassesThroughTheRegistrySeam) {
+  CVorRecordMember* record = ThingRecord();
+  CVorMetaClass* meta = make(0x1234, kVorPersistID, "Thing", &Thing::New, nullptr, &record);
+  EXPECT_EQ(VorFindMetaClass(0x1234, nullptr), meta);
+  EXPECT_TRUE(VorMetaClassIsA(meta, kVorPersistID));
+  EXPECT_EQ(VorMetaClassMemberDataType(meta, kCountTag), 0x5AC0);
+  EXPECT_STREQ(VorMetaClassMemberName(meta, kCountTag), "Count");
+  EXPECT_STREQ(VorMetaClassName(meta), "Thing");
+  EXPECT_EQ(VorMetaClassFirstIndexID(meta), 0x815A0097u);
+  EXPECT_EQ(VorMetaClassFirstIndexID(make(0x81000093u, 0)), 0u);
+  // A class without a key manager of its own takes its superclass's.
+  make(0x100, kVorPersistID, "Base", nullptr, &KeyManagerA);
+  CVorMetaClass* derived = make(0x200, 0x100, "Derived");
+  EXPECT_EQ(VorMetaClassKeyManager(derived), &KeyManagerA);
+  CVorSwizzler object;
+  VorGetObjectOfClass(object, 0x1234, nullptr);
+  EXPECT_NE(dynamic_cast<Thing*>(object.get()), nullptr);
+  object = nullptr;
+  delete record;
+}
+
 TEST_F(VorMetaClassTest, MakingAnObjectConstructsItsComplexMembers) {
   CVorRecordMember* record = ThingRecord();
   CVorMetaClass* meta = make(0x1234, kVorPersistID, "Thing", &Thing::New, nullptr, &record);

@@ -71,12 +71,15 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The metaclass registry: its seams and its tables; the persistent
-  //    base's metaclass, its member record, then the library's classes
-  //    (LinuxClasses.cpp), the global table sorted at the end.
+  // 5. The metaclass registry: its seams and its tables; the index trees'
+  //    node records and the seam through which keys test the entries of
+  //    index nodes (the tables search themselves with such a key); the
+  //    persistent base's metaclass, its member record, then the library's
+  //    classes (LinuxClasses.cpp), the global table sorted at the end.
   VorMetaClassStaticInit();
   VorMetaClassTableStaticInit();
   VorClassIteratorStaticInit();
+  VorTreesStaticInit();
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -124,6 +127,7 @@ void VorLinuxMainStaticExit() {
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
+  VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();
   VorMetaClassStaticExit();

@@ -18,7 +18,10 @@
 //      find classes (objects/VorMetaClass.h), the tables' seams and the
 //      environment's unregistering of all metaclasses (database/
 //      VorMetaClassTable.h), the class iterators (database/
-//      VorClassIterator.h); then "CVorPersist", the persistent base's member
+//      VorClassIterator.h), the index trees' node records and the seam
+//      through which keys test the entries of index nodes (trees/
+//      VorTrees.h; the tables search themselves with such a key); then
+//      "CVorPersist", the persistent base's member
 //      record (objects/VorPersist.h), and the library's other classes in the
 //      order of LinuxClasses.cpp, the global table sorted at the end
 //   6. the seams through which streams and typed members reach keys
