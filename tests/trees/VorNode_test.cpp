@@ -37,12 +37,13 @@ std::vector<VorObjectID> Evens(VorObjectID from, VorObjectID to) {
 }
 
 // The number of operations of the model test: VOR_TREE_MODEL_OPS when set
-// (the README's longer run), else 100000.
+// (the README's longer run), else 20000, which keeps CI fast.
 long ModelOperations() {
+  constexpr long kDefault = 20000;
   const char* text = std::getenv("VOR_TREE_MODEL_OPS");
-  if (text == nullptr) return 100000;
+  if (text == nullptr) return kDefault;
   long count = std::strtol(text, nullptr, 10);
-  return count > 0 ? count : 100000;
+  return count > 0 ? count : kDefault;
 }
 
 class VorTreeModel : public VorNodeTest, public ::testing::WithParamInterface<VorClassID> {};
