@@ -64,16 +64,7 @@ CVorIteratorBase::CVorIteratorBase(EVorHead* head, VorLong treeClassID, CVorPare
       TVorSwizzler<CVorCollection> root;
       CVorPersistGate gate(kVorGateFind);
       head->getRoot(root, VorClassID(treeClassID), owner, false, VorLong(tag), &gate);
-      if (root != nullptr) {
-        TVorSwizzler<CVorCollection> leaf;
-        if (forward) {
-          root->getFirstLeaf(leaf);
-          setNode(leaf, 0);
-        } else {
-          root->getLastLeaf(leaf);
-          if (leaf != nullptr) setNode(leaf, LastIndexOf(leaf));
-        }
-      }
+      if (root != nullptr) placeAtEnd(root);
     }
     if (resetNow) resetHeld();
   } catch (...) {

@@ -28,6 +28,15 @@
 // entry (MoveIterators does that walk). So an iterator never stands on a
 // vanished entry.
 //
+// A leaf without entries (a root not yet filled) holds no entry: an
+// iterator may stand on its slot 0, but the walk neither tests nor reports
+// it (such an iterator is exhausted, never valid), and walks pass through
+// an empty leaf they meet inside a tree.
+//
+// fastAdvance trusts the fruit counts of inner nodes to skip subtrees; a
+// subtree that holds fewer entries than its count says (a damaged file)
+// fails with "Fruit counts of a tree disagree!" instead of walking off.
+//
 // Process-wide context: the operations that read objects or change the
 // tree (nextEntry, previousEntry, currentObject, removeCurrent, addObject,
 // doUntil, leap) put the iterator's target database into force
@@ -263,7 +272,8 @@ class CVorIteratorBase : public CVorRefCntID {
   CVorIteratorBase* fPreviousIterator;  // not owned
 };
 
-// The iterator handed to applications; adds nothing.
+// The iterator handed to applications; adds no fields. Its clone is a
+// CVorIterator too, so that a copy can be held as one.
 class CVorIterator : public CVorIteratorBase {
  public:
   using CVorIteratorBase::CVorIteratorBase;

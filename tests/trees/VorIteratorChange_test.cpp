@@ -3,19 +3,26 @@
 // shifted by insertions and deletions, splits, removeCurrent, removeAll,
 // addObject, moveEntries in both directions and across nodes, destruction,
 // and a randomized model of inserts and deletes with many iterators against
-// a std::set.
+// a std::set; then the same walks and deletions over the engine's own ID
+// leaves and inner nodes, three levels deep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "objects/VorDatabaseSeams.h"
+#include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "tests/trees/support/VorTestTree.h"
+#include "trees/VorHead.h"
+#include "trees/VorIDList.h"
+#include "trees/VorInode.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTempIterator.h"
+#include "trees/VorTnode.h"
 
 namespace {
 
@@ -372,6 +379,180 @@ TEST_F(VorIteratorChangeTest, IteratorsFollowRandomChangesAgainstAReference) {
     for (CVorTestLeaf* leaf : Leaves(root)) listed += List(leaf).size();
     ASSERT_EQ(listed, tracked.size());
   }
+}
+
+// --- over the engine's own nodes ------------------------------------------------------------
+
+// Trees of ID leaves (32 entries) under inner nodes, grown and shrunk by
+// the nodes' own splitting, merging and collapsing through a tree head;
+// both node classes come from the library's registry.
+class VorIteratorRealTreeTest : public VorTreeIteratorTest {
+ protected:
+  void SetUp() override {
+    VorTreeIteratorTest::SetUp();
+    f = new State();
+    f->owner = VorKeyTestObject();
+    f->verb.fOwner = f->owner.get();
+    f->verb.fTreeClassID = CVorIDList::kClassID;
+  }
+  void TearDown() override {
+    delete f;
+    VorTreeIteratorTest::TearDown();
+  }
+
+  TVorSwizzler<CVorCollection> Root(bool create = false) {
+    TVorSwizzler<CVorCollection> root;
+    f->head.getRoot(root, CVorIDList::kClassID, f->owner, create, 0, nullptr);
+    return root;
+  }
+  void Add(VorObjectID id) {
+    TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject();
+    object->setID(id);
+    CVorCollection::AddObject(f->verb, Root(true), object);
+  }
+  TVorSwizzler<CVorIterator> Open(CVorKey* key, bool forward = true) {
+    return new CVorIterator(&f->head, CVorIDList::kClassID, f->owner, nullptr, 0, key, forward, 0, true);
+  }
+  static VorObjectID ID(CVorIteratorBase* it) {
+    EVorEntry* entry = it->currentEntry();
+    return entry == nullptr ? 0 : static_cast<EVorEntryIndirect*>(entry)->fID;
+  }
+  static VorObjectID StandingID(CVorIteratorBase* it) {
+    return static_cast<CVorIDList*>(it->getNode())->getEntryID(it->getIndex());
+  }
+  // The depth of the tree: 1 for a leaf root.
+  VorLong Depth() {
+    VorLong depth = 1;
+    for (TVorSwizzler<CVorCollection> node = Root(); !node->isLeaf(); ++depth) {
+      TVorSwizzler<CVorCollection> child;
+      node->getNextChild(child, -1);
+      node = child;
+    }
+    return depth;
+  }
+
+  // (Members whose destructors may throw would make the fixture's own
+  // destructor clash with the test base's.)
+  struct State {
+    EVorHead head;
+    TVorSwizzler<CVorKeyTestObject> owner;
+    CVorDoDBVerb verb{nullptr, &head, nullptr};
+  };
+  State* f = nullptr;
+};
+
+TEST_F(VorIteratorRealTreeTest, WalksKeyBoundedRunsAndFastAdvanceOverAThreeLevelTree) {
+  std::mt19937 random(15122);
+  std::vector<VorObjectID> ids;
+  const VorObjectID total = 1500;
+  for (VorObjectID id = 1; id <= total; ++id) ids.push_back(id);
+  std::shuffle(ids.begin(), ids.end(), random);
+  for (VorObjectID id : ids) Add(id);
+  ASSERT_GE(Depth(), 3);
+  ASSERT_EQ(Root()->getFruitCount(), total);
+  // Every entry, both ways.
+  for (bool forward : {true, false}) {
+    TVorSwizzler<CVorIterator> it = Open(nullptr, forward);
+    VorObjectID expected = forward ? 1 : total;
+    VorLong seen = 0;
+    for (EVorEntry* entry = it->currentEntry(); entry != nullptr; entry = it->nextEntry(), ++seen) {
+      ASSERT_EQ(static_cast<EVorEntryIndirect*>(entry)->fID, expected);
+      expected += forward ? 1 : -1;
+    }
+    EXPECT_EQ(seen, total);
+    EXPECT_EQ(it->getState(), kVorNextDone);
+  }
+  // Key-bounded runs on ID keys, counted by doUntil.
+  struct Case {
+    VorObjectID id;
+    VorLong operation;
+    bool forward;
+    VorObjectID first;
+    VorLong count;
+  } cases[] = {{1000, kVorGreaterOrEqual, true, 1000, 501}, {1000, kVorGreaterThan, false, 1500, 500},
+               {5, kVorLessOrEqual, false, 5, 5},          {700, kVorEqual, true, 700, 1},
+               {2000, kVorEqual, true, 0, 0},              {1, kVorLessThan, true, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id << " op " << c.operation);
+    TVorSwizzler<CVorKey> key = new CVorIDKey(c.id);
+    key->setOperation(c.operation);
+    TVorSwizzler<CVorIterator> it = Open(key, c.forward);
+    it->setScanMode(false);
+    it->reset();
+    EXPECT_EQ(ID(it), c.first);
+    VorLong count = 0;
+    CVorSwizzler object;
+    it->doUntil(object, &CVorIteratorBase::CountObject, &count);
+    EXPECT_EQ(count, c.count);
+  }
+  // fastAdvance between random places lands exactly n entries away.
+  for (int trial = 0; trial < 400; ++trial) {
+    TVorSwizzler<CVorIterator> it = Open(nullptr, true);
+    const VorLong p = VorLong(random() % total);
+    ASSERT_EQ(it->fastAdvance(p), 0);
+    ASSERT_EQ(ID(it), p + 1);
+    it = it->clone();
+    const VorLong n = VorLong(random() % (2 * total)) - total;
+    const VorLong left = it->fastAdvance(n);
+    SCOPED_TRACE(testing::Message() << "from " << p << " by " << n);
+    if (p + n >= 0 && p + n < total) {
+      ASSERT_EQ(left, 0);
+      ASSERT_EQ(StandingID(it), p + n + 1);
+      ASSERT_EQ(it->getEntryPosition(), p + n);
+    } else {
+      ASSERT_EQ(left, n > 0 ? n - (total - 1 - p) : n + p);
+      ASSERT_EQ(StandingID(it), p + 1);
+    }
+  }
+}
+
+TEST_F(VorIteratorRealTreeTest, IteratorsFollowDeletionsThatMergeAndCollapseNodes) {
+  std::mt19937 random(15123);
+  std::set<VorObjectID> model;
+  for (VorObjectID id = 1; id <= 800; ++id) {
+    Add(id * 2);
+    model.insert(id * 2);
+  }
+  ASSERT_GE(Depth(), 2);
+  struct Tracked {
+    TVorSwizzler<CVorIterator> it;
+    VorObjectID id;
+  };
+  std::vector<Tracked> tracked;
+  for (int i = 0; i < 8; ++i) {
+    TVorSwizzler<CVorIterator> it = Open(nullptr, i % 2 == 0);
+    it->fastAdvance(VorLong(random() % model.size()));
+    it->findFirstMatch(it->isForward());
+    tracked.push_back({it, ID(it)});
+  }
+  while (model.size() > 1) {
+    auto victim = model.begin();
+    std::advance(victim, random() % model.size());
+    const VorObjectID id = *victim;
+    const bool hasAfter = std::next(victim) != model.end();
+    const bool hasBefore = victim != model.begin();
+    const VorObjectID next = hasAfter ? *std::next(victim) : 0;
+    const VorObjectID previous = hasBefore ? *std::prev(victim) : 0;
+    TVorSwizzler<CVorKey> key = new CVorIDKey(id);
+    TVorSwizzler<CVorIterator> killer = Open(key);
+    killer->setScanMode(false);
+    killer->reset();
+    ASSERT_EQ(ID(killer), id);
+    ASSERT_EQ(killer->removeCurrent(), 1);
+    killer = nullptr;
+    model.erase(victim);
+    for (Tracked& t : tracked) {
+      if (t.id != id) continue;
+      const bool forward = t.it->isForward();
+      t.id = (forward ? hasAfter : hasBefore) ? (forward ? next : previous) : (forward ? previous : next);
+    }
+    ASSERT_EQ(Root()->getFruitCount(), VorLong(model.size()));
+    for (Tracked& t : tracked) ASSERT_EQ(ID(t.it), t.id) << model.size() << " left";
+  }
+  TVorSwizzler<CVorIterator> all = Open(nullptr);
+  EXPECT_EQ(ID(all), *model.begin());
+  EXPECT_EQ(all->nextEntry(), nullptr);
+  EXPECT_EQ(Depth(), 1) << "the tree collapsed to one leaf";
 }
 
 }  // namespace
