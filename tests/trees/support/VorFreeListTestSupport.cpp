@@ -33,33 +33,39 @@ void InstallDatabase() {
 
 }  // namespace
 
-void VorFreeListTest::SetUp() {
-  fSavedDatabase = VorGetDatabaseSeams();
-  fSavedFreeList = VorGetFreeListSeams();
+VorFreeListScope::VorFreeListScope(VorFreeListDatabase& database)
+    : fDatabase(database), fSavedDatabase(VorGetDatabaseSeams()), fSavedFreeList(VorGetFreeListSeams()) {
   fTables = std::make_unique<CVorMetaTablesDouble>();
   InstallDatabase();
   VorInodeStaticInit();
   // Builds the member record when none is left, and fills the file-space
   // seams with the real list.
   VorFreeListStaticInit();
+  CVorDatabase* db = database.handle();
   fMetaClasses.push_back(new CVorMetaClass(CVorFreeList::kClassID, kVorPersistID, "CVorFreeList",
                                            CVorFreeList::FMembers, &CVorFreeList::New,
-                                           &CVorCollection::KeyManager, db(), false));
+                                           &CVorCollection::KeyManager, db, false));
   fMetaClasses.push_back(new CVorMetaClass(CVorTnode::kInodeClassID, kVorPersistID, "CVorInode",
                                            CVorInode::FMembers, &CVorInode::New,
-                                           &CVorCollection::KeyManager, db(), false));
-  database.stream.setFile(std::vector<uint8_t>(256, 0));
+                                           &CVorCollection::KeyManager, db, false));
 }
 
-void VorFreeListTest::TearDown() {
-  database.laborer.removeAllChores();
-  database.head.fRoot = nullptr;
-  database.head.fMark = 0;
+VorFreeListScope::~VorFreeListScope() {
+  fDatabase.laborer.removeAllChores();
+  fDatabase.head.fRoot = nullptr;
+  fDatabase.head.fMark = 0;
   fMetaClasses.clear();
   fTables.reset();
   VorGetDatabaseSeams() = fSavedDatabase;
   VorGetFreeListSeams() = fSavedFreeList;
 }
+
+void VorFreeListTest::SetUp() {
+  fScope = std::make_unique<VorFreeListScope>(database);
+  database.stream.setFile(std::vector<uint8_t>(256, 0));
+}
+
+void VorFreeListTest::TearDown() { fScope.reset(); }
 
 VorULong VorFreeListTest::nodeLength() const {
   CVorFreeList probe;
