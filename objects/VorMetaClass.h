@@ -80,6 +80,10 @@ constexpr VorULong kVorCanServeSelector = VorFourCC('v', 'c', 's', 'p');
 constexpr VorULong kVorNotifyClassNotFound = 0x02000001u;
 constexpr VorULong kVorNotifyNameNotFound = 0x02000003u;
 
+// The tag under which a metaclass table's entry answers its metaclass (as a
+// pointer, type 0x01) and on which the keys over metaclass tables compare.
+constexpr VorTag kVorMetaEntryTag = VorFourCC('m', 'e', 't', 'e');
+
 // Attribute tags of getValue.
 constexpr VorTag kVorMetaClassIDTag = 0x5AC26D74u;     // "mt"
 constexpr VorTag kVorMetaNameTag = 0x95C06D6Eu;        // "mn"

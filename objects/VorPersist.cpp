@@ -9,6 +9,7 @@
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMarkMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorObjectIDMember.h"
 #include "objects/VorPersistGate.h"
@@ -521,6 +522,7 @@ void VorPersistStaticInit() {
 void VorPersistCleanupMembers() {
   CVorMember::Cleanup();
   CVorPersistBase::FMembers = nullptr;
+  CVorMetaClassBase::FNoMembers = nullptr;  // it held the base's record
 }
 
 VorMark VorPersistMarkOf(const CVorPersistBase* object) { return object->getMark(); }

@@ -2,6 +2,7 @@
 // factories.
 #include "query/VorKey.h"
 
+#include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
@@ -84,9 +85,13 @@ bool CVorKeyBase::GetByClassID(TVorSwizzler<CVorKey>& result, VorClassID classID
   return result->setValue(VorTypeCode((classID >> 16) & 0xFF), value);
 }
 
-bool CVorKeyBase::GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase* database, VorClassID classID,
-                         VorTag tag, VorTypeCode type, const void* value, VorLong operation) {
-  VorTypeCode memberType = CVorPersistBase::GetTagType(database, classID, tag);
+bool CVorKeyBase::GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase* database, VorClassID classID, VorTag tag,
+                         VorTypeCode type, const void* value, VorLong operation) {
+  VorTypeCode memberType = CVorMetaClassBase::GetTagType(database, classID, tag);
+  if (memberType == 0) {
+    result = nullptr;
+    return false;
+  }
   GetByClassID(result, VorTypedKeyClassID(memberType), tag, nullptr, operation);
   if (result == nullptr || value == nullptr) return false;
   return result->setValue(type, value);

@@ -203,9 +203,10 @@ class CVorKeyBase : public CVorRefCnt {
   // The typed key for the member `tag` of class `classID`: of the member's
   // type code, then, when made and given a value, the key's setValue with
   // `type`, whose answer it answers; else false. The member's type is the
-  // tag's own when the tag carries one (bit 23 set), else that of the
-  // class's member with the tag (CVorPersistBase::GetTagType); a class
-  // without metaclass or such a member makes no key.
+  // tag's own when the tag carries one (bit 23 set), else the type of the
+  // class's member with that tag (CVorMetaClassBase::GetTagType: the
+  // database's table, or the global one without a database); a class or
+  // member the registry does not know gives no key.
   static bool GetKey(TVorSwizzler<CVorKey>& result, CVorDatabase* database, VorClassID classID,
                      VorTag tag, VorTypeCode type, const void* value, VorLong operation);
 

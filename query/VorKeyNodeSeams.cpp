@@ -15,7 +15,7 @@ namespace {
 const VorKeyNodeSeams& Installed() {
   const VorKeyNodeSeams& seams = VorGetKeyNodeSeams();
   if (seams.entryValue == nullptr || seams.entryObject == nullptr)
-    VorFail("Keys cannot test index entries yet!");
+    VorFail("Index trees are not set up!");
   return seams;
 }
 

@@ -5,9 +5,10 @@
 // the object of entry N), but the index trees sit above this layer: trees
 // search with keys. So keys reach node entries only through this table,
 // which the trees layer installs from the ordered start-up routine
-// (Source/Linux/Alone/LinuxMain.cpp); tests install a double node. Until
-// then testing an index entry fails with "Keys cannot test index entries
-// yet!" instead of guessing.
+// (Source/Linux/Alone/LinuxMain.cpp, trees/VorTrees.h); tests install a
+// double node. Testing an index entry while the table is empty (before the
+// start-up, after the shut-down) fails with "Index trees are not set up!"
+// instead of guessing.
 //
 // A key's target is an object when the index is below 0 and a node when it
 // is 0 or more (query/VorKey.h); the two functions at the end answer for

@@ -8,8 +8,6 @@
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
-#include "objects/VorMetaClass.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -21,8 +19,6 @@
 #include "trees/VorTreeRecords.h"
 
 CVorRecordMember* CVorFreeList::FMembers = nullptr;
-CVorMetaSwizzler* CVorFreeList::FMeta = nullptr;
-bool CVorFreeList::FMetaInited = false;
 
 namespace {
 
@@ -215,14 +211,6 @@ CVorRecordMember* CVorFreeList::CreateMetadata(CVorRecordMember* record, VorClas
   return record;
 }
 
-void CVorFreeList::CreateMetaClass() {
-  if (FMetaInited) return;
-  FMeta = new CVorMetaSwizzler;
-  FMeta->setObject2(new CVorMetaClass(kClassID, kVorPersistID, "CVorFreeList", FMembers, &New,
-                                      &CVorCollection::KeyManager, nullptr, false));
-  FMetaInited = true;
-}
-
 void VorFreeListStaticInit() {
   if (CVorFreeList::FMembers == nullptr)
     CVorFreeList::FMembers = CVorFreeList::CreateMetadata(nullptr, CVorFreeList::kClassID);
@@ -235,9 +223,7 @@ void VorFreeListStaticInit() {
 void VorFreeListStaticExit() {
   VorGetFreeListSeams() = VorFreeListSeams{};
   CVorFreeSpaceKey::FPool.clear();
-  delete CVorFreeList::FMeta;
-  CVorFreeList::FMeta = nullptr;
-  CVorFreeList::FMetaInited = false;
+  CVorFreeList::FMembers = nullptr;
 }
 
 // --- entries ------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 
 #include "objects/VorFormatRules.h"
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
 #include "query/VorIDKey.h"
@@ -15,8 +14,6 @@
 #include "trees/VorIDLeaf.h"
 
 CVorRecordMember* CVorIDIndex::FMembers = nullptr;
-CVorMetaSwizzler* CVorIDIndex::FMeta = nullptr;
-bool CVorIDIndex::FMetaInited = false;
 
 namespace {
 
@@ -46,14 +43,6 @@ CVorRecordMember* CVorIDIndex::CreateMetadata(CVorRecordMember* record, VorClass
   CVorRecordMember* entry = EVorEntryDirect::CreateMetadata(0, 0, "", nullptr);
   return VorIDLeafRecord(record, classID, kClassID, "CVorIDIndex", EntriesOffset(),
                          VorLong(sizeof(EVorIDIndexEntry)), entry);
-}
-
-void CVorIDIndex::CreateMetaClass() {
-  if (FMetaInited) return;
-  FMeta = new CVorMetaSwizzler;
-  FMeta->setObject2(new CVorMetaClass(kClassID, kVorPersistID, "CVorIDIndex", FMembers, &New,
-                                      &KeyManager, nullptr, false));
-  FMetaInited = true;
 }
 
 void CVorIDIndex::KeyManager(void* result, VorULong selector, const void* a, const void* b,

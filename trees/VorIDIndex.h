@@ -32,8 +32,6 @@
 #include "trees/VorEntry.h"
 #include "trees/VorNode.h"
 
-class CVorMetaSwizzler;
-
 // The ID index's entry record: the direct entry's fields.
 struct EVorIDIndexEntry : EVorEntryDirect {};
 
@@ -49,7 +47,6 @@ class CVorIDIndex : public CVorNode {
 
   static void New(CVorSwizzler& result);
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
-  static void CreateMetaClass();
   // 'vgky' an ID key on the object's ID; 'vcsp' see trees/VorIDLeaf.h; any
   // other selector an ID key on the long `a` points to.
   static void KeyManager(void* result, VorULong selector, const void* a, const void* b,
@@ -83,8 +80,6 @@ class CVorIDIndex : public CVorNode {
   void updateEntry(VorLong index, const EVorEntry* entry) override;
 
   static CVorRecordMember* FMembers;
-  static CVorMetaSwizzler* FMeta;
-  static bool FMetaInited;
 
  private:
   EVorIDIndexEntry& entry(VorLong index) const;

@@ -33,8 +33,8 @@ bool VorIDLeafKeyManager(void* result, VorULong selector, const void* a, const v
 
 CVorRecordMember* VorIDLeafRecord(CVorRecordMember* record, VorClassID classID, VorClassID ownClassID,
                                   const char* name, VorLong entriesOffset, VorLong entryLength,
-                                  CVorRecordMember* entryRecord) {
-  auto* list = new CVorListMember(entriesOffset, entryLength, 32, kVorEntryListTag, "Entry",
+                                  CVorRecordMember* entryRecord, VorLong capacity) {
+  auto* list = new CVorListMember(entriesOffset, entryLength, capacity, kVorEntryListTag, "Entry",
                                   entryRecord);
   record = CVorRecordMember::JoinMembers(list, record);
   record = CVorNode::CreateMetadata(record, classID);

@@ -25,11 +25,11 @@ class CVorRecordMember;
 // 'vgky' and 'vcsp' as above; answers whether the selector was one of them.
 bool VorIDLeafKeyManager(void* result, VorULong selector, const void* a, const void* b,
                          const void* c);
-// The class record over an "Entry" list of `entryLength`-byte entries at
-// `entriesOffset`, each described by `entryRecord`; the record takes the
-// class's `name` when `classID` is `ownClassID`.
+// The class record over an "Entry" list of `capacity` entries of
+// `entryLength` bytes at `entriesOffset`, each described by `entryRecord`;
+// the record takes the class's `name` when `classID` is `ownClassID`.
 CVorRecordMember* VorIDLeafRecord(CVorRecordMember* record, VorClassID classID, VorClassID ownClassID,
                                   const char* name, VorLong entriesOffset, VorLong entryLength,
-                                  CVorRecordMember* entryRecord);
+                                  CVorRecordMember* entryRecord, VorLong capacity = 32);
 
 #endif  // VOR_TREES_VORIDLEAF_H

@@ -2,18 +2,13 @@
 #include "trees/VorIDList.h"
 
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersistGate.h"
 #include "runtime/VorError.h"
 #include "trees/VorIDLeaf.h"
 #include "trees/VorIDSwizzledIndex.h"
 
 CVorRecordMember* CVorIDList::FMembers = nullptr;
-CVorMetaSwizzler* CVorIDList::FMeta = nullptr;
-bool CVorIDList::FMetaInited = false;
 CVorRecordMember* CVorIDSwizzledIndex::FMembers = nullptr;
-CVorMetaSwizzler* CVorIDSwizzledIndex::FMeta = nullptr;
-bool CVorIDSwizzledIndex::FMetaInited = false;
 
 namespace {
 
@@ -25,15 +20,6 @@ VorLong EntriesOffset() {
     return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
   }();
   return offset;
-}
-
-template <class Leaf>
-void MakeMetaClass(VorClassID classID, const char* name) {
-  if (Leaf::FMetaInited) return;
-  Leaf::FMeta = new CVorMetaSwizzler;
-  Leaf::FMeta->setObject2(new CVorMetaClass(classID, kVorPersistID, name, Leaf::FMembers, &Leaf::New,
-                                            &Leaf::KeyManager, nullptr, false));
-  Leaf::FMetaInited = true;
 }
 
 void CheckIndex(VorLong index, VorLong capacity) {
@@ -53,8 +39,6 @@ CVorRecordMember* CVorIDList::CreateMetadata(CVorRecordMember* record, VorClassI
   return VorIDLeafRecord(record, classID, kClassID, "CVorIDList", EntriesOffset<CVorIDList>(),
                          VorLong(sizeof(EVorEntryIndirect)), entry);
 }
-
-void CVorIDList::CreateMetaClass() { MakeMetaClass<CVorIDList>(kClassID, "CVorIDList"); }
 
 void CVorIDList::KeyManager(void* result, VorULong selector, const void* a, const void* b,
                             const void* c) {
@@ -104,10 +88,6 @@ CVorRecordMember* CVorIDSwizzledIndex::CreateMetadata(CVorRecordMember* record, 
   return VorIDLeafRecord(record, classID, kClassID, "CVorIDSwizzledIndex",
                          EntriesOffset<CVorIDSwizzledIndex>(), VorLong(sizeof(EVorEntrySwizzled)),
                          entry);
-}
-
-void CVorIDSwizzledIndex::CreateMetaClass() {
-  MakeMetaClass<CVorIDSwizzledIndex>(kClassID, "CVorIDSwizzledIndex");
 }
 
 void CVorIDSwizzledIndex::KeyManager(void* result, VorULong selector, const void* a, const void* b,

@@ -13,8 +13,6 @@
 #include "trees/VorEntry.h"
 #include "trees/VorNode.h"
 
-class CVorMetaSwizzler;
-
 class CVorIDList : public CVorNode {
  public:
   static constexpr VorClassID kClassID = 0x815A008Bu;
@@ -24,7 +22,6 @@ class CVorIDList : public CVorNode {
 
   static void New(CVorSwizzler& result);
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
-  static void CreateMetaClass();
   // 'vgky' and 'vcsp' as every ID leaf (trees/VorIDLeaf.h); nothing else.
   static void KeyManager(void* result, VorULong selector, const void* a, const void* b,
                          const void* c);
@@ -40,8 +37,6 @@ class CVorIDList : public CVorNode {
   virtual VorObjectID getEntryID(VorLong index);
 
   static CVorRecordMember* FMembers;
-  static CVorMetaSwizzler* FMeta;
-  static bool FMetaInited;
 
  private:
   EVorEntryIndirect& entry(VorLong index) const;

@@ -14,8 +14,6 @@
 #include "trees/VorEntry.h"
 #include "trees/VorNode.h"
 
-class CVorMetaSwizzler;
-
 class CVorIDSwizzledIndex : public CVorNode {
  public:
   static constexpr VorClassID kClassID = 0x815A00A9u;
@@ -27,7 +25,6 @@ class CVorIDSwizzledIndex : public CVorNode {
 
   static void New(CVorSwizzler& result);
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
-  static void CreateMetaClass();
   // 'vgky' and 'vcsp' as every ID leaf (trees/VorIDLeaf.h); nothing else.
   static void KeyManager(void* result, VorULong selector, const void* a, const void* b,
                          const void* c);
@@ -48,8 +45,6 @@ class CVorIDSwizzledIndex : public CVorNode {
   virtual VorObjectID getEntryID(VorLong index);
 
   static CVorRecordMember* FMembers;
-  static CVorMetaSwizzler* FMeta;
-  static bool FMetaInited;
 
  private:
   EVorEntrySwizzled& entry(VorLong index) const;

@@ -9,7 +9,6 @@
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
@@ -19,8 +18,6 @@
 #include "trees/VorTreeRecords.h"
 
 CVorRecordMember* CVorInode::FMembers = nullptr;
-CVorMetaSwizzler* CVorInode::FMeta = nullptr;
-bool CVorInode::FMetaInited = false;
 
 namespace {
 
@@ -73,24 +70,6 @@ CVorRecordMember* CVorInode::CreateMetadata(CVorRecordMember* record, VorClassID
   if (classID == kInodeClassID) record->setName("CVorInode");
   list->setCountMember(record->getEmbeddedMemberByTag(kEntryCountTag));
   return record;
-}
-
-void CVorInode::CreateMetaClass() {
-  if (FMetaInited) return;
-  FMeta = new CVorMetaSwizzler;
-  FMeta->setObject2(new CVorMetaClass(kInodeClassID, kVorPersistID, "CVorInode", FMembers, &New,
-                                      &CVorCollection::KeyManager, nullptr, false));
-  FMetaInited = true;
-}
-
-void VorInodeStaticInit() {
-  if (CVorInode::FMembers == nullptr) CVorInode::FMembers = CVorInode::CreateMetadata(nullptr, CVorTnode::kInodeClassID);
-}
-
-void VorInodeStaticExit() {
-  delete CVorInode::FMeta;
-  CVorInode::FMeta = nullptr;
-  CVorInode::FMetaInited = false;
 }
 
 EVorEntry* CVorInode::getEntry(VorLong index) {

@@ -28,8 +28,6 @@
 #include "trees/VorInodeEntry.h"
 #include "trees/VorTnode.h"
 
-class CVorMetaSwizzler;
-
 class CVorInode : public CVorTnode {
  public:
   static constexpr VorLong kCapacity = 32;
@@ -44,8 +42,6 @@ class CVorInode : public CVorTnode {
   // The class record: the inner-node entry list after "Entry Count" and
   // "Fruit Count".
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
-  // Makes and registers the class's metaclass once (FMeta).
-  static void CreateMetaClass();
 
   // --- the persistent object ----------------------------------------------------
   VorClassID getClassID() const override { return kInodeClassID; }
@@ -95,8 +91,6 @@ class CVorInode : public CVorTnode {
   VorMark getChildMark(VorLong index) const { return fEntries[index].fMark; }
 
   static CVorRecordMember* FMembers;
-  static CVorMetaSwizzler* FMeta;
-  static bool FMetaInited;
 
  private:
   // The child at `index` as a collection (read when needed).
@@ -106,10 +100,5 @@ class CVorInode : public CVorTnode {
 
   friend struct CVorNodeOffsets;
 };
-
-// The inner node's share of the ordered start-up: its member record. The
-// exit releases the metaclass.
-void VorInodeStaticInit();
-void VorInodeStaticExit();
 
 #endif  // VOR_TREES_VORINODE_H

@@ -23,8 +23,8 @@ TEST(VorKeyNodeSeams, IndexEntriesFailClearlyUntilTheTreesInstallTheSeam) {
     TVorSwizzler<CVorKey> type(new CVorClassKey(kVorKeyTestClassID, false));
     EXPECT_EQ(value->compare(object, -1, nullptr), 2);  // objects need no seam
     EXPECT_EQ(type->compare(object, -1, nullptr), 2);
-    VorExpectFails([&] { value->compare(&node, 0, nullptr); }, "Keys cannot test index entries yet!");
-    VorExpectFails([&] { type->compare(&node, 0, nullptr); }, "Keys cannot test index entries yet!");
+    VorExpectFails([&] { value->compare(&node, 0, nullptr); }, "Index trees are not set up!");
+    VorExpectFails([&] { type->compare(&node, 0, nullptr); }, "Index trees are not set up!");
   }
   VorGetKeyNodeSeams() = saved;
 }

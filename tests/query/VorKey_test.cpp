@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "objects/VorMetaClassSeams.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTypeMember.h"
 #include "query/VorAndKey.h"
+#include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "tests/query/support/VorKeyTestSupport.h"
@@ -168,25 +173,32 @@ TEST_F(VorKeyTest, GetKeyMakesTheTypedKeyOfTheMembersType) {
   // A member type without a typed key class yields no key.
   EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x94C00001u, kVorLongType, &expected, 2));
   EXPECT_EQ(key, nullptr);
-  // A tag without its own type takes the type of the class's member with
-  // the tag; a class without such a member, or without metaclass, makes no
-  // key.
-  VorMetaClassSeams saved = VorGetMetaClassSeams();
-  VorGetMetaClassSeams().memberDataType = [](const CVorMetaClassBase*, VorTag tag) -> VorDataType {
-    return tag == VorFourCC('L', 'o', 'n', 'g') ? kVorLongDataType : kVorNullDataType;
-  };
-  EXPECT_TRUE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, VorFourCC('L', 'o', 'n', 'g'),
-                                  kVorDoubleType, &value, 2));
-  ASSERT_NE(dynamic_cast<CLongKey*>(key.get()), nullptr);
-  EXPECT_EQ(static_cast<CLongKey*>(key.get())->value(), expected);
-  EXPECT_EQ(key->getTag(), VorFourCC('L', 'o', 'n', 'g'));
-  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, VorFourCC('N', 'o', 'n', 'e'),
-                                   kVorLongType, &expected, 2));
+  // A tag without its own type takes the type of the class's member; a
+  // class the registry does not know gives no key.
+  key = new CVorIDKey(3);  // emptied by the call
+  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, 0xC7000004u, 0x00000004u, kVorLongType, &expected, 2));
   EXPECT_EQ(key, nullptr);
-  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, 0x00C1FFFFu, VorFourCC('L', 'o', 'n', 'g'),
-                                   kVorLongType, &expected, 2));
-  EXPECT_EQ(key, nullptr);
-  VorGetMetaClassSeams() = saved;
+}
+
+// A class registered globally with a Long member under a four-character tag.
+TEST(VorKeyFactory, GetKeyTakesTheTypeOfTheClassMember) {
+  CVorRecordMember* record =
+      new CVorRecordMember(new TVorTypeMember<PVorLongType>(0, 0x00000004u, "Count"), 0xC7000004u, "Thing");
+  {
+    CVorMetaSwizzler holder;  // leaves the global table at the end
+    holder.setObject2(new CVorMetaClass(0xC7000004u, 0, "Thing", record, nullptr, nullptr, nullptr, false));
+    TVorSwizzler<CVorKey> key;
+    VorLong value = 17;
+    EXPECT_TRUE(CVorKeyBase::GetKey(key, nullptr, 0xC7000004u, 0x00000004u, kVorLongType, &value, 2));
+    auto* typed = dynamic_cast<TVorTypeKey<PVorLongType>*>(key.get());
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->value(), 17);
+    EXPECT_EQ(typed->getTag(), 0x00000004u);
+    EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, 0xC7000004u, 0x00000005u, kVorLongType, &value, 2));
+    EXPECT_EQ(key, nullptr);
+  }
+  EXPECT_EQ(CVorMetaClassBase::GetMeta(0xC7000004u, false), nullptr);
+  delete record;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <random>
 
 #include "objects/VorFreeListSeams.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorRecordMember.h"
 #include "tests/fuzz/support/VorFreeListFuzz.h"
 #include "tests/support/VorFailure.h"
@@ -562,22 +561,17 @@ TEST_F(VorFreeListModelTest, AThreeLevelTreeMergesAcrossItsLeaves) {
   drain();
 }
 
-TEST_F(VorFreeListTest, TheMetaClassMakesLeavesOfTheClass) {
-  CVorMetaSwizzler* savedMeta = CVorFreeList::FMeta;
-  const bool savedInited = CVorFreeList::FMetaInited;
-  CVorFreeList::FMeta = nullptr;
-  CVorFreeList::FMetaInited = false;
-  CVorFreeList::CreateMetaClass();
+TEST(VorFreeListStartUp, TheLeafClassIsRegistered) {
   CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(CVorFreeList::kClassID);
   ASSERT_NE(meta, nullptr);
   EXPECT_STREQ(meta->getName(), "CVorFreeList");
+  EXPECT_EQ(meta->getMemberList(), CVorFreeList::FMembers);
   CVorSwizzler made;
   VorCallGetOne(meta, made);
-  ASSERT_NE(dynamic_cast<CVorFreeList*>(made.get()), nullptr);
-  EXPECT_EQ(static_cast<CVorFreeList*>(made.get())->getCount(), 0);
-  delete CVorFreeList::FMeta;
-  CVorFreeList::FMeta = savedMeta;
-  CVorFreeList::FMetaInited = savedInited;
+  auto* leaf = dynamic_cast<CVorFreeList*>(made.get());
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->getCount(), 0);
+  EXPECT_EQ(leaf->getMaxCount(), 32);
 }
 
 }  // namespace

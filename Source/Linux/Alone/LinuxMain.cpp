@@ -1,5 +1,8 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
+#include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorClassIterator.h"
+#include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorMetaClass.h"
@@ -15,6 +18,7 @@
 #include "storage/VorStreamSeams.h"
 #include "trees/VorFreeList.h"
 #include "trees/VorIterator.h"
+#include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
 
@@ -66,10 +70,15 @@ void VorLinuxMainStaticInit() {
   if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
   // 4. The low-memory handler.
   VorRecyclableStaticInit();
-  // 5. The metaclass registry's seams, then the persistent base's member
-  //    record (the library's metaclasses join here).
+  // 5. The metaclass registry: its seams and its tables; the persistent
+  //    base's metaclass, its member record, then the library's classes
+  //    (LinuxClasses.cpp), the global table sorted at the end.
   VorMetaClassStaticInit();
+  VorMetaClassTableStaticInit();
+  VorClassIteratorStaticInit();
+  VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorRegisterLibraryClasses();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
@@ -80,17 +89,22 @@ void VorLinuxMainStaticInit() {
   // 9. Swizzlers: the converter's reference pairs and the swizzler members'
   //    factory rows.
   VorSwizzlersStaticInit();
-  // 10. The free list: its member record, and the file space of persistent
-  //    objects and blobs taken from and given back to it.
+  // 10. Index trees: the node classes' member records, and the seam
+  //     through which keys test the entries of index nodes.
+  VorTreesStaticInit();
+  // 11. The free list: its member record, and the file space of persistent
+  //     objects and blobs taken from and given back to it.
   VorFreeListStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
-  // 10. The file-space seams go, the key pool gives its blocks back, the
-  //    free list's metaclass is released.
+  // 11. The file-space seams go, the key pool gives its blocks back, the
+  //     free list's record is forgotten.
   VorFreeListStaticExit();
+  // 10. The key-node seam goes; the node records are forgotten.
+  VorTreesStaticExit();
   // 9. The swizzler pairs and rows go.
   VorSwizzlersStaticExit();
   // 8. (the iterators' finalising call does nothing)
@@ -99,8 +113,12 @@ void VorLinuxMainStaticExit() {
   VorBlobsStaticExit();
   // 6. The key seams go, and the key pools give their kept blocks back.
   VorKeysStaticExit();
-  // 5. (the library's metaclasses leave here; member records stay until
-  //    the environment's clean-up) The registry's seams go.
+  // 5. The library's metaclasses leave the global table, which is released;
+  //    the registry's seams go. Member records stay until the
+  //    environment's clean-up.
+  VorUnregisterLibraryClasses();
+  VorClassIteratorStaticExit();
+  VorMetaClassTableStaticExit();
   VorMetaClassStaticExit();
   // 4.
   VorRecyclableStaticExit();

@@ -14,8 +14,13 @@
 //      to it (runtime/VorEnvironmentSeams.h)
 //   3. the default environment, when none is current
 //   4. the low-memory new-handler that recycles and retries
-//   5. the persistent base's member record (objects/VorPersist.h); the
-//      library's own metaclasses will join here
+//   5. the metaclass registry: the seams through which the layers below
+//      find classes (objects/VorMetaClass.h), the tables' seams and the
+//      environment's unregistering of all metaclasses (database/
+//      VorMetaClassTable.h), the class iterators (database/
+//      VorClassIterator.h); then "CVorPersist", the persistent base's member
+//      record (objects/VorPersist.h), and the library's other classes in the
+//      order of LinuxClasses.cpp, the global table sorted at the end
 //   6. the seams through which streams and typed members reach keys
 //      (query/VorKeyClasses.h); the key pools are made on first use
 //   7. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
@@ -25,7 +30,9 @@
 // Shut-down runs the steps backwards: the blob seams and rows are removed
 // and the empty blob strings destroyed, the key seams are removed and the key
 // pools cleared (a pool itself lives on, so keys released later still give
-// their blocks back safely), the previous new-handler comes back and
+// their blocks back safely), the global metaclass table is released with
+// the library's metaclasses and the registry's seams are removed, the
+// previous new-handler comes back and
 // the block queue is destroyed if it is still there (it writes nothing back:
 // databases must be closed first). The environment stays: the engine never
 // destroys the default environment itself, and one the application made is

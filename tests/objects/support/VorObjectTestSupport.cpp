@@ -152,6 +152,10 @@ void InstallRegistry() {
   seams.keyManager = [](const CVorMetaClassBase* meta) {
     return AsMeta(const_cast<CVorMetaClassBase*>(meta))->keyManager;
   };
+  // The double's metaclasses know no superclasses.
+  seams.isA = [](const CVorMetaClassBase* meta, VorClassID classID) {
+    return reinterpret_cast<const VorTestRegistry::MetaClass*>(meta)->classID == classID;
+  };
 }
 
 }  // namespace

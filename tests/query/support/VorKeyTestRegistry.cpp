@@ -38,6 +38,10 @@ CVorKeyTestRegistry::CVorKeyTestRegistry() : fSaved(VorGetMetaClassSeams()), fOu
   seams.findByID = &CVorKeyTestRegistrySeams::FindByID;
   seams.getObject = &CVorKeyTestRegistrySeams::GetObject;
   seams.isA = &CVorKeyTestRegistrySeams::IsA;
+  // Its metaclasses are entries, not metaclasses: records made meanwhile
+  // are kept by their classes alone, and the persistent base has none here.
+  seams.setClassMembers = [](CVorMetaClassBase*, CVorRecordMember*) {};
+  seams.persistMetaClass = []() -> CVorMetaClassBase* { return nullptr; };
 }
 
 CVorKeyTestRegistry::~CVorKeyTestRegistry() {

@@ -56,7 +56,13 @@ CVorKeyTestNode* Node(const CVorPersistBase* node) {
   return static_cast<CVorKeyTestNode*>(const_cast<CVorPersistBase*>(node));
 }
 
+// The node seam the fixture replaced: nodes that are not test nodes (the
+// metaclass tables the registry searches) still go there.
+VorKeyNodeSeams gOuterNodes{};
+
 bool EntryValue(const CVorPersistBase* node, VorLong index, VorTag tag, VorTypeCode type, void* value) {
+  if (dynamic_cast<const CVorKeyTestNode*>(node) == nullptr)
+    return gOuterNodes.entryValue != nullptr && gOuterNodes.entryValue(node, index, tag, type, value);
   CVorKeyTestNode::Entry& entry = Node(node)->entries.at(size_t(index));
   if (tag == kVorTestTextTag && type == kVorStringPtrType) {
     *static_cast<const char**>(value) = entry.text;
@@ -70,6 +76,10 @@ bool EntryValue(const CVorPersistBase* node, VorLong index, VorTag tag, VorTypeC
 }
 
 void EntryObject(TVorSwizzler<CVorPersistBase>& object, const CVorPersistBase* node, VorLong index) {
+  if (dynamic_cast<const CVorKeyTestNode*>(node) == nullptr) {
+    if (gOuterNodes.entryObject != nullptr) gOuterNodes.entryObject(object, node, index);
+    return;
+  }
   CVorKeyTestNode* test = Node(node);
   CVorKeyTestNode::Entry& entry = test->entries.at(size_t(index));
   object = nullptr;
@@ -123,6 +133,7 @@ VorLong CVorKeyTestNode::addEntry(CVorKeyTestObject* object) {
 
 void VorKeysTest::SetUp() {
   fSavedNodes = VorGetKeyNodeSeams();
+  gOuterNodes = fSavedNodes;
   VorGetKeyNodeSeams().entryValue = &EntryValue;
   VorGetKeyNodeSeams().entryObject = &EntryObject;
   registry.add(kVorKeyTestClassID, kVorPersistID);

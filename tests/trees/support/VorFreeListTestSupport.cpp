@@ -5,6 +5,7 @@
 
 #include "trees/VorFreeSpaceChore.h"
 #include "trees/VorInode.h"
+#include "trees/VorTrees.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ VorFreeListScope::VorFreeListScope(VorFreeListDatabase& database)
     : fDatabase(database), fSavedDatabase(VorGetDatabaseSeams()), fSavedFreeList(VorGetFreeListSeams()) {
   fTables = std::make_unique<CVorMetaTablesDouble>();
   InstallDatabase();
-  VorInodeStaticInit();
+  VorTreesStaticInit();
   // Builds the member record when none is left, and fills the file-space
   // seams with the real list.
   VorFreeListStaticInit();

@@ -1,0 +1,92 @@
+// LinuxClasses.cpp: the registration list of the library's classes.
+#include "Source/Linux/Alone/LinuxClasses.h"
+
+#include <vector>
+
+#include "objects/VorMetaSwizzler.h"
+#include "objects/VorPersist.h"
+#include "query/VorKeyClasses.h"
+#include "runtime/VorSwizzler.h"
+#include "storage/VorFileLocation.h"
+#include "storage/VorLocation.h"
+#include "trees/VorFreeList.h"
+#include "trees/VorIDIndex.h"
+#include "trees/VorIDList.h"
+#include "trees/VorIDSwizzledIndex.h"
+#include "trees/VorInode.h"
+
+namespace {
+
+void NewFileLocation(CVorSwizzler& result) { result = new CVorFileLocation; }
+
+// The holders of the registered metaclasses, in registration order; made
+// by the start-up, gone after the shut-down.
+std::vector<CVorMetaSwizzler*>* gHolders = nullptr;
+
+void Hold(CVorMetaClass* meta) {
+  if (gHolders == nullptr) gHolders = new std::vector<CVorMetaSwizzler*>;
+  auto* holder = new CVorMetaSwizzler;
+  holder->setObject2(meta);
+  gHolders->push_back(holder);
+}
+
+void RegisterRow(const VorLibraryClass& row) {
+  Hold(new CVorMetaClass(row.classID, row.parentID, row.name, *row.members, row.factory, row.keyManager,
+                         nullptr, false));
+}
+
+}  // namespace
+
+std::vector<VorLibraryClass> VorLibraryClasses() {
+  std::vector<VorLibraryClass> rows;
+  CVorRecordMember** none = &CVorMetaClassBase::FNoMembers;
+  // The key classes, in the keys' own order.
+  std::size_t keyCount = 0;
+  const VorKeyClass* keys = VorKeyClasses(&keyCount);
+  for (std::size_t i = 0; i < keyCount; ++i)
+    rows.push_back({keys[i].classID, keys[i].parentID, keys[i].name, none, keys[i].factory, nullptr});
+  // The locations.
+  VorKeyManagerFunc base = &CVorPersistBase::KeyManager;
+  rows.push_back({CVorLocation::kClassID, kVorPersistID, "CVorLocation", none, nullptr, base});
+  rows.push_back({CVorContainerLocation::kClassID, CVorLocation::kClassID, "CVorContainerLocation", none,
+                  nullptr, base});
+  rows.push_back({CVorFileLocation::kClassID, CVorContainerLocation::kClassID, "CVorFileLocation", none,
+                  &NewFileLocation, base});
+  // The tree nodes.
+  rows.push_back({CVorTnode::kInodeClassID, kVorPersistID, "CVorInode", &CVorInode::FMembers,
+                  &CVorInode::New, &CVorCollection::KeyManager});
+  rows.push_back({CVorIDList::kClassID, kVorPersistID, "CVorIDList", &CVorIDList::FMembers,
+                  &CVorIDList::New, &CVorIDList::KeyManager});
+  rows.push_back({CVorIDIndex::kClassID, kVorPersistID, "CVorIDIndex", &CVorIDIndex::FMembers,
+                  &CVorIDIndex::New, &CVorIDIndex::KeyManager});
+  rows.push_back({CVorIDSwizzledIndex::kClassID, kVorPersistID, "CVorIDSwizzledIndex",
+                  &CVorIDSwizzledIndex::FMembers, &CVorIDSwizzledIndex::New,
+                  &CVorIDSwizzledIndex::KeyManager});
+  rows.push_back({CVorFreeList::kClassID, kVorPersistID, "CVorFreeList", &CVorFreeList::FMembers,
+                  &CVorFreeList::New, &CVorCollection::KeyManager});
+  return rows;
+}
+
+void VorRegisterPersistClass() {
+  Hold(new CVorMetaClass(kVorPersistID, 0, "CVorPersist", CVorMetaClassBase::FNoMembers, nullptr, nullptr,
+                         nullptr, false));
+}
+
+void VorRegisterLibraryClasses() {
+  for (const VorLibraryClass& row : VorLibraryClasses()) RegisterRow(row);
+  CVorMetaClassBase::SortMetaClasses();
+}
+
+void VorUnregisterLibraryClasses() {
+  // The table goes first, releasing its entries at once; the holders then
+  // find no table to leave and release their metaclasses, last to first.
+  CVorMetaClassBase::UnregisterAll();
+  if (gHolders != nullptr) {
+    while (!gHolders->empty()) {
+      delete gHolders->back();
+      gHolders->pop_back();
+    }
+    delete gHolders;
+    gHolders = nullptr;
+  }
+}
