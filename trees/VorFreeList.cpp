@@ -333,11 +333,7 @@ void CVorFreeList::mergeBelow(const CVorFreeSpaceKey& key, VorLong index) {
       at = below->getCount() - 1;
     }
   }
-  if (isBusy() || (below != nullptr && below->isBusy())) {
-    key.setOutcome(Wait(database, key.getMark(), key.getLength(), key.mayQueue()));
-    setDirty(kVorChanged, database);
-    return;
-  }
+  if (mustWait(key, below)) return;
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry& e = fEntries[index];
   e.fMark = key.getMark();
@@ -370,11 +366,7 @@ void CVorFreeList::mergeAbove(const CVorFreeSpaceKey& key, VorLong index) {
       at = 0;
     }
   }
-  if (isBusy() || (above != nullptr && above->isBusy())) {
-    key.setOutcome(Wait(database, key.getMark(), key.getLength(), key.mayQueue()));
-    setDirty(kVorChanged, database);
-    return;
-  }
+  if (mustWait(key, above)) return;
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry& e = fEntries[index];
   e.fLength += VorULong(key.getLength());
@@ -386,6 +378,14 @@ void CVorFreeList::mergeAbove(const CVorFreeSpaceKey& key, VorLong index) {
   }
   finishMerge(database, index);
   key.setOutcome(CVorFreeSpaceKey::kSettled);
+}
+
+bool CVorFreeList::mustWait(const CVorFreeSpaceKey& key, const CVorFreeList* neighbour) {
+  if (!isBusy() && (neighbour == nullptr || !neighbour->isBusy())) return false;
+  CVorDatabase* database = getDatabase();
+  key.setOutcome(Wait(database, key.getMark(), key.getLength(), key.mayQueue()));
+  setDirty(kVorChanged, database);
+  return true;
 }
 
 void CVorFreeList::finishMerge(CVorDatabase* database, VorLong index) {

@@ -137,6 +137,9 @@ class CVorFreeList : public CVorNode {
   // The extent touches entry `index` from below / from above.
   void mergeBelow(const CVorFreeSpaceKey& key, VorLong index);
   void mergeAbove(const CVorFreeSpaceKey& key, VorLong index);
+  // When this leaf or the neighbour it would merge with is pinned, the free
+  // waits (the leaf is marked changed) and the answer is true.
+  bool mustWait(const CVorFreeSpaceKey& key, const CVorFreeList* neighbour);
   // After a merge into entry `index`: cut off the file when it reaches the
   // end, else the leaf is marked changed.
   void finishMerge(CVorDatabase* database, VorLong index);

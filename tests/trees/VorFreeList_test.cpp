@@ -199,12 +199,8 @@ TEST_F(VorFreeListTest, FreeingTheLastItemCutsTheFile) {
   EXPECT_EQ(database.length, 4000u);
   EXPECT_EQ(database.head.fRoot, nullptr);
   // Also over a listed extent that ends at the item's mark.
-  listExtents({{1000, 8}});
-  database.fastAllocation = 1;
-  const VorMark a = CVorFreeList::GetSpace(db(), 32);
-  const VorMark b = CVorFreeList::GetSpace(db(), 16);
-  database.fastAllocation = 0;
-  CVorFreeList::FreeSpace(db(), a, 32);
+  const VorMark a = listedBelowTheLastItem();
+  const VorMark b = a + 32;
   EXPECT_EQ(extents(), (Extents{{1000, 8}, {a, 32}}));
   CVorFreeList::FreeSpace(db(), b, 16);
   EXPECT_EQ(database.length, a);
@@ -331,12 +327,8 @@ TEST_F(VorFreeListPinnedTest, ADeferralInsideTheLeafsSearchIsReportedToTheFree) 
 
 TEST_F(VorFreeListTest, APinnedLastLeafKeepsItsLastEntryWhenTheFileIsCut) {
   database.length = 4096;
-  listExtents({{1000, 8}});
-  database.fastAllocation = 1;
-  const VorMark a = CVorFreeList::GetSpace(db(), 32);
-  const VorMark b = CVorFreeList::GetSpace(db(), 16);
-  database.fastAllocation = 0;
-  CVorFreeList::FreeSpace(db(), a, 32);
+  const VorMark a = listedBelowTheLastItem();
+  const VorMark b = a + 32;
   // The cut at b would take the pinned leaf's last entry: the free waits.
   database.head.fRoot->setBusy(true);
   CVorFreeList::FreeSpace(db(), b, 16);

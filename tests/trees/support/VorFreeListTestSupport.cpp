@@ -160,3 +160,14 @@ void VorFreeListTest::expectInvariants(const std::string& where) const {
 void VorFreeListTest::listExtents(const std::vector<VorExtent>& list) {
   for (const VorExtent& e : list) CVorFreeList::FreeSpace(db(), e.first, VorLong(e.second));
 }
+
+VorMark VorFreeListTest::listedBelowTheLastItem() {
+  listExtents({{1000, 8}});
+  database.fastAllocation = 1;
+  const VorMark first = CVorFreeList::GetSpace(db(), 32);
+  const VorMark last = CVorFreeList::GetSpace(db(), 16);
+  database.fastAllocation = 0;
+  EXPECT_EQ(last, first + 32);
+  CVorFreeList::FreeSpace(db(), first, 32);
+  return first;
+}

@@ -107,6 +107,10 @@ class VorFreeListTest : public ::testing::Test {
   void expectInvariants(const std::string& where) const;
   // Lists extents (ascending, not touching, below the end) by freeing them.
   void listExtents(const std::vector<VorExtent>& list);
+  // The file ends in two items of 32 and 16 bytes, appended after a list
+  // holding 8@1000; the first is freed (listed, below the last item).
+  // Answers its mark.
+  VorMark listedBelowTheLastItem();
   // The stored length of a free-list node in the database's format.
   VorULong nodeLength() const;
 
