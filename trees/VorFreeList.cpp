@@ -8,8 +8,6 @@
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
-#include "objects/VorMetaClass.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -21,8 +19,6 @@
 #include "trees/VorTreeRecords.h"
 
 CVorRecordMember* CVorFreeList::FMembers = nullptr;
-CVorMetaSwizzler* CVorFreeList::FMeta = nullptr;
-bool CVorFreeList::FMetaInited = false;
 
 namespace {
 
@@ -215,14 +211,6 @@ CVorRecordMember* CVorFreeList::CreateMetadata(CVorRecordMember* record, VorClas
   return record;
 }
 
-void CVorFreeList::CreateMetaClass() {
-  if (FMetaInited) return;
-  FMeta = new CVorMetaSwizzler;
-  FMeta->setObject2(new CVorMetaClass(kClassID, kVorPersistID, "CVorFreeList", FMembers, &New,
-                                      &CVorCollection::KeyManager, nullptr, false));
-  FMetaInited = true;
-}
-
 void VorFreeListStaticInit() {
   if (CVorFreeList::FMembers == nullptr)
     CVorFreeList::FMembers = CVorFreeList::CreateMetadata(nullptr, CVorFreeList::kClassID);
@@ -235,9 +223,7 @@ void VorFreeListStaticInit() {
 void VorFreeListStaticExit() {
   VorGetFreeListSeams() = VorFreeListSeams{};
   CVorFreeSpaceKey::FPool.clear();
-  delete CVorFreeList::FMeta;
-  CVorFreeList::FMeta = nullptr;
-  CVorFreeList::FMetaInited = false;
+  CVorFreeList::FMembers = nullptr;
 }
 
 // --- entries ------------------------------------------------------------------------------
@@ -347,11 +333,7 @@ void CVorFreeList::mergeBelow(const CVorFreeSpaceKey& key, VorLong index) {
       at = below->getCount() - 1;
     }
   }
-  if (isBusy() || (below != nullptr && below->isBusy())) {
-    key.setOutcome(Wait(database, key.getMark(), key.getLength(), key.mayQueue()));
-    setDirty(kVorChanged, database);
-    return;
-  }
+  if (mustWait(key, below)) return;
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry& e = fEntries[index];
   e.fMark = key.getMark();
@@ -384,11 +366,7 @@ void CVorFreeList::mergeAbove(const CVorFreeSpaceKey& key, VorLong index) {
       at = 0;
     }
   }
-  if (isBusy() || (above != nullptr && above->isBusy())) {
-    key.setOutcome(Wait(database, key.getMark(), key.getLength(), key.mayQueue()));
-    setDirty(kVorChanged, database);
-    return;
-  }
+  if (mustWait(key, above)) return;
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry& e = fEntries[index];
   e.fLength += VorULong(key.getLength());
@@ -400,6 +378,14 @@ void CVorFreeList::mergeAbove(const CVorFreeSpaceKey& key, VorLong index) {
   }
   finishMerge(database, index);
   key.setOutcome(CVorFreeSpaceKey::kSettled);
+}
+
+bool CVorFreeList::mustWait(const CVorFreeSpaceKey& key, const CVorFreeList* neighbour) {
+  if (!isBusy() && (neighbour == nullptr || !neighbour->isBusy())) return false;
+  CVorDatabase* database = getDatabase();
+  key.setOutcome(Wait(database, key.getMark(), key.getLength(), key.mayQueue()));
+  setDirty(kVorChanged, database);
+  return true;
 }
 
 void CVorFreeList::finishMerge(CVorDatabase* database, VorLong index) {

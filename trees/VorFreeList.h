@@ -58,7 +58,6 @@
 #include "trees/VorNode.h"
 
 class CVorFreeSpaceKey;
-class CVorMetaSwizzler;
 
 // One free extent.
 struct EVorFreeListEntry : EVorEntry {
@@ -91,8 +90,6 @@ class CVorFreeList : public CVorNode {
   static void New(CVorSwizzler& result);
   // The class record: the extent list after "Entry Count".
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
-  // Makes and registers the class's metaclass once (FMeta).
-  static void CreateMetaClass();
 
   // --- the persistent object and the collection ------------------------------------
   VorClassID getClassID() const override { return kClassID; }
@@ -129,9 +126,10 @@ class CVorFreeList : public CVorNode {
   // n rounded up to a multiple of 8 (n >= 1).
   static VorULong RoundLength(VorLong n);
 
+  // The class record, built by the start-up step; the class's metaclass
+  // is a row of the start-up's registration list (Source/Linux/Alone/
+  // LinuxClasses.cpp).
   static CVorRecordMember* FMembers;
-  static CVorMetaSwizzler* FMeta;
-  static bool FMetaInited;
 
  private:
   // The extent of `key` meets this leaf's range: merged, cut or listed.
@@ -139,6 +137,9 @@ class CVorFreeList : public CVorNode {
   // The extent touches entry `index` from below / from above.
   void mergeBelow(const CVorFreeSpaceKey& key, VorLong index);
   void mergeAbove(const CVorFreeSpaceKey& key, VorLong index);
+  // When this leaf or the neighbour it would merge with is pinned, the free
+  // waits (the leaf is marked changed) and the answer is true.
+  bool mustWait(const CVorFreeSpaceKey& key, const CVorFreeList* neighbour);
   // After a merge into entry `index`: cut off the file when it reaches the
   // end, else the leaf is marked changed.
   void finishMerge(CVorDatabase* database, VorLong index);
@@ -146,10 +147,12 @@ class CVorFreeList : public CVorNode {
   EVorFreeListEntry fEntries[kCapacity];
 };
 
-// The free list's share of the ordered start-up: its member record, and the
-// file-space seams of the persistent objects filled with the operations
-// above. The exit empties the key pool, releases the metaclass and puts the
-// seams back to null.
+// The free list's share of the ordered start-up: its member record (built
+// when missing), and the file-space seams of the persistent objects filled
+// with the operations above. The exit puts the seams back to null, empties
+// the key pool and forgets the record, which stays in the list of member
+// records until the environment's clean-up deletes it; the next start-up
+// builds a new one.
 void VorFreeListStaticInit();
 void VorFreeListStaticExit();
 

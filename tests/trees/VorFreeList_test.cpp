@@ -10,8 +10,8 @@
 #include <random>
 
 #include "objects/VorFreeListSeams.h"
-#include "objects/VorMetaSwizzler.h"
 #include "objects/VorRecordMember.h"
+#include "tests/fuzz/support/VorFreeListFuzz.h"
 #include "tests/support/VorFailure.h"
 #include "tests/trees/support/VorFreeListTestSupport.h"
 #include "trees/VorFreeSpaceChore.h"
@@ -36,6 +36,24 @@ TEST(VorFreeListStartUp, TheFileSpaceSeamsReachTheList) {
   EXPECT_EQ(seams.freeSpace, &CVorFreeList::FreeSpace);
   ASSERT_NE(CVorFreeList::FMembers, nullptr);
   EXPECT_EQ(CVorFreeList::FMembers->getTag(), CVorFreeList::kClassID);
+}
+
+TEST(VorFreeSpaceKeyPool, KeysMadeWithNewComeFromTheirPoolWhichKeepsTen) {
+  CVorFreeSpaceKey::FPool.clear();
+  EXPECT_EQ(CVorFreeSpaceKey::FPool.getCount(), 0);
+  std::vector<CVorFreeSpaceKey*> keys;
+  for (int i = 0; i < 12; ++i) keys.push_back(new CVorFreeSpaceKey(VorMark(8 * i), 8));
+  EXPECT_EQ(keys[3]->getMark(), 24u);
+  EXPECT_EQ(keys[3]->getLength(), 8);
+  EXPECT_EQ(keys[3]->getHashValue(), 0u);
+  for (CVorFreeSpaceKey* key : keys) key->destruct();
+  EXPECT_EQ(CVorFreeSpaceKey::FPool.getCount(), 10);
+  // A kept block serves the next key.
+  CVorFreeSpaceKey* again = new CVorFreeSpaceKey(0, 16);
+  EXPECT_EQ(CVorFreeSpaceKey::FPool.getCount(), 9);
+  again->destruct();
+  CVorFreeSpaceKey::FPool.clear();
+  EXPECT_EQ(CVorFreeSpaceKey::FPool.getCount(), 0);
 }
 
 // --- allocation ----------------------------------------------------------------------------
@@ -181,12 +199,8 @@ TEST_F(VorFreeListTest, FreeingTheLastItemCutsTheFile) {
   EXPECT_EQ(database.length, 4000u);
   EXPECT_EQ(database.head.fRoot, nullptr);
   // Also over a listed extent that ends at the item's mark.
-  listExtents({{1000, 8}});
-  database.fastAllocation = 1;
-  const VorMark a = CVorFreeList::GetSpace(db(), 32);
-  const VorMark b = CVorFreeList::GetSpace(db(), 16);
-  database.fastAllocation = 0;
-  CVorFreeList::FreeSpace(db(), a, 32);
+  const VorMark a = listedBelowTheLastItem();
+  const VorMark b = a + 32;
   EXPECT_EQ(extents(), (Extents{{1000, 8}, {a, 32}}));
   CVorFreeList::FreeSpace(db(), b, 16);
   EXPECT_EQ(database.length, a);
@@ -313,12 +327,8 @@ TEST_F(VorFreeListPinnedTest, ADeferralInsideTheLeafsSearchIsReportedToTheFree) 
 
 TEST_F(VorFreeListTest, APinnedLastLeafKeepsItsLastEntryWhenTheFileIsCut) {
   database.length = 4096;
-  listExtents({{1000, 8}});
-  database.fastAllocation = 1;
-  const VorMark a = CVorFreeList::GetSpace(db(), 32);
-  const VorMark b = CVorFreeList::GetSpace(db(), 16);
-  database.fastAllocation = 0;
-  CVorFreeList::FreeSpace(db(), a, 32);
+  const VorMark a = listedBelowTheLastItem();
+  const VorMark b = a + 32;
   // The cut at b would take the pinned leaf's last entry: the free waits.
   database.head.fRoot->setBusy(true);
   CVorFreeList::FreeSpace(db(), b, 16);
@@ -543,22 +553,48 @@ TEST_F(VorFreeListModelTest, AThreeLevelTreeMergesAcrossItsLeaves) {
   drain();
 }
 
-TEST_F(VorFreeListTest, TheMetaClassMakesLeavesOfTheClass) {
-  CVorMetaSwizzler* savedMeta = CVorFreeList::FMeta;
-  const bool savedInited = CVorFreeList::FMetaInited;
-  CVorFreeList::FMeta = nullptr;
-  CVorFreeList::FMetaInited = false;
-  CVorFreeList::CreateMetaClass();
+TEST(VorFreeListStartUp, TheLeafClassIsRegistered) {
   CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(CVorFreeList::kClassID);
   ASSERT_NE(meta, nullptr);
   EXPECT_STREQ(meta->getName(), "CVorFreeList");
+  EXPECT_EQ(meta->getMemberList(), CVorFreeList::FMembers);
   CVorSwizzler made;
   VorCallGetOne(meta, made);
-  ASSERT_NE(dynamic_cast<CVorFreeList*>(made.get()), nullptr);
-  EXPECT_EQ(static_cast<CVorFreeList*>(made.get())->getCount(), 0);
-  delete CVorFreeList::FMeta;
-  CVorFreeList::FMeta = savedMeta;
-  CVorFreeList::FMetaInited = savedInited;
+  auto* leaf = dynamic_cast<CVorFreeList*>(made.get());
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->getCount(), 0);
+  EXPECT_EQ(leaf->getMaxCount(), 32);
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's body over its seeds, their truncations and seeded
+// random damage: reading fails only clearly, and what is read can be used.
+TEST(VorFreeListRobustness, DamagedLeavesFailClearlyOrServeAsTheList) {
+  const std::vector<std::pair<uint8_t, uint32_t>> operations = {
+      {0, 24}, {0, 100}, {2, 0}, {3, 4096 + 64 * 2 + 16}, {1, 5000}, {2, 1}, {0, 16}, {3, 4096 + 64 * 31 + 40}};
+  std::mt19937 random(16);
+  int read = 0;
+  for (uint8_t options : {0, 1}) {
+    for (int count : {0, 1, 5, 32}) {
+      const std::vector<uint8_t> seed = VorFuzzFreeListInput(options, count, operations);
+      EXPECT_EQ(VorFuzzFreeListRead(seed.data(), seed.size()), 1) << int(options) << " " << count;
+      for (size_t cut = 0; cut < seed.size(); cut += 3) read += VorFuzzFreeListRead(seed.data(), cut);
+      for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> damaged = seed;
+        for (int flips = 1 + int(random() % 6); flips > 0; --flips)
+          damaged[random() % damaged.size()] = uint8_t(random());
+        read += VorFuzzFreeListRead(damaged.data(), damaged.size());
+      }
+    }
+  }
+  // A count beyond the leaf never reads.
+  std::vector<uint8_t> tooMany = VorFuzzFreeListInput(0, 32, {});
+  tooMany[4] = 33;
+  EXPECT_EQ(VorFuzzFreeListRead(tooMany.data(), tooMany.size()), 0);
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ void VorLinuxMainStaticExit() {
   // 12. The database seams go.
   VorDatabaseStaticExit();
   // 11. The file-space seams go, the key pool gives its blocks back, the
-  //     free list's metaclass is released.
+  //     free list's record is forgotten.
   VorFreeListStaticExit();
   // 10. The key-node seam goes; the node records are forgotten.
   VorTreesStaticExit();

@@ -5,6 +5,7 @@
 
 #include "trees/VorFreeSpaceChore.h"
 #include "trees/VorInode.h"
+#include "trees/VorTrees.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ void InstallDatabase() {
 
 }  // namespace
 
-void VorFreeListTest::SetUp() {
-  fSavedDatabase = VorGetDatabaseSeams();
-  fSavedFreeList = VorGetFreeListSeams();
+VorFreeListScope::VorFreeListScope(VorFreeListDatabase& database)
+    : fDatabase(database), fSavedDatabase(VorGetDatabaseSeams()), fSavedFreeList(VorGetFreeListSeams()) {
   fTables = std::make_unique<CVorMetaTablesDouble>();
   InstallDatabase();
   if (CVorInode::FMembers == nullptr)
@@ -43,24 +43,31 @@ void VorFreeListTest::SetUp() {
   // Builds the member record when none is left, and fills the file-space
   // seams with the real list.
   VorFreeListStaticInit();
+  CVorDatabase* db = database.handle();
   fMetaClasses.push_back(new CVorMetaClass(CVorFreeList::kClassID, kVorPersistID, "CVorFreeList",
                                            CVorFreeList::FMembers, &CVorFreeList::New,
-                                           &CVorCollection::KeyManager, db(), false));
+                                           &CVorCollection::KeyManager, db, false));
   fMetaClasses.push_back(new CVorMetaClass(CVorTnode::kInodeClassID, kVorPersistID, "CVorInode",
                                            CVorInode::FMembers, &CVorInode::New,
-                                           &CVorCollection::KeyManager, db(), false));
-  database.stream.setFile(std::vector<uint8_t>(256, 0));
+                                           &CVorCollection::KeyManager, db, false));
 }
 
-void VorFreeListTest::TearDown() {
-  database.laborer.removeAllChores();
-  database.head.fRoot = nullptr;
-  database.head.fMark = 0;
+VorFreeListScope::~VorFreeListScope() {
+  fDatabase.laborer.removeAllChores();
+  fDatabase.head.fRoot = nullptr;
+  fDatabase.head.fMark = 0;
   fMetaClasses.clear();
   fTables.reset();
   VorGetDatabaseSeams() = fSavedDatabase;
   VorGetFreeListSeams() = fSavedFreeList;
 }
+
+void VorFreeListTest::SetUp() {
+  fScope = std::make_unique<VorFreeListScope>(database);
+  database.stream.setFile(std::vector<uint8_t>(256, 0));
+}
+
+void VorFreeListTest::TearDown() { fScope.reset(); }
 
 VorULong VorFreeListTest::nodeLength() const {
   CVorFreeList probe;
@@ -153,4 +160,15 @@ void VorFreeListTest::expectInvariants(const std::string& where) const {
 
 void VorFreeListTest::listExtents(const std::vector<VorExtent>& list) {
   for (const VorExtent& e : list) CVorFreeList::FreeSpace(db(), e.first, VorLong(e.second));
+}
+
+VorMark VorFreeListTest::listedBelowTheLastItem() {
+  listExtents({{1000, 8}});
+  database.fastAllocation = 1;
+  const VorMark first = CVorFreeList::GetSpace(db(), 32);
+  const VorMark last = CVorFreeList::GetSpace(db(), 16);
+  database.fastAllocation = 0;
+  EXPECT_EQ(last, first + 32);
+  CVorFreeList::FreeSpace(db(), first, 32);
+  return first;
 }

@@ -6,10 +6,11 @@
 //                        the file length, the busy flag, the fast-allocation
 //                        and deferred-free counts, a laborer, an output
 //                        format and a container stream over memory
-//   VorFreeListTest      installs the double in the database seams, the real
-//                        free list in the file-space seams, registers the
-//                        free-list and inner-node metaclasses in the
-//                        database's table, and puts everything back after
+//   VorFreeListScope     for its life, the double in the database seams,
+//                        the real free list in the file-space seams, and
+//                        the free-list and inner-node metaclasses in the
+//                        database's table; everything put back after
+//   VorFreeListTest      the fixture: a double and its scope
 //
 // Helpers read the list as the tests check it: the extents in leaf order,
 // the invariants the list keeps, and what the file holds.
@@ -67,6 +68,22 @@ class VorFreeListDatabase : public CVorParent {
 
 typedef std::pair<VorMark, VorULong> VorExtent;
 
+class VorFreeListScope {
+ public:
+  explicit VorFreeListScope(VorFreeListDatabase& database);
+  // The tree and the waiting chores go first, then the seams come back.
+  ~VorFreeListScope();
+  VorFreeListScope(const VorFreeListScope&) = delete;
+  VorFreeListScope& operator=(const VorFreeListScope&) = delete;
+
+ private:
+  VorFreeListDatabase& fDatabase;
+  VorDatabaseSeams fSavedDatabase;
+  VorFreeListSeams fSavedFreeList;
+  std::unique_ptr<CVorMetaTablesDouble> fTables;
+  std::vector<TVorSwizzler<CVorMetaClass>> fMetaClasses;
+};
+
 class VorFreeListTest : public ::testing::Test {
  public:
   ~VorFreeListTest() noexcept override {}
@@ -90,16 +107,17 @@ class VorFreeListTest : public ::testing::Test {
   void expectInvariants(const std::string& where) const;
   // Lists extents (ascending, not touching, below the end) by freeing them.
   void listExtents(const std::vector<VorExtent>& list);
+  // The file ends in two items of 32 and 16 bytes, appended after a list
+  // holding 8@1000; the first is freed (listed, below the last item).
+  // Answers its mark.
+  VorMark listedBelowTheLastItem();
   // The stored length of a free-list node in the database's format.
   VorULong nodeLength() const;
 
   VorFreeListDatabase database;
 
  private:
-  std::unique_ptr<CVorMetaTablesDouble> fTables;
-  VorDatabaseSeams fSavedDatabase{};
-  VorFreeListSeams fSavedFreeList{};
-  std::vector<TVorSwizzler<CVorMetaClass>> fMetaClasses;
+  std::unique_ptr<VorFreeListScope> fScope;
 };
 
 #endif  // VOR_TESTS_TREES_SUPPORT_VORFREELISTTESTSUPPORT_H
