@@ -64,6 +64,40 @@ CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database) {
       database);
 }
 
+CVorParent* VorDatabaseOwner(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().owner, "Databases cannot own trees yet!")(database);
+}
+
+EVorHead* VorDatabaseFreeListHead(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().freeListHead, "Databases cannot keep a free list yet!")(database);
+}
+
+bool* VorDatabaseFreeListBusy(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().freeListBusy, "Databases cannot keep a free list yet!")(database);
+}
+
+VorLong* VorDatabaseFastAllocationCount(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().fastAllocationCount,
+                      "Databases cannot keep a free list yet!")(database);
+}
+
+VorLong* VorDatabaseDeferredFreeCount(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().deferredFreeCount,
+                      "Databases cannot keep a free list yet!")(database);
+}
+
+CVorLaborer* VorDatabaseLaborer(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().laborer, "Databases cannot queue chores yet!")(database);
+}
+
+VorMark VorDatabaseGetLength(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().getLength, "Databases cannot give their length yet!")(database);
+}
+
+void VorDatabaseSetLength(CVorDatabase* database, VorMark length) {
+  VorSeamEntry(VorGetDatabaseSeams().setLength, "Databases cannot set their length yet!")(database, length);
+}
+
 CVorDatabase*& VorTargetDatabase() {
   // Constant-initialised: no target before any start-up code runs.
   static CVorDatabase* target = nullptr;

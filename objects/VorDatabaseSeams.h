@@ -21,11 +21,14 @@
 class CVorContainerStream;
 class CVorDatabase;
 class CVorFormat;
-class CVorMetaClassTable;
 class CVorIterator;
+class CVorLaborer;
+class CVorMetaClassTable;
+class CVorParent;
 class CVorPersistBase;
 class CVorSelect;
 class CVorSwizzler;
+class EVorHead;
 template <class T>
 class TVorSwizzler;
 
@@ -74,6 +77,24 @@ struct VorDatabaseSeams {
   // The file version of the database (0x5FF or lower: an old-format file,
   // whose class IDs are the old numbering).
   VorULong (*fileVersion)(CVorDatabase* database);
+
+  // --- what the free-space list (trees/VorFreeList.h) keeps in the database
+  // The database as the owner of its trees: the parent of their roots.
+  CVorParent* (*owner)(CVorDatabase* database);
+  // The head of the free-space tree (its root mark lives in the header).
+  EVorHead* (*freeListHead)(CVorDatabase* database);
+  // The free-list busy flag (set while a free-list operation runs), the
+  // fast-allocation count (above 0: allocations append to the file) and
+  // the count of deferred frees waiting on the laborer.
+  bool* (*freeListBusy)(CVorDatabase* database);
+  VorLong* (*fastAllocationCount)(CVorDatabase* database);
+  VorLong* (*deferredFreeCount)(CVorDatabase* database);
+  // The database's laborer, on which deferred frees wait.
+  CVorLaborer* (*laborer)(CVorDatabase* database);
+  // CVorDatabaseBase::getLength / setLength: the file's length (grown or
+  // cut; the file stream's errors pass through).
+  VorMark (*getLength)(CVorDatabase* database);
+  void (*setLength)(CVorDatabase* database, VorMark length);
 };
 
 // The process-wide table, every entry null until the database layer
@@ -94,6 +115,14 @@ bool VorDatabaseIsTagKey(CVorDatabase* database, VorClassID classID, VorTag tag)
 void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database);
+CVorParent* VorDatabaseOwner(CVorDatabase* database);
+EVorHead* VorDatabaseFreeListHead(CVorDatabase* database);
+bool* VorDatabaseFreeListBusy(CVorDatabase* database);
+VorLong* VorDatabaseFastAllocationCount(CVorDatabase* database);
+VorLong* VorDatabaseDeferredFreeCount(CVorDatabase* database);
+CVorLaborer* VorDatabaseLaborer(CVorDatabase* database);
+VorMark VorDatabaseGetLength(CVorDatabase* database);
+void VorDatabaseSetLength(CVorDatabase* database, VorMark length);
 
 // CVorDatabaseBase::FTarget: the database that objects read from index
 // entries belong to while an iterator or a tree operation works, null when

@@ -49,6 +49,8 @@ CVorLaborer::~CVorLaborer() {
   }
 }
 
+void CVorLaborer::leaveLaborerRing() { VorRingLeave(FLaborerList, this, &CVorLaborer::fNextLaborer); }
+
 void CVorLaborer::addChore(CVorChore* chore) { linkChore(chore); }
 
 void CVorLaborer::linkChore(CVorChore* chore) {

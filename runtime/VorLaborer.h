@@ -73,6 +73,9 @@ class CVorLaborer {
   CVorChore* getFirstChore() const { return fFirstChore; }
   // The next laborer in the global ring.
   CVorLaborer* getNextLaborer() const { return fNextLaborer; }
+  // Leaves the global ring now (a database shut down while something still
+  // holds it); the destructor then has nothing left to unlink.
+  void leaveLaborerRing();
 
   // Head of the global ring of laborers, null when none exists.
   static CVorLaborer* FLaborerList;

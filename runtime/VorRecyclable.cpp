@@ -60,7 +60,10 @@ void CVorRecyclable::joinRing() {
   ++FRecyclableCount;
 }
 
-CVorRecyclable::~CVorRecyclable() {
+CVorRecyclable::~CVorRecyclable() { leaveRecyclableRing(); }
+
+void CVorRecyclable::leaveRecyclableRing() {
+  if (fNext == nullptr) return;
   --FRecyclableCount;
   VorRingLeave(FRecycleHead, this, &CVorRecyclable::fNext);
 }

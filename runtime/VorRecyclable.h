@@ -110,6 +110,9 @@ class CVorRecyclable {
   CVorRecyclable& operator=(const CVorRecyclable&) { return *this; }
   // Leaves the ring. Not virtual: nobody deletes through this base.
   ~CVorRecyclable();
+  // Leaves the ring now (a database shut down while something still holds
+  // it); a second call, and the destructor afterwards, change nothing.
+  void leaveRecyclableRing();
 
  private:
   void joinRing();

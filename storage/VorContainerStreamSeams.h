@@ -35,6 +35,20 @@ struct VorContainerStreamSeams {
                              VorULong* length);
   // A copy of a location (CVorPersistBase::clone), owned by nobody yet.
   CVorContainerLocation* (*cloneLocation)(CVorContainerLocation* location);
+  // A location's counted hold on its target database: `hold` takes a
+  // reference, otherwise one is released (the database may go with it).
+  void (*holdDatabase)(CVorDatabase* database, bool hold);
+  // The database ID of a database.
+  VorLong (*databaseID)(const CVorDatabase* database);
+  // The first database on the ring whose location equals `location`
+  // (CVorDatabaseBase::FindByLocation), or null.
+  CVorDatabase* (*findDatabase)(const CVorContainerLocation* location);
+  // A new database object bound to `location` (CVorDatabaseBase::
+  // setLocation); the caller takes the first reference.
+  CVorDatabase* (*makeDatabase)(CVorContainerLocation* location);
+  // CVorContainerLocation::openTargetDatabase (database/
+  // VorLocationTarget.cpp).
+  CVorDatabase* (*openTargetDatabase)(CVorContainerLocation* location);
 };
 
 // The process-wide table, every entry null until a layer installs it.

@@ -27,6 +27,9 @@ class CVorUnicode;
 class CVorLocation : public CVorRefCntID {
  public:
   static constexpr VorClassID kClassID = 0xC6000026u;
+  // Appended to a location's name when the user is asked for another
+  // location because the database found has the wrong ID.
+  static const char16_t* const FChooseMessage;
 
   explicit CVorLocation(VorULong type) : fType(VorLong(type)) {}
 
@@ -59,6 +62,10 @@ class CVorContainerLocation : public CVorLocation {
 
   CVorContainerLocation(VorULong type, char closeAction)
       : CVorLocation(type), fCloseAction(closeAction) {}
+  // A copy names the same container and keeps the recorded database ID,
+  // but holds no target (it belongs to nobody yet).
+  CVorContainerLocation(const CVorContainerLocation& other);
+  CVorContainerLocation& operator=(const CVorContainerLocation&) = delete;
 
   VorClassID getClassID() const override;
 
@@ -72,12 +79,25 @@ class CVorContainerLocation : public CVorLocation {
   // Deletes the container.
   virtual void removeContainer() const = 0;
 
-  // The database held as the target, or null. Without databases there is
-  // never one to find or make, so the answer is null whatever `create` says.
+  // Releases the target database.
+  ~CVorContainerLocation() noexcept(false) override;
+
+  // The database held as the target; when none is held, a database on the
+  // ring whose location equals this one becomes the target, or with
+  // `create` a new database object bound to this location. "Target
+  // Database ID" follows a target held.
   CVorDatabase* getTargetDatabase(bool create);
-  // Holds `database` as the target (null: none) and records its ID. Only
-  // null can be given until databases exist.
-  void setTargetDatabase(CVorDatabase* database);
+  // The target opened: only an existing file of the current version is
+  // opened (read and write, never created, converted or given a header); a
+  // missing, short, old or unreadable file, or a database whose ID differs
+  // from the recorded one (when "Match Database ID?" is set and no other
+  // location is chosen), gives null and no target, and nothing on disk
+  // changes.
+  CVorDatabase* openTargetDatabase();
+  // Holds `database` as the target (null: none) and records its ID. The
+  // hold is counted, except for the location of a database's own file
+  // stream (`counted` false), which must not keep its own database alive.
+  void setTargetDatabase(CVorDatabase* database, bool counted = true);
 
   bool getMatchDatabaseID() const { return fMatchDatabaseID; }
   void setMatchDatabaseID(bool match) { fMatchDatabaseID = match; }
@@ -97,6 +117,7 @@ class CVorContainerLocation : public CVorLocation {
   char fCloseAction;                   // "Close Action"
   VorLong fTargetDatabaseID = 0;       // "Target Database ID": 0 = none recorded
   CVorDatabase* fTargetDatabase = nullptr;
+  bool fHoldsTarget = false;  // the target is counted by this location
 };
 
 #endif  // VOR_STORAGE_VORLOCATION_H

@@ -38,7 +38,9 @@ void VorStreamKeyReads(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag me
   VorSeamEntry(VorGetStreamSeams().keyReads, kKeysNotSetUp)(key, classID, memberTag, compareOp, stream);
 }
 
-void VorStreamTargetTakesCodes() { VorFail("Databases cannot take a creator or type code yet!"); }
+// A database keeps no creator or type codes (it answers 0 for both), so a
+// target database has nothing to take.
+void VorStreamTargetTakesCodes() {}
 
 void VorStreamChargeBlobBytes(VorLong bytes) {
   VorSeamEntry(VorGetStreamSeams().chargeBlobBytes, kBlobsNotSetUp)(bytes);

@@ -17,17 +17,12 @@
 // (CVorContainerStream::readKey) and VorStreamKeyWrites
 // (CVorStream::writeRange) fail with "Keys are not set up!".
 //
-// Until their layer exists, these fail with a clear message (VorFail, -3)
-// instead of silently moving nothing:
-//   VorStreamTargetTakesCodes
-//                          "Databases cannot take a creator or type code yet!"
-//                          (CVorFileStream::setCreator/setType with a target
-//                          database; unreachable until locations hold one)
-// and, outside this file:
+// VorStreamTargetTakesCodes does nothing: a database keeps no creator or
+// type codes. Until the database layer installs its container-stream
+// entries (storage/VorContainerStreamSeams.h), these fail with a clear
+// message (VorFail, -3) instead of silently moving nothing:
 //   CVorContainerLocation::setTargetDatabase with a database:
 //                          "Target databases cannot be held by a location yet!"
-//                          (getTargetDatabase answers null until then, so a
-//                          file stream's creator is 0x00C00000 and type 0)
 //   CVorFileStream::getCreator/getType with a target database:
 //                          "Databases cannot give a stream its attributes yet!"
 //                          until the database layer installs the

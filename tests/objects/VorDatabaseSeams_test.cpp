@@ -39,6 +39,14 @@ TEST(VorDatabaseSeams, EachCallFailsClearlyUntilInstalled) {
       {[&] { VorDatabaseGetIterator(database, iterator, nullptr, true, -1, true); },
        "Databases cannot give iterators yet!"},
       {[&] { VorDatabaseFileVersion(database); }, "Databases cannot give their version yet!"},
+      {[&] { VorDatabaseOwner(database); }, "Databases cannot own trees yet!"},
+      {[&] { VorDatabaseFreeListHead(database); }, "Databases cannot keep a free list yet!"},
+      {[&] { VorDatabaseFreeListBusy(database); }, "Databases cannot keep a free list yet!"},
+      {[&] { VorDatabaseFastAllocationCount(database); }, "Databases cannot keep a free list yet!"},
+      {[&] { VorDatabaseDeferredFreeCount(database); }, "Databases cannot keep a free list yet!"},
+      {[&] { VorDatabaseLaborer(database); }, "Databases cannot queue chores yet!"},
+      {[&] { VorDatabaseGetLength(database); }, "Databases cannot give their length yet!"},
+      {[&] { VorDatabaseSetLength(database, 512); }, "Databases cannot set their length yet!"},
   };
   for (const Case& c : cases) EXPECT_EQ(VorFailureMessage(c.call), c.message);
   VorGetDatabaseSeams() = saved;

@@ -208,7 +208,7 @@ TEST(VorFileLocationBasics, DefaultsAndClassIDs) {
   EXPECT_EQ(location.getTargetDatabaseID(), 0);
   EXPECT_EQ(location.getPathType(), 0);
   EXPECT_FALSE(location.chooseLocation(static_cast<CVorString*>(nullptr)));
-  EXPECT_EQ(location.getTargetDatabase(true), nullptr);
+  EXPECT_EQ(location.getTargetDatabase(false), nullptr);  // none on the ring
   location.setTargetDatabase(nullptr);
   EXPECT_EQ(location.getTargetDatabaseID(), 0);
 }

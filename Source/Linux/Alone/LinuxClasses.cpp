@@ -9,6 +9,7 @@
 #include "runtime/VorSwizzler.h"
 #include "storage/VorFileLocation.h"
 #include "storage/VorLocation.h"
+#include "trees/VorFreeList.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIDSwizzledIndex.h"
@@ -61,6 +62,8 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
   rows.push_back({CVorIDSwizzledIndex::kClassID, kVorPersistID, "CVorIDSwizzledIndex",
                   &CVorIDSwizzledIndex::FMembers, &CVorIDSwizzledIndex::New,
                   &CVorIDSwizzledIndex::KeyManager});
+  rows.push_back({CVorFreeList::kClassID, kVorPersistID, "CVorFreeList", &CVorFreeList::FMembers,
+                  &CVorFreeList::New, &CVorCollection::KeyManager});
   return rows;
 }
 

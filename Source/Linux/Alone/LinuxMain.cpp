@@ -2,6 +2,7 @@
 
 #include "Source/Linux/Alone/LinuxClasses.h"
 #include "database/VorClassIterator.h"
+#include "database/VorDatabase.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
@@ -16,6 +17,7 @@
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorStreamSeams.h"
+#include "trees/VorFreeList.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
@@ -91,11 +93,28 @@ void VorLinuxMainStaticInit() {
   // 9. Swizzlers: the converter's reference pairs and the swizzler members'
   //    factory rows.
   VorSwizzlersStaticInit();
+  // 10. Index trees: the node classes' member records, and the seam
+  //     through which keys test the entries of index nodes.
+  VorTreesStaticInit();
+  // 11. The free list: its member record, and the file space of persistent
+  //     objects and blobs taken from and given back to it.
+  VorFreeListStaticInit();
+  // 12. Databases: the database services of persistent objects and of the
+  //     free list, the environment's closing of every database and the
+  //     container streams' database attributes.
+  VorDatabaseStaticInit();
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
+  // 12. The database seams go.
+  VorDatabaseStaticExit();
+  // 11. The file-space seams go, the key pool gives its blocks back, the
+  //     free list's record is forgotten.
+  VorFreeListStaticExit();
+  // 10. The key-node seam goes; the node records are forgotten.
+  VorTreesStaticExit();
   // 9. The swizzler pairs and rows go.
   VorSwizzlersStaticExit();
   // 8. (the iterators' finalising call does nothing)

@@ -1,0 +1,326 @@
+// VorDatabase.h: CVorDatabaseBase and CVorDatabase, the object that stands
+// for one database file, and the ring of all databases.
+//
+// A database is the root of every parent chain: each persistent object,
+// tree node and transaction of its file finally answers it as its
+// database. It owns the file stream (and, while it is being bound to
+// another file, an alternate output stream), the state read from the file
+// header (database/VorDatabaseHeader.h), the heads of the free-space tree
+// and of the class catalogue, its own copy of the metaclass table and its
+// queued chores.
+//
+// Every database constructed and not yet destroyed is on one process-wide
+// ring, linked through its next-database field. A new database goes in
+// right after the head and becomes the head, so a walk from the head visits
+// the newest first and then the others from the oldest on. The lookups
+// (FindDBByID, ...) take no reference on what they answer.
+//
+// Close action bits: 0x2 the database keeps no reference on itself (when
+// clear it holds one, so that it survives its last outside reference);
+// 0x4 commit at the last close; 0x8 with 0x4, that commit is a full one.
+// The default is 2. The self-reference is kept in a flag of its own, so it
+// is taken and released exactly once whatever the close action says while
+// the database is being destroyed.
+//
+// Life of the file: create() makes the file and a new database ID; open()
+// reads or makes the header; each further open() raises the file stream's
+// open count and only the last close() closes the file. Cleanup() (the
+// current environment's destructor) shuts every database down: it closes
+// each with its close action, drops its chores and its location's target,
+// takes it off the ring and releases only the engine's own references. A
+// database something still holds survives that, stripped of its file
+// stream, trees and class-table copy and off the rings of laborers and
+// memory holders, so that its later release touches only itself.
+//
+// What a caller must guarantee: one thread at a time; databases are made
+// with new and held through TVorSwizzler<CVorDatabase>.
+#ifndef VOR_DATABASE_VORDATABASE_H
+#define VOR_DATABASE_VORDATABASE_H
+
+#include "objects/VorParent.h"
+#include "runtime/VorLaborer.h"
+#include "runtime/VorRecyclable.h"
+#include "runtime/VorSwizzler.h"
+#include "runtime/VorTypes.h"
+#include "database/VorMetaClassTable.h"
+#include "trees/VorCollection.h"
+#include "trees/VorHead.h"
+
+class CVorContainerLocation;
+class CVorContainerStream;
+class CVorFileStream;
+class CVorFormat;
+class CVorIterator;
+class CVorKey;
+class CVorMetaClass;
+class CVorMetaClassTable;
+class CVorString;
+class CVorTransaction;
+class CVorUnicode;
+
+// Kinds of database GetDBByType makes: 1 is a local file database.
+using VorDBType = VorLong;
+
+class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyclable {
+ public:
+  static constexpr VorClassID kClassID = 0x64617461u;  // 'data'
+  static constexpr VorLong kReadOnly = VorLong(0x80000000u);
+  static constexpr VorLong kWriteOnly = 0x40000000;
+  static constexpr VorLong kReadWrite = VorLong(0xC0000000u);
+  static constexpr VorMark kHeaderLength = 256;
+  // open answers this for an old file opened read-only.
+  static constexpr VorLong kOldFileReadOnly = -84;
+  // Head tags under which the database holds its own trees.
+  static constexpr VorLong kCatalogueHeadTag = 3;
+  static constexpr VorLong kFreeListHeadTag = 5;
+  static constexpr VorLong kMetaTableHeadTag = 7;
+  static constexpr VorClassID kFreeListClassID = 0x81000095u;
+  static constexpr VorClassID kCatalogueClassID = 0x81000093u;
+  // Notification codes.
+  static constexpr VorULong kNotifyConvertStart = 0x100;
+  static constexpr VorULong kNotifyConvertEnd = 0x101;
+  static constexpr VorULong kNotifyOpened = 0x01000401u;
+
+  CVorDatabaseBase();
+  ~CVorDatabaseBase() noexcept(false) override;
+  CVorDatabaseBase(const CVorDatabaseBase&) = delete;
+  CVorDatabaseBase& operator=(const CVorDatabaseBase&) = delete;
+
+  // Puts every field back to its initial value.
+  void IVorDatabaseBase();
+  // Shuts down every database on the ring (see the header comment).
+  static void Cleanup();
+
+  // --- the ring -------------------------------------------------------------
+  static CVorDatabase* FindDBByID(VorLong id);
+  // 1-based position on the walk; null for 0, negative or past the end.
+  static CVorDatabase* FindDBByPosition(VorLong position);
+  static CVorDatabase* FindDBByName(const char* name, bool serverOnly);
+  static CVorDatabase* FindDBByName(const char16_t* name, bool serverOnly);
+  static CVorDatabase* FindByLocation(const CVorContainerLocation* location);
+  static void GetFirstDB(TVorSwizzler<CVorDatabase>& first);
+  void getNextDB(TVorSwizzler<CVorDatabase>& next) const;
+  static void GetDBByType(TVorSwizzler<CVorDatabase>& out, VorDBType type, VorULong creator,
+                          VorULong fileType);
+  // The head of the ring, null when it is empty.
+  static CVorDatabaseBase*& FDatabaseList();
+  CVorDatabaseBase* getNextDatabase() const { return fNextDatabase; }
+
+  // --- answers of the counted and parent bases ------------------------------
+  VorClassID getClassID() const override;
+  bool purge(CVorSwizzler& holder, VorLong* amount) const override;
+  CVorDatabase* getDatabase() const override;
+  CVorSemaphore* getMultiSemaphore() const override;
+  bool isPermanent() const override;
+  void setDirty(unsigned char state, CVorDatabase* database) override;
+  bool isPersistObject() const override;
+  // 3 for the catalogue root, 5 for the free-list root, 7 for the
+  // metaclass table, -1 for anything else.
+  VorLong getChildOffset(const CVorPersistBase* child) const override;
+
+  // --- the life of the file (database/VorDatabaseOpen.cpp) ----------------
+  virtual VorLong close(bool quick);
+  virtual VorLong create();
+  virtual bool existsOnDisk() const;
+  virtual VorLong open(const CVorString& path, VorLong permission, bool create);
+  virtual VorLong open(VorLong permission, bool create);
+  virtual void remove();
+  virtual VorDBType getDBType() const;
+  virtual void getLocation(TVorSwizzler<CVorContainerLocation>& location) const;
+  virtual void getName(CVorString& name) const;
+  virtual void getName(CVorUnicode& name) const;
+  virtual void getPathName(CVorString& path) const;
+  virtual void getPathName(CVorUnicode& path) const;
+  virtual VorObjectID getUniqueID(VorLong count);
+  virtual bool isDirty() const;
+  virtual bool isRemote() const;
+  virtual bool isServer() const;
+  // Temporary objects live in the class catalogue; a database without a
+  // catalogue has none to remove.
+  virtual void removeTempObjects(bool all);
+  // Writing changes back belongs to the transactions; until they exist a
+  // commit fails with "Databases cannot commit yet!".
+  virtual void commit(VorLong full, bool flag, CVorTransaction* transaction);
+  virtual void setJournalling(bool on);
+  virtual void flush(bool toDevice);
+  virtual void setLength(VorULong length);
+  virtual VorLong lockClass(VorClassID classID, VorLong kind, bool deep, CVorPersist* owner);
+  virtual VorLong lockObject(CVorPersist* object, VorLong kind, CVorPersist* owner);
+  virtual VorLong reallyLockClass(VorClassID classID, VorLong kind, bool deep, CVorPersist* owner,
+                                  bool lock);
+  virtual VorLong reallyLockObject(CVorPersist* object, VorLong kind, CVorPersist* owner, bool lock);
+  virtual VorLong unlockClass(VorClassID classID, VorLong kind, bool deep, CVorPersist* owner);
+  virtual VorLong unlockObject(CVorPersist* object, VorLong kind, CVorPersist* owner);
+  virtual void unlockAllObjects(CVorPersist* owner);
+  virtual void convert();
+  void getRefCntObj(TVorSwizzler<CVorRefCnt>& holder) const override;
+  // Gives loaded trees back to the memory budget.
+  bool recycle(VorLong& budget) const override;
+  virtual VorULong getCreator() const;
+  virtual VorULong getType() const;
+  virtual void setCreator(VorULong creator);
+  virtual void setType(VorULong type);
+
+  void reset();
+  // The current environment's notify for this database; false without one.
+  bool notify(VorULong code, void* data) const;
+
+  // --- state -----------------------------------------------------------------
+  bool isOpen() const;
+  bool isOpenForOutput() const;
+  bool isReadOnly() const;
+  VorMark getLength() const;
+  VorMark getCurrentLength() const;
+  VorMark getMark() const;
+  bool mightBlock(VorLong gateType) const;
+
+  void setFileSpec(const CVorString& path);
+  void setLocation(CVorContainerLocation* location);
+  void setStream(CVorContainerStream* stream);
+  CVorContainerStream* getFileStream() const { return fFileStream; }
+  CVorContainerStream* getAlternateStream() const { return fAlternateStream; }
+
+  char getCloseAction(const CVorDatabase* other) const;
+  void setCloseAction(char action, CVorDatabase* other);
+
+  // --- the header (database/VorDatabaseHeader.cpp) ---------------------------
+  void readHeader(bool create);
+  void updateHeader(CVorContainerStream* stream, VorMark mark);
+  bool isVorDB(VorULong userFormat, VorULong version);
+  CVorFormat* getInputFormat();
+  CVorFormat* getOutputFormat();
+  void setUserFormat(VorULong userFormat);
+
+  // --- the metaclass registry (database/VorDatabaseRegistry.cpp) -----------
+  CVorMetaClass* findByID(VorClassID classID) const;
+  CVorMetaClass* findByName(const char* name) const;
+  CVorMetaClass* getMetaClass(VorClassID classID) const;
+  void getMetaIterator(TVorSwizzler<CVorIterator>& iterator, const CVorKey* key, bool forward) const;
+  bool isValidID(VorClassID classID) const;
+  void registerMeta(const CVorMetaClass* metaClass) const;
+  void sortMetaClasses() const;
+  void unregisterMeta(const CVorMetaClass* metaClass) const;
+  CVorMetaClassTable* getMetaClassTable() const { return fMetaClassTable.get(); }
+
+  // --- file space (forwarded to the free list) ------------------------------
+  void freeSpace(VorMark mark, VorLong length);
+  VorMark getSpace(VorLong length);
+  VorMark getSpaceBefore(VorLong length, VorMark limit, bool exact);
+  void setFastAllocation(bool on);
+
+  // --- header fields -----------------------------------------------------------
+  VorULong getClassCount() const { return fClassCount; }
+  VorObjectID getNextObjectID() const { return fNextObjectID; }
+  void setNextObjectID(VorObjectID id) { fNextObjectID = id; }
+  VorULong getFileVersion() const { return fFileVersion; }
+  VorULong getFileUserFormat() const { return fFileUserFormat; }
+  VorULong getUserFormat() const { return fUserFormat; }
+  VorUShort getMode() const { return fMode; }
+  void setMode(VorUShort mode) { fMode = mode; }
+  bool getHeaderDirty() const { return fHeaderDirty != 0; }
+  bool getNewFile() const { return fNewFile != 0; }
+  bool getRemoveTemps() const { return fRemoveTemps != 0; }
+  void setRemoveTemps(bool remove) { fRemoveTemps = remove ? 1 : 0; }
+  bool getConvertOnOpen() const { return fConvertOnOpen != 0; }
+  void setConvertOnOpen(bool convert) { fConvertOnOpen = convert ? 1 : 0; }
+  VorLong getDirtyCount() const { return fDirtyCount; }
+  void lowerDirtyCount() { --fDirtyCount; }
+  VorLong getFastAllocationCount() const { return fFastAllocation; }
+  VorLong getDeferredFreeCount() const { return fDeferredFreeCount; }
+  EVorHead& freeListHead() { return fFreeListHead; }
+  EVorHead& catalogueHead() { return fCatalogueHead; }
+  bool* freeListBusyFlag() { return reinterpret_cast<bool*>(&fFreeListBusy); }
+  VorLong* fastAllocationField() { return &fFastAllocation; }
+  VorLong* deferredFreeField() { return &fDeferredFreeCount; }
+  bool holdsSelfReference() const { return fHoldsSelf; }
+  bool isShutDown() const { return fShutDown; }
+
+  // The database's file stream as a file stream (it holds the open count);
+  // null without one.
+  CVorFileStream* fileStream() const;
+
+ protected:
+  // The destruction's work (closing, freeing what the database owns,
+  // leaving the rings), run once by the most derived destructor that
+  // calls it.
+  void tearDown();
+
+ private:
+  // The stream the database writes into: the alternate one when set.
+  CVorContainerStream* outputStream() const;
+  // A new format from the current format manager ("OS Error!" without one).
+  CVorFormat* makeFormat(CVorStream* stream, bool forOutput, VorULong version, VorULong userFormat);
+  // The header items after the first six (the 0x500 and later layouts).
+  void readExtendedHeader(CVorContainerStream* stream);
+  // Drops the loaded roots of both heads.
+  void dropRoots();
+  // Leaves the ring of databases (nothing when off it already).
+  void leaveRing();
+  // What Cleanup does to a database it shuts down.
+  void shutDown();
+  // The conversion of an old file through a temporary copy.
+  [[noreturn]] VorLong convertOldFile(VorLong permission);
+
+  unsigned char fAddRemoveBusy = 0;
+  unsigned char fQuickClose = 0;
+  unsigned char fRemoveTemps = 1;
+  unsigned char fHeaderDirty = 0;
+  unsigned char fCommitting = 0;
+  unsigned char fRecycling = 0;
+  unsigned char fNewFile = 0;
+  unsigned char fFreeListBusy = 0;
+  VorLong fQueuedAdds = 0;
+  VorLong fQueuedRemoves = 0;
+  signed char fCloseAction = 2;
+  VorUShort fMode = 0;
+  VorLong fDeferredFreeCount = 0;
+  VorLong fFastAllocation = 0;
+  EVorHead fFreeListHead;
+  EVorHead fCatalogueHead;
+  VorMark fMemoryLength = kHeaderLength;
+  VorLong fDirtyCount = 0;
+  VorULong fFileUserFormat = 0;
+  VorULong fUserFormat = 0;
+  VorULong fClassCount = 0;
+  VorObjectID fNextObjectID = 1;
+  VorULong fFileVersion = 0x600;
+  CVorContainerStream* fAlternateStream = nullptr;
+  unsigned char fConvertOnOpen = 1;
+  CVorDatabaseBase* fNextDatabase = nullptr;
+  CVorContainerStream* fFileStream = nullptr;
+  CVorFormat* fPendingInputFormat = nullptr;
+  TVorSwizzler<CVorMetaClassTable> fMetaClassTable;
+  // The reference the database holds on itself while its close action has
+  // bit 0x2 clear; taken and released only through this flag.
+  bool fHoldsSelf = false;
+  // Set for the whole of the destructor: the close action then changes no
+  // references.
+  bool fDestroying = false;
+  // Set until the constructor has run; cleared and set once by tearDown.
+  bool fConstructing = true;
+  bool fTornDown = false;
+  // Set by Cleanup: the database has given up its file and trees and is
+  // off every ring.
+  bool fShutDown = false;
+};
+
+class CVorDatabase : public CVorDatabaseBase {
+ public:
+  CVorDatabase() = default;
+  ~CVorDatabase() noexcept(false) override;
+};
+
+// Installs the database's entries of the seams of the layers below
+// (objects, free list, environment, container streams). Called from the
+// ordered start-up routine; the exit puts the entries back to null.
+void VorDatabaseStaticInit();
+// Deletes a stream a database owns, together with its input and output
+// formats (which the database made for it).
+void VorDeleteDatabaseStream(CVorContainerStream* stream);
+void VorDatabaseStaticExit();
+// Installs the container locations' finding, making and opening of their
+// target databases (database/VorLocationTarget.cpp).
+void VorLocationTargetStaticInit();
+void VorLocationTargetStaticExit();
+
+#endif  // VOR_DATABASE_VORDATABASE_H

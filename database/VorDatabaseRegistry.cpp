@@ -1,0 +1,160 @@
+// VorDatabaseRegistry.cpp: the database's face of its own metaclass table,
+// its file-space forwarders, and the seams through which the layers below
+// reach databases.
+#include "database/VorDatabase.h"
+#include "database/VorMetaClassTable.h"
+#include "objects/VorDatabaseSeams.h"
+#include "runtime/VorEnvironmentSeams.h"
+#include "storage/VorContainerStreamSeams.h"
+#include "storage/VorStream.h"
+#include "trees/VorFreeList.h"
+#include "trees/VorIterator.h"
+
+// --- metaclasses -------------------------------------------------------------------
+
+CVorMetaClass* CVorDatabaseBase::findByID(VorClassID classID) const {
+  return fMetaClassTable ? fMetaClassTable->findByID(classID) : nullptr;
+}
+
+CVorMetaClass* CVorDatabaseBase::findByName(const char* name) const {
+  return fMetaClassTable && name != nullptr ? fMetaClassTable->findByName(name) : nullptr;
+}
+
+CVorMetaClass* CVorDatabaseBase::getMetaClass(VorClassID classID) const { return findByID(classID); }
+
+void CVorDatabaseBase::getMetaIterator(TVorSwizzler<CVorIterator>& iterator, const CVorKey* key,
+                                       bool forward) const {
+  if (!fMetaClassTable) {
+    iterator = nullptr;
+    return;
+  }
+  fMetaClassTable->getIterator(iterator, key, forward);
+}
+
+bool CVorDatabaseBase::isValidID(VorClassID classID) const { return findByID(classID) != nullptr; }
+
+void CVorDatabaseBase::registerMeta(const CVorMetaClass* metaClass) const {
+  if (!fMetaClassTable) VorFail("OS Error!");
+  fMetaClassTable->registerMeta(metaClass);
+}
+
+void CVorDatabaseBase::sortMetaClasses() const {
+  if (fMetaClassTable) fMetaClassTable->sortMetaClasses();
+}
+
+void CVorDatabaseBase::unregisterMeta(const CVorMetaClass* metaClass) const {
+  if (fMetaClassTable) fMetaClassTable->unregisterMeta(metaClass);
+}
+
+// --- file space -------------------------------------------------------------------
+
+void CVorDatabaseBase::freeSpace(VorMark mark, VorLong length) {
+  CVorFreeList::FreeSpace(getDatabase(), mark, length);
+}
+
+VorMark CVorDatabaseBase::getSpace(VorLong length) { return CVorFreeList::GetSpace(getDatabase(), length); }
+
+VorMark CVorDatabaseBase::getSpaceBefore(VorLong length, VorMark limit, bool exact) {
+  return CVorFreeList::GetSpaceBefore(getDatabase(), length, limit, exact);
+}
+
+void CVorDatabaseBase::setFastAllocation(bool on) { fFastAllocation += on ? 1 : -1; }
+
+// --- seams ------------------------------------------------------------------------
+
+namespace {
+
+CVorDatabaseBase* Base(CVorDatabase* database) { return database; }
+
+CVorFormat* OutputFormat(CVorDatabase* database) { return Base(database)->getOutputFormat(); }
+VorObjectID UniqueID(CVorDatabase* database, VorLong count) { return Base(database)->getUniqueID(count); }
+CVorContainerStream* FileStream(CVorDatabase* database) { return Base(database)->getFileStream(); }
+void LowerDirtyCount(CVorDatabase* database) { Base(database)->lowerDirtyCount(); }
+void Flush(CVorDatabase* database, bool toDevice) { Base(database)->flush(toDevice); }
+CVorMetaClassTable* MetaClassTable(const CVorDatabase* database) {
+  return static_cast<const CVorDatabaseBase*>(database)->getMetaClassTable();
+}
+VorULong FileVersion(CVorDatabase* database) { return Base(database)->getFileVersion(); }
+CVorParent* Owner(CVorDatabase* database) { return Base(database); }
+EVorHead* FreeListHead(CVorDatabase* database) { return &Base(database)->freeListHead(); }
+bool* FreeListBusy(CVorDatabase* database) { return Base(database)->freeListBusyFlag(); }
+VorLong* FastAllocation(CVorDatabase* database) { return Base(database)->fastAllocationField(); }
+VorLong* DeferredFree(CVorDatabase* database) { return Base(database)->deferredFreeField(); }
+CVorLaborer* Laborer(CVorDatabase* database) { return Base(database); }
+VorMark GetLength(CVorDatabase* database) { return Base(database)->getLength(); }
+void SetLength(CVorDatabase* database, VorMark length) { Base(database)->setLength(length); }
+
+void Attributes(CVorDatabase* database, VorULong* creator, VorULong* type, VorULong* length) {
+  CVorDatabaseBase* db = Base(database);
+  if (creator != nullptr) *creator = db->getCreator();
+  if (type != nullptr) *type = db->getType();
+  if (length != nullptr) *length = db->getLength();
+}
+
+void HoldDatabase(CVorDatabase* database, bool hold) {
+  if (hold) {
+    database->incRefCount();
+  } else if (database->decRefCount() <= 0) {
+    database->destruct();
+  }
+}
+
+VorLong DatabaseID(const CVorDatabase* database) { return database->getID(); }
+
+CVorDatabase* FindDatabase(const CVorContainerLocation* location) {
+  return CVorDatabaseBase::FindByLocation(location);
+}
+
+}  // namespace
+
+void VorDatabaseStaticInit() {
+  VorDatabaseSeams& seams = VorGetDatabaseSeams();
+  seams.getOutputFormat = &OutputFormat;
+  seams.getUniqueID = &UniqueID;
+  seams.getFileStream = &FileStream;
+  seams.lowerDirtyCount = &LowerDirtyCount;
+  seams.flush = &Flush;
+  seams.metaClassTable = &MetaClassTable;
+  seams.fileVersion = &FileVersion;
+  seams.owner = &Owner;
+  seams.freeListHead = &FreeListHead;
+  seams.freeListBusy = &FreeListBusy;
+  seams.fastAllocationCount = &FastAllocation;
+  seams.deferredFreeCount = &DeferredFree;
+  seams.laborer = &Laborer;
+  seams.getLength = &GetLength;
+  seams.setLength = &SetLength;
+  VorGetEnvironmentSeams().closeAllDatabases = &CVorDatabaseBase::Cleanup;
+  VorContainerStreamSeams& container = VorGetContainerStreamSeams();
+  container.databaseAttributes = &Attributes;
+  container.holdDatabase = &HoldDatabase;
+  container.databaseID = &DatabaseID;
+  container.findDatabase = &FindDatabase;
+  VorLocationTargetStaticInit();
+}
+
+void VorDatabaseStaticExit() {
+  VorDatabaseSeams& seams = VorGetDatabaseSeams();
+  seams.getOutputFormat = nullptr;
+  seams.getUniqueID = nullptr;
+  seams.getFileStream = nullptr;
+  seams.lowerDirtyCount = nullptr;
+  seams.flush = nullptr;
+  seams.metaClassTable = nullptr;
+  seams.fileVersion = nullptr;
+  seams.owner = nullptr;
+  seams.freeListHead = nullptr;
+  seams.freeListBusy = nullptr;
+  seams.fastAllocationCount = nullptr;
+  seams.deferredFreeCount = nullptr;
+  seams.laborer = nullptr;
+  seams.getLength = nullptr;
+  seams.setLength = nullptr;
+  VorGetEnvironmentSeams().closeAllDatabases = nullptr;
+  VorContainerStreamSeams& container = VorGetContainerStreamSeams();
+  container.databaseAttributes = nullptr;
+  container.holdDatabase = nullptr;
+  container.databaseID = nullptr;
+  container.findDatabase = nullptr;
+  VorLocationTargetStaticExit();
+}

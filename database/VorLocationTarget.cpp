@@ -1,0 +1,109 @@
+// VorLocationTarget.cpp: a location's target database, found on the ring,
+// made for the location, or opened.
+//
+// A stored location names a file that some other program may have put
+// there, so opening its target is done defensively: the header is probed
+// read-only first, and only an existing file of the current version is
+// opened, read and write but never with the create flag. A file that is
+// missing, too short for a header, of an older version or no database at
+// all gives no target, and nothing on disk is created, converted or
+// rewritten. Creating a file is only for databases the application makes
+// itself.
+#include "database/VorDatabase.h"
+#include "runtime/VorFormat.h"
+#include "storage/VorContainerStreamSeams.h"
+#include "runtime/VorError.h"
+#include "storage/VorFileLocation.h"
+#include "storage/VorLocation.h"
+#include "text/VorUnicode.h"
+
+namespace {
+
+CVorDatabase* MakeDatabase(CVorContainerLocation* location) {
+  // Binding takes no reference on the database: the caller takes the first.
+  CVorDatabase* database = new CVorDatabase();
+  database->setLocation(location);
+  return database;
+}
+
+// The text offered when the database found has the wrong ID: the
+// location's name, cut so that the message fits in 255 units.
+void PromptText(const CVorContainerLocation* location, CVorUnicode& text) {
+  CVorUnicode name;
+  location->getName(name);
+  int messageLength = 0;
+  while (CVorLocation::FChooseMessage[messageLength] != 0) ++messageLength;
+  const int room = CVorUnicode::kSize - 1;
+  int nameLength = name.length();
+  if (nameLength + messageLength > room) nameLength = room - messageLength;
+  if (nameLength < 0) nameLength = 0;
+  int at = 0;
+  for (int i = 0; i < nameLength; ++i) text.text()[at++] = name.text()[i];
+  for (int i = 0; i < messageLength && at < room; ++i) text.text()[at++] = CVorLocation::FChooseMessage[i];
+  text.text()[at] = 0;
+}
+
+// Opens `target` when it is an existing database file of the current
+// version; answers whether it is open afterwards.
+bool OpenExisting(CVorDatabase* target) {
+  if (target->isOpen()) return true;
+  if (!target->existsOnDisk()) return false;
+  if (!target->isVorDB(0, kVorCurrentFormat)) return false;
+  return target->open(CVorDatabaseBase::kReadWrite, false) == 0 && target->isOpen();
+}
+
+CVorDatabase* OpenTarget(CVorContainerLocation* location) {
+  for (;;) {
+    CVorDatabase* target = location->getTargetDatabase(true);
+    if (target == nullptr) return nullptr;
+    // The recorded ID, as the location knew it before the file was read.
+    VorLong recorded = location->getTargetDatabaseID();
+    TVorSwizzler<CVorDatabase> hold(target);
+    bool wasOpen = target->isOpen();
+    if (!OpenExisting(target)) {
+      location->setTargetDatabase(nullptr);
+      return nullptr;
+    }
+    if (recorded == 0) recorded = target->getID();
+    if (!location->getMatchDatabaseID() || recorded == target->getID()) {
+      location->setTargetDatabaseID(target->getID());
+      return target;
+    }
+    // Not the database the location stands for: what this call opened it
+    // closes again.
+    if (!wasOpen) target->close(false);
+    location->setTargetDatabase(nullptr);
+    if (!location->getPromptOnMismatch()) return nullptr;
+    // The user may point the location at another container; when nothing
+    // is chosen there is no target.
+    CVorUnicode prompt;
+    PromptText(location, prompt);
+    if (!location->chooseLocation(&prompt)) return nullptr;
+    location->setTargetDatabaseID(recorded);
+  }
+}
+
+// The copy a stream keeps of the location it is given. Stored locations
+// will be cloned as persistent objects; the file location, the only kind
+// there is, copies itself.
+CVorContainerLocation* CloneLocation(CVorContainerLocation* location) {
+  const CVorFileLocation* file = dynamic_cast<const CVorFileLocation*>(location);
+  if (file == nullptr) VorFail("Locations of this kind cannot be copied!");
+  return new CVorFileLocation(*file);
+}
+
+}  // namespace
+
+void VorLocationTargetStaticInit() {
+  VorContainerStreamSeams& seams = VorGetContainerStreamSeams();
+  seams.makeDatabase = &MakeDatabase;
+  seams.openTargetDatabase = &OpenTarget;
+  seams.cloneLocation = &CloneLocation;
+}
+
+void VorLocationTargetStaticExit() {
+  VorContainerStreamSeams& seams = VorGetContainerStreamSeams();
+  seams.makeDatabase = nullptr;
+  seams.openTargetDatabase = nullptr;
+  seams.cloneLocation = nullptr;
+}

@@ -1,0 +1,84 @@
+// VorDatabaseOpen_fuzz.cpp: a file of arbitrary bytes opened as a database.
+//
+// The input: a byte choosing how the file is opened (bit 0: read and write,
+// else read only; bit 1: with the create flag; bit 2: probe the version
+// first), then the file's bytes. Opening must answer 0, -3 (a file that is
+// no database) or -84 (an old file read only), or fail with the engine's
+// fatal error; a database that opened holds a version it knows. Whatever
+// happens, the file on disk keeps its bytes unless it was too short to hold
+// a header and the create flag let the database give it one (its length
+// may then grow; the bytes it had stay).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "database/VorDatabase.h"
+#include "database/VorDatabaseHeader.h"
+#include "runtime/VorError.h"
+#include "storage/VorFileStream.h"
+#include "tests/fuzz/VorFuzzModel.h"
+#include "text/VorString.h"
+
+namespace {
+
+std::string FuzzPath() {
+  static std::string path = "/tmp/vor-fuzz-db-" + std::to_string(getpid());
+  return path;
+}
+
+VorBytes ReadBack(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return VorBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CVorFuzzInput in(data, size);
+  uint8_t how = in.byte();
+  VorBytes bytes = in.rest();
+  const std::string path = FuzzPath();
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  VorLong permission = (how & 1) ? CVorDatabaseBase::kReadWrite : CVorDatabaseBase::kReadOnly;
+  bool create = (how & 2) != 0;
+  {
+    TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+    CVorString spec(path.c_str());
+    try {
+      db->setFileSpec(spec);
+      if (how & 4) {
+        bool known = db->isVorDB(0, 0);
+        VorFuzzCheck(!db->isOpen());
+        if (known) VorFuzzCheck(VorIsDatabaseVersion(db->getFileVersion()) || bytes.size() < 256);
+      }
+      VorLong result = db->open(spec, permission, create);
+      VorFuzzCheck(result == 0 || result == kVorFatalError || result == CVorDatabaseBase::kOldFileReadOnly);
+      if (result == 0) {
+        VorFuzzCheck(db->isOpen());
+        VorFuzzCheck(VorIsDatabaseVersion(db->getFileVersion()));
+        db->close(false);
+      } else {
+        VorFuzzCheck(!db->isOpen());
+      }
+    } catch (VorCode code) {
+      VorFuzzCheck(code == kVorFatalError);
+      if (db->isOpen()) db->fileStream()->setOpenCount(1);
+    }
+  }
+  VorBytes after = ReadBack(path);
+  if (bytes.size() >= 256 || !create) {
+    VorFuzzCheck(after == bytes);
+  } else {
+    VorFuzzCheck(after.size() >= bytes.size());
+    VorFuzzCheck(VorBytes(after.begin(), after.begin() + long(bytes.size())) == bytes);
+  }
+  std::remove(path.c_str());
+  return 0;
+}
