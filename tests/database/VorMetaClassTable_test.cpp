@@ -499,7 +499,9 @@ TEST_F(VorMetaClassTableTest, SortedTablesAgreeWithAnOrderedModel) {
       table->unregisterMeta(leaving);
       model.erase(model.find(leaving->classID()));
       // Neither an entry nor the cache keeps a class that left for good.
-      if (alone) EXPECT_EQ(leaving->getRefCount(), 1) << "step " << step;
+      if (alone) {
+        EXPECT_EQ(leaving->getRefCount(), 1) << "step " << step;
+      }
     }
     ASSERT_EQ(table->getCount(), VorLong(model.size()));
     ASSERT_LE(table->getCount(), table->getSlots());

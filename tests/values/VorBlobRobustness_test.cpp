@@ -54,7 +54,9 @@ TEST(VorBlobRobustness, FilesCutShortAtEveryLength) {
     std::vector<uint8_t> file = VorFuzzBlobFile(format);
     for (size_t length = 0; length <= file.size(); ++length) {
       bool read = Reads(std::vector<uint8_t>(file.begin(), file.begin() + long(length)));
-      if (length == file.size()) EXPECT_TRUE(read);
+      if (length == file.size()) {
+        EXPECT_TRUE(read);
+      }
     }
   }
   // No cut leaves loaded bytes charged to the budget.
