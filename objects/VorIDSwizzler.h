@@ -175,13 +175,17 @@ class TVorIDSwizzler : public CVorIDSwizzler {
     return *this = static_cast<T*>(static_cast<CVorPersistBase*>(found.get()));
   }
 
+  // One overload per pointer form, so that comparing with a pointer never
+  // competes with the built-in comparison through the conversion to T*.
   bool operator==(const T* object) const {
     return fObject != nullptr ? fObject == object : compareIDSwizzlerByID(object);
   }
+  bool operator==(T* object) const { return *this == static_cast<const T*>(object); }
   bool operator==(const TVorSwizzler<T>& object) const { return *this == object.get(); }
   bool operator==(const CVorIDSwizzler& other) const { return compareIDSwizzlers(other); }
   bool operator==(VorObjectID id) const { return getEffectiveID() == id; }
   bool operator!=(const T* object) const { return !(*this == object); }
+  bool operator!=(T* object) const { return !(*this == object); }
   bool operator!=(const TVorSwizzler<T>& object) const { return !(*this == object); }
   bool operator!=(VorObjectID id) const { return !(*this == id); }
   // Loads the other when it holds no object, then compares by pointer (or

@@ -44,12 +44,15 @@
 // field's capacity to the bounded form of CVorType::Convert, never the
 // unbounded one (which assumes a whole CVorString or CVorUnicode buffer).
 //
-// The relations by value (getRelative, getRelativeCount, adopt, orphan,
-// getIterator) need keys and database lookups; until the layer that relates
-// objects replaces them they relate nothing: getRelative and getIterator
-// empty their reference, getRelativeCount answers 0, adopt and orphan
-// answer false. add and remove already follow their contracts on top of
-// them.
+// Relations by value (getRelative, getRelativeCount, adopt, orphan,
+// getIterator; objects/VorMemberRelations.cpp): a member whose relative tag
+// is set ties its owner to the object of the relative class whose member
+// with the relative tag holds the same value as the field, found through a
+// key of the member's type in the owner's database. A member whose relative
+// tag is the null tag has no relation: getRelative empties its reference
+// and finds nothing, adopt and orphan answer false and leave the field
+// alone. Reference members replace these with their own (objects/
+// VorSwizzlerMember.h, VorIDSwizzlerMember.h, VorOddIDSwizzlerMember.h).
 //
 // Single-threaded: the member-record list is changed only while classes are
 // registered and at clean-up.

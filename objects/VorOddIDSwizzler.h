@@ -15,7 +15,9 @@
 // when a database makes them). Stored form: the ID (4 bytes, writeID under
 // the object-ID tag 0x5AC10000). An even non-zero ID read from a file could
 // be taken for a pointer, so reading one fails with "A one-word reference
-// read an even object ID!" (VorFail).
+// read an even object ID!" (VorFail); an even ID given in memory (setObject
+// by ID, a copy or purge of an object with an even ID) fails with "A
+// one-word reference cannot hold an even object ID!".
 //
 // Loading goes to the database by an ID key (CVorPersistBase::FindByID with
 // T::kClassID, subclasses included); an ID that names no object there makes
@@ -43,7 +45,7 @@ class TVorOddIDSwizzler {
  public:
   TVorOddIDSwizzler() : fWord(0) {}
   // A copy holds the other's ID, never its pointer.
-  TVorOddIDSwizzler(const TVorOddIDSwizzler& other) : fWord(WordOf(other.getID())) {}
+  TVorOddIDSwizzler(const TVorOddIDSwizzler& other) : fWord(IDWord(other.getID())) {}
   TVorOddIDSwizzler& operator=(const TVorOddIDSwizzler&) = delete;
   ~TVorOddIDSwizzler() noexcept(false) { release(); }
 
@@ -89,8 +91,9 @@ class TVorOddIDSwizzler {
   // Refers to the object with `id`.
   void setObject(VorObjectID id, const CVorDatabase* database) {
     if (id == getID() && id != 0) return;
+    const uintptr_t word = IDWord(id);
     T* old = take(database);
-    fWord = WordOf(id);
+    fWord = word;
     changed(old, getObject(database), database);
   }
   // Refers to `object` (null: to nothing).
@@ -149,7 +152,7 @@ class TVorOddIDSwizzler {
   // Drops a loaded object, keeping its ID. True.
   bool purge() {
     if (isBound()) {
-      const uintptr_t word = WordOf(pointer()->getID());
+      const uintptr_t word = IDWord(pointer()->getID());
       release();
       fWord = word;
     }
@@ -160,7 +163,7 @@ class TVorOddIDSwizzler {
     const VorObjectID id = stream->readID(kVorObjectIDTag);
     if (id != 0 && (id & 1) == 0) VorFail("A one-word reference read an even object ID!");
     release();
-    fWord = WordOf(id);
+    fWord = IDWord(id);
   }
   void writeObject(CVorStream* stream, VorTag) const { stream->writeID(getID(), kVorObjectIDTag); }
   VorLong getFileLength(const CVorFormat* format) const { return format->fIDSize; }
@@ -175,6 +178,12 @@ class TVorOddIDSwizzler {
 
  private:
   static uintptr_t WordOf(VorObjectID id) { return uintptr_t(intptr_t(id)); }
+  // The word of an ID the reference is to hold: an even one would pass for
+  // a pointer, so it is refused.
+  static uintptr_t IDWord(VorObjectID id) {
+    if (id != 0 && (id & 1) == 0) VorFail("A one-word reference cannot hold an even object ID!");
+    return WordOf(id);
+  }
   static VorObjectID IDOf(uintptr_t word) { return VorObjectID(intptr_t(word)); }
   T* pointer() const { return reinterpret_cast<T*>(fWord); }
 

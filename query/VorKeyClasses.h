@@ -26,9 +26,11 @@
 // installs the seams through which the lower layers reach keys: the
 // stream's key reads and range writes (storage/VorStreamSeams.h), the
 // container stream's key frames (storage/VorContainerStreamSeams.h) and the
-// typed members' getKey (objects/VorTypedKeySeams.h). The key pools are
-// made on first use (query/VorKeyPool.h). Shut-down (VorKeysStaticExit) is
-// the mirror: it removes those seams and clears the pools.
+// keys the persistent objects make and fill: typed, ID and AND keys, a key
+// by class ID, its value area and tag (objects/VorTypedKeySeams.h). The key
+// pools are made on first use (query/VorKeyPool.h). Shut-down
+// (VorKeysStaticExit) is the mirror: it removes those seams and clears the
+// pools.
 #ifndef VOR_QUERY_VORKEYCLASSES_H
 #define VOR_QUERY_VORKEYCLASSES_H
 

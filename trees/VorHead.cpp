@@ -147,7 +147,7 @@ VorULong EVorHead::RemoveNode(CVorSwizzler&, CVorPersistBase* object, void* data
 
 void EVorHead::insertEntry(CVorParent* owner, CVorPersistBase* object, CVorCollection* node,
                            VorLong index, VorClassID treeClassID) {
-  CVorDoDBVerb verb(nullptr, this, owner);
+  CVorDoDBVerb verb(owner != nullptr ? owner->getDatabase() : nullptr, this, owner);
   verb.fTreeClassID = treeClassID;
   node->insertObject(verb, index, object);
 }
@@ -199,6 +199,7 @@ void EVorHead::remove(CVorDatabase* database, VorClassID treeClassID, CVorParent
 bool EVorHead::purge(VorLong* budget) const {
   if (fRoot == nullptr) return true;
   CVorCollection* root = fRoot.get();
+  if (root->getMark() == 0) return false;
   return root->purge(fRoot, budget);
 }
 

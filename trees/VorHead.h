@@ -65,10 +65,11 @@ class EVorHead {
   // in trees that own their objects, those objects) leaves the database.
   // The owner is marked changed.
   void setRoot(CVorCollection* root, VorClassID treeClassID, CVorParent* owner, VorLong headTag);
-  // Inserts the object at `index` of `node` with a context of no database,
-  // this head, the owner and tree class `treeClassID`.
+  // Inserts the object at `index` of `node` with a context of the owner's
+  // database, this head, the owner and tree class `treeClassID`, so that a
+  // node the insertion splits off gets file space and is written.
   void insertEntry(CVorParent* owner, CVorPersistBase* object, CVorCollection* node, VorLong index,
-                   VorClassID treeClassID = 0);
+                   VorClassID treeClassID);
   // A loaded root is added to the database and its mark taken.
   void add(CVorDatabase* database);
   // The root's commit (read first only with `force`); with `move`, a root
@@ -81,7 +82,8 @@ class EVorHead {
                VorLong headTag);
   // The tree leaves the database; Mark 0 afterwards, Root stays.
   void remove(CVorDatabase* database, VorClassID treeClassID, CVorParent* owner, VorLong headTag);
-  // The loaded root's purge; true without one.
+  // The loaded root's purge; true without one. A root that was never
+  // stored stays (it could not be read back): false.
   bool purge(VorLong* budget) const;
   // Takes the other head's Mark and root (the other loses its root);
   // update also makes the root's parent `parent`.

@@ -16,15 +16,11 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-class VorIDSwizzlerMemberTest : public VorObjectsTest {
+class VorIDSwizzlerMemberTest : public VorReferencesTest {
  public:
   ~VorIDSwizzlerMemberTest() noexcept override {}
 
  protected:
-  void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-  }
   CVorMember* ref = VorTestOwner::Member(kVorTestRefTag);
   CVorMember* linked = VorTestOwner::Member(kVorTestLinkedTag);
   VorTestFile file;
@@ -44,8 +40,6 @@ TEST_F(VorIDSwizzlerMemberTest, AReferentThatGotItsIDLaterIsWrittenWithTheCurren
 }
 
 TEST_F(VorIDSwizzlerMemberTest, ReadingSetsIDAndOwnerAndLoadsNothingUntilGet) {
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   TVorSwizzler<VorTestOwner> owner(new VorTestOwner);  // fields without owner yet
   owner->setParent(&database);
   VorULong used = file.read(0, Bytes{11, 0, 0, 0}, [&](CVorStream* s) { ref->readObject(owner, s, owner); });
@@ -78,8 +72,6 @@ TEST_F(VorIDSwizzlerMemberTest, AMemberWithoutFieldReadsAndDropsAndWritesZero) {
 TEST_F(VorIDSwizzlerMemberTest, ValuesAsReferencesAndAsIDs) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   owner->fRef.assignIDSwizzler(VorTestReferent::kClassID, a);
 
   VorLong id = 0;
@@ -115,9 +107,6 @@ TEST_F(VorIDSwizzlerMemberTest, ValuesAsReferencesAndAsIDs) {
 }
 
 TEST_F(VorIDSwizzlerMemberTest, UpdateCopiesTheEffectiveIDAndLetsAStaleReferentGo) {
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   TVorSwizzler<VorTestOwner> source, destination;
   VorNewOwner(source, database);
   VorNewOwner(destination, database);
@@ -144,9 +133,6 @@ TEST_F(VorIDSwizzlerMemberTest, UpdateCopiesTheEffectiveIDAndLetsAStaleReferentG
 TEST_F(VorIDSwizzlerMemberTest, AdoptingANewReferentUntiesThePreviousOne) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   EXPECT_TRUE(owner->adopt(kVorTestLinkedTag, a));
   EXPECT_EQ(owner->fLinked.getLoaded(), a.get());
   EXPECT_EQ(a->fBack.getLoaded(), owner.get());
@@ -223,8 +209,6 @@ TEST_F(VorIDSwizzlerMemberTest, RelativesAreTheLoadedReferent) {
   CVorSwizzler relative;
   ref->getRelative(relative, owner, owner);
   EXPECT_EQ(relative, nullptr);  // nothing is loaded for it
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   owner->fRef.setLoaded(a);
   ref->getRelative(relative, owner, owner);
   EXPECT_EQ(relative, a.get());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "objects/VorClassIDMap.h"
 #include "query/VorIDKey.h"
 #include "tests/objects/support/VorSwizzlerTestClasses.h"
@@ -12,22 +14,13 @@
 
 namespace {
 
-class VorIDSwizzlerTest : public VorObjectsTest {
- protected:
-  void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-  }
-};
+typedef VorReferencesTest VorIDSwizzlerTest;
 
 constexpr VorClassID kReferent = VorTestReferent::kClassID;
 
 TEST_F(VorIDSwizzlerTest, AStoredOwnerGivesOneUseToEachNewReferentAndTakesItBack) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   CVorIDSwizzler& field = owner->fRef;
 
   field.assignIDSwizzler(kReferent, a);
@@ -78,9 +71,6 @@ TEST_F(VorIDSwizzlerTest, AnUnstoredReferentCountsAsChangedOnEveryAssignment) {
 TEST_F(VorIDSwizzlerTest, AnUnstoredOwnerMovesNoUses) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   owner->fRef.assignIDSwizzler(kReferent, a);
   owner->fRef.assignIDSwizzler(kReferent, b);
   EXPECT_EQ(a->adds + a->removes + b->adds + b->removes, 0);
@@ -91,9 +81,6 @@ TEST_F(VorIDSwizzlerTest, AnUnstoredOwnerMovesNoUses) {
 TEST_F(VorIDSwizzlerTest, AssigningByIDLoadsBothReferentsToMoveTheirUses) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a, b;
-  VorNewReferent(a, database, 11);
-  VorNewReferent(b, database, 13);
   CVorIDSwizzler& field = owner->fRef;
   field.assignIDSwizzlerByID(kReferent, 11);
   EXPECT_EQ(a->adds, 1);
@@ -115,8 +102,7 @@ TEST_F(VorIDSwizzlerTest, AssigningByIDLoadsBothReferentsToMoveTheirUses) {
 }
 
 TEST_F(VorIDSwizzlerTest, CompareIDSwizzlersByObjectAndByID) {
-  TVorSwizzler<VorTestReferent> a, twin, fresh, other;
-  VorNewReferent(a, database, 11);
+  TVorSwizzler<VorTestReferent> twin, fresh, other;
   twin = new VorTestReferent;
   twin->setID(11);  // another object with the same ID
   VorNewReferent(fresh, database, 0);
@@ -181,8 +167,6 @@ TEST_F(VorIDSwizzlerTest, PurgeKeepsTheIDAReferentGotAfterItWasAssigned) {
 TEST_F(VorIDSwizzlerTest, GetLoadsThroughTheOwnersDatabaseWithTheMembersClass) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   owner->fRef.setStoredID(11);
   EXPECT_EQ(owner->fRef.getMember(), VorTestOwner::Member(kVorTestRefTag));
   EXPECT_EQ(owner->fRef.get(), a.get());
@@ -202,8 +186,6 @@ TEST_F(VorIDSwizzlerTest, WithoutADatabaseNothingIsLoadedAndNothingLoadedIsLost)
   EXPECT_EQ(free.getMember(), nullptr);
   EXPECT_TRUE(database.searches.empty());
 
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   free.setLoaded(a);
   EXPECT_EQ(free.get(), a.get());
 }
@@ -214,8 +196,6 @@ TEST_F(VorIDSwizzlerTest, AnOldFormatFileIsSearchedAgainWithTheOldClassID) {
   ASSERT_NE(old, kFileLocation);
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   database.file(a, old);
   owner->fRef.setStoredID(11);
 
@@ -255,16 +235,12 @@ TEST_F(VorIDSwizzlerTest, TheKeyNamesTheEffectiveID) {
   auto* idKey = dynamic_cast<CVorIDKey*>(key.get());
   ASSERT_NE(idKey, nullptr);
   EXPECT_EQ(idKey->getObjectID(), 42);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   field.setLoaded(a);  // the loaded object's ID wins
   key = field.getKey();
   EXPECT_EQ(static_cast<CVorIDKey*>(key.get())->getObjectID(), 11);
 }
 
 TEST_F(VorIDSwizzlerTest, TheTypedFormLoadsWithItsClassAndSwallowsNotFound) {
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   TVorIDSwizzler<VorTestReferent> typed(a.get());
   EXPECT_FALSE(!typed);
   EXPECT_TRUE(typed == a.get());
@@ -305,8 +281,6 @@ TEST_F(VorIDSwizzlerTest, TheTypedFormLoadsWithItsClassAndSwallowsNotFound) {
 TEST_F(VorIDSwizzlerTest, TheTypedFormAssignsThroughItsMembersRelations) {
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database, 64, 3);
-  TVorSwizzler<VorTestReferent> a;
-  VorNewReferent(a, database, 11);
   a->setMark(88);
   // "Linked" has the inverse "Back": assigning through the typed form
   // adopts, so the referent points back at the owner.
@@ -321,6 +295,70 @@ TEST_F(VorIDSwizzlerTest, TheTypedFormAssignsThroughItsMembersRelations) {
   // By ID: found in the owner's database.
   linked = VorObjectID(11);
   EXPECT_EQ(owner->fLinked.getLoaded(), a.get());
+  EXPECT_EQ(a->fBack.getLoaded(), owner.get());
+  // The two loaded references hold each other: dropped, they keep the IDs.
+  owner->fLinked.purge();
+  a->fBack.purge();
+  EXPECT_EQ(a->fBack.getStoredID(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A random walk over the references of three stored owners to four stored
+// referents, by object, by ID, through the member's value and with purges,
+// against a model of what each owner refers to. After every step each
+// referent has one use per owner that refers to it and one count per field
+// that holds it loaded (besides its holder's).
+TEST_F(VorIDSwizzlerTest, RandomReassignmentsKeepUsesAndCountsInStep) {
+  TVorSwizzler<VorTestReferent> referents[4];
+  for (int j = 0; j < 4; ++j) VorNewReferent(referents[j], database, 11 + 2 * j);
+  TVorSwizzler<VorTestOwner> owners[3];
+  for (int i = 0; i < 3; ++i) VorNewOwner(owners[i], database, VorMark(512 + 64 * i), 3 + i);
+  CVorMember* ref = VorTestOwner::Member(kVorTestRefTag);
+  int model[3] = {-1, -1, -1};
+  std::srand(2026);
+  for (int step = 0; step < 3000; ++step) {
+    const int i = std::rand() % 3;
+    const int r = std::rand() % 5 - 1;
+    CVorIDSwizzler& field = owners[i]->fRef;
+    VorTestReferent* object = r < 0 ? nullptr : referents[r].get();
+    switch (std::rand() % 4) {
+      case 0:
+        field.assignIDSwizzler(kReferent, object);
+        model[i] = r;
+        break;
+      case 1:
+        field.assignIDSwizzlerByID(kReferent, object == nullptr ? 0 : object->getID());
+        model[i] = r;
+        break;
+      case 2: {
+        CVorIDSwizzler given;
+        given.setLoaded(object);
+        ASSERT_TRUE(ref->setValue(owners[i], kVorIDSwizzlerType, &given));
+        model[i] = r;
+        break;
+      }
+      default:
+        field.purge();
+        break;
+    }
+    for (int o = 0; o < 3; ++o) {
+      VorObjectID expected = model[o] < 0 ? 0 : referents[model[o]]->getID();
+      ASSERT_EQ(owners[o]->fRef.getEffectiveID(), expected) << "step " << step;
+    }
+    for (int j = 0; j < 4; ++j) {
+      VorLong refers = 0;
+      VorLong loaded = 0;
+      for (int o = 0; o < 3; ++o) {
+        if (model[o] == j) ++refers;
+        if (owners[o]->fRef.getLoaded() == referents[j].get()) ++loaded;
+      }
+      ASSERT_EQ(referents[j]->uses, refers) << "step " << step;
+      ASSERT_EQ(referents[j]->getRefCount(), 1 + loaded) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,24 @@ TEST(VorMetaClassSeams, MissingEntriesFailClearlyInsteadOfGuessing) {
   VorGetMetaClassSeams() = saved;
 }
 
+TEST(VorMetaClassSeams, AskingAMetaclassAboutItselfFailsClearlyUntilInstalled) {
+  VorMetaClassSeams saved = VorGetMetaClassSeams();
+  VorGetMetaClassSeams() = VorMetaClassSeams{};
+  int standIn = 0;
+  auto* meta = reinterpret_cast<const CVorMetaClassBase*>(&standIn);
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassMemberDataType(meta, 1); }),
+            "Metaclasses cannot give the types of their members yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassMemberName(meta, 1); }),
+            "Metaclasses cannot give the names of their members yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassName(meta); }),
+            "Metaclasses cannot give their names yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassFirstIndexID(meta); }),
+            "Metaclasses cannot give their indexes yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassKeyManager(meta); }),
+            "Metaclasses cannot give their key managers yet!");
+  VorGetMetaClassSeams() = saved;
+}
+
 class VorMetaClassSeamsTest : public VorObjectsTest {};
 
 TEST_F(VorMetaClassSeamsTest, LookupsAndMakingObjectsGoThroughTheInstalledRegistry) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "query/VorIDKey.h"
 #include "storage/VorIOState.h"
 #include "tests/objects/support/VorSwizzlerTestClasses.h"
@@ -14,20 +16,7 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 typedef TVorOddIDSwizzler<VorTestReferent> Odd;
 
-class VorOddIDSwizzlerTest : public VorObjectsTest {
- public:
-  ~VorOddIDSwizzlerTest() noexcept override {}
-
- protected:
-  void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-    VorNewReferent(a, database, 11);
-    VorNewReferent(b, database, 13);
-  }
-  CVorDatabase* db() { return database.handle(); }
-  TVorSwizzler<VorTestReferent> a, b;
-};
+typedef VorReferencesTest VorOddIDSwizzlerTest;
 
 TEST_F(VorOddIDSwizzlerTest, TheWordIsEmptyAnIDOrACountedPointer) {
   Odd odd;
@@ -58,6 +47,22 @@ TEST_F(VorOddIDSwizzlerTest, TheWordIsEmptyAnIDOrACountedPointer) {
   negative.setObject(VorObjectID(-5), nullptr);
   EXPECT_EQ(negative.getID(), -5);
   EXPECT_FALSE(negative.isAssigned());
+}
+
+TEST_F(VorOddIDSwizzlerTest, AnEvenIDIsNeverHeld) {
+  TVorSwizzler<VorTestReferent> even;
+  VorNewReferent(even, database, 12);
+  Odd odd;
+  EXPECT_EQ(VorFailureMessage([&] { odd.setObject(VorObjectID(12), nullptr); }),
+            "A one-word reference cannot hold an even object ID!");
+  EXPECT_TRUE(!odd);
+  odd.setObject(even.get(), nullptr);  // held by pointer: allowed
+  EXPECT_EQ(VorFailureMessage([&] { Odd copy(odd); }),
+            "A one-word reference cannot hold an even object ID!");
+  EXPECT_EQ(VorFailureMessage([&] { odd.purge(); }),
+            "A one-word reference cannot hold an even object ID!");
+  EXPECT_EQ(odd.getObject(static_cast<const CVorDatabase*>(nullptr)), even.get());  // still held
+  EXPECT_EQ(even->getRefCount(), 2);
 }
 
 TEST_F(VorOddIDSwizzlerTest, AnIDThatNamesNothingEmptiesTheWordWhenLoaded) {
@@ -182,6 +187,74 @@ TEST_F(VorOddIDSwizzlerTest, AddAndRemoveGiveAndTakeAUse) {
   EXPECT_EQ(a->adds, 1);
   odd.remove(db());
   EXPECT_EQ(a->removes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A random walk over four one-word references and three referents, against
+// a model of what each refers to and of each referent's uses. After every
+// step each referent's count is its holder's plus one per word bound to it,
+// and its uses are what the model moved (uses move only when a database is
+// given and the referent changes).
+TEST_F(VorOddIDSwizzlerTest, RandomChangesKeepCountsAndUsesInStep) {
+  TVorSwizzler<VorTestReferent> c;
+  VorNewReferent(c, database, 15);
+  VorTestReferent* referents[] = {a.get(), b.get(), c.get()};
+  Odd words[4];
+  int model[4] = {-1, -1, -1, -1};  // the referent each word names, -1 none
+  int uses[3] = {0, 0, 0};
+  auto idOf = [&](int r) { return r < 0 ? VorObjectID(0) : referents[r]->getID(); };
+  auto refer = [&](int w, int r, bool withDatabase) {
+    if (withDatabase && model[w] != r) {
+      if (model[w] >= 0) --uses[model[w]];
+      if (r >= 0) ++uses[r];
+    }
+    model[w] = r;
+  };
+  std::srand(1313);
+  for (int step = 0; step < 3000; ++step) {
+    const int w = std::rand() % 4;
+    const int r = std::rand() % 4 - 1;
+    const bool withDatabase = std::rand() % 2 == 0;
+    const CVorDatabase* target = withDatabase ? db() : nullptr;
+    switch (std::rand() % 6) {
+      case 0:
+        words[w].setObject(idOf(r), target);
+        refer(w, r, withDatabase);
+        break;
+      case 1:
+        words[w].setObject(r < 0 ? nullptr : referents[r], target);
+        refer(w, r, withDatabase);
+        break;
+      case 2: {
+        const int other = std::rand() % 4;
+        words[w].setObject(words[other], target);
+        refer(w, model[other], withDatabase);
+        break;
+      }
+      case 3:
+        words[w].purge();
+        break;
+      case 4:
+        words[w].getObject(target);
+        break;
+      default:
+        words[w].revert();
+        refer(w, -1, false);
+        break;
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(words[i].getID(), idOf(model[i])) << "step " << step;
+    for (int j = 0; j < 3; ++j) {
+      VorLong bound = 0;
+      for (const Odd& word : words)
+        if (word.isBound() && word.getObject(static_cast<const CVorDatabase*>(nullptr)) == referents[j])
+          ++bound;
+      ASSERT_EQ(referents[j]->getRefCount(), 1 + bound) << "step " << step;
+      ASSERT_EQ(referents[j]->uses, uses[j]) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ TEST(VorPersistRobustness, RecordsCutShortAtEveryLength) {
     for (size_t length = 0; length <= record.size(); ++length) {
       bool read = Reads(std::vector<uint8_t>(record.begin(), record.begin() + long(length)));
       // Whole records of the current version (format & 3 == 3) are valid.
-      if (length == record.size() && (format & 3) == 3) EXPECT_TRUE(read);
+      if (length == record.size() && (format & 3) == 3) {
+        EXPECT_TRUE(read);
+      }
     }
   }
   EXPECT_EQ(CVorRecyclable::FCacheUsed, used);

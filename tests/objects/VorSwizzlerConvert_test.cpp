@@ -9,19 +9,7 @@
 
 namespace {
 
-class VorSwizzlerConvertTest : public VorObjectsTest {
- public:
-  ~VorSwizzlerConvertTest() noexcept override {}
-
- protected:
-  void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-    VorNewReferent(a, database, 11);
-    VorNewReferent(b, database, 13);
-  }
-  TVorSwizzler<VorTestReferent> a, b;
-};
+typedef VorReferencesTest VorSwizzlerConvertTest;
 
 TEST_F(VorSwizzlerConvertTest, ASwizzlerFromAnIDSwizzlerLoadsTheObjectByID) {
   TVorSwizzler<VorTestOwner> owner;

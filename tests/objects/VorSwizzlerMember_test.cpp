@@ -13,21 +13,17 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 typedef TVorOddIDSwizzler<VorTestReferent> Odd;
 
-class VorSwizzlerMemberTest : public VorObjectsTest {
+class VorSwizzlerMemberTest : public VorReferencesTest {
  public:
   ~VorSwizzlerMemberTest() noexcept override {}
 
  protected:
   void SetUp() override {
-    VorObjectsTest::SetUp();
-    installKeys();
-    VorNewReferent(a, database, 11);
-    VorNewReferent(b, database, 13);
+    VorReferencesTest::SetUp();
     VorNewOwner(owner, database, 64, 3);
   }
   CVorMember* pointer = VorTestOwner::Member(kVorTestPointerTag);
   CVorMember* odd = VorTestOwner::Member(kVorTestOddTag);
-  TVorSwizzler<VorTestReferent> a, b;
   TVorSwizzler<VorTestOwner> owner;
   VorTestFile file;
 };

@@ -8,8 +8,12 @@
 #include "objects/VorCharMember.h"
 #include "objects/VorClassIDMember.h"
 #include "objects/VorFruitCountMember.h"
+#include "objects/VorIDSwizzler.h"
+#include "objects/VorIDSwizzlerMember.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
+#include "objects/VorOddIDSwizzler.h"
+#include "objects/VorOddIDSwizzlerMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTagMember.h"
@@ -26,6 +30,13 @@ struct FuzzEntry {
   VorTag tag;
 };
 
+// What the one-word reference of the record refers to (never loaded: the
+// object is in no database).
+class FuzzReferent : public CVorPersist {
+ public:
+  static constexpr VorClassID kClassID = 0x0F0F0F11u;
+};
+
 class FuzzNode : public CVorPersist {
  public:
   VorShort fCount = 0;
@@ -37,6 +48,8 @@ class FuzzNode : public CVorPersist {
   char fChar = 0;
   VorLong fFruit = 0;
   VorLong fLater = 0;
+  CVorIDSwizzler fRef;
+  TVorOddIDSwizzler<FuzzReferent> fOdd;
 
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = Describe();
@@ -67,6 +80,8 @@ class FuzzNode : public CVorPersist {
         new CVorCharMember(Offset(p, &p.fChar), 0x52C00001u, "Letter"),
         new CVorFruitCountMember(Offset(p, &p.fFruit), 0x5AC06663u, "Fruit Count"),
         new TVorTypeMember<PVorLongType>(Offset(p, &p.fLater), 0x5AC00002u, "Later"),
+        new CVorIDSwizzlerMember(Offset(p, &p.fRef), 0x20C00001u, "Ref", FuzzReferent::kClassID),
+        new TVorOddIDSwizzlerMember<FuzzReferent>(Offset(p, &p.fOdd), 0x30C00001u, "Odd"),
     };
     for (size_t i = 1; i < sizeof members / sizeof members[0]; ++i) members[i - 1]->setNext(members[i]);
     CVorRecordMember* record =
@@ -141,6 +156,10 @@ int VorFuzzObjectRead(const uint8_t* data, size_t size) {
   if (node.fCount < 0 || node.fCount > 32) std::abort();
   if (node.fCount < 32 && node.fEntries[31].id != 0x600DF00D) std::abort();
   if (node.isBusy() || node.getDirtyState() != 0) std::abort();
+  // References read from a file hold IDs only; a one-word one never an even
+  // word that could pass for a pointer.
+  if (node.fRef.getLoaded() != nullptr || node.fRef.getOwner() != &node) std::abort();
+  if (node.fOdd.isBound()) std::abort();
   // The engine writes only the current version, and old-format readers skip
   // items its writers always write, so the round trip is in the current
   // version with the same options.
@@ -165,6 +184,8 @@ std::vector<uint8_t> VorFuzzObjectRecord(uint8_t formatByte) {
   node.fChar = 'k';
   node.fFruit = 3;
   node.fLater = 99;
+  node.fRef.setStoredID(0x77);
+  node.fOdd.setObject(VorObjectID(0x79), nullptr);
   std::vector<uint8_t> record{formatByte};
   std::vector<uint8_t> body = Written(node, format);
   record.insert(record.end(), body.begin(), body.end());

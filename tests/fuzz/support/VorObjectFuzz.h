@@ -5,7 +5,8 @@
 // has every member kind this layer reads from a file: the flags word, the
 // version, a 16-bit count and a list of 32 entries it counts (each an ID, a
 // mark and a tag), a class ID, a LongLong, a Double, a Guid, a char, a fruit
-// count and a field that only formats from 0x501 on carry. Reading may fail,
+// count, a field that only formats from 0x501 on carry, a reference by ID
+// and a one-word reference (an even ID there is refused). Reading may fail,
 // but only through VorFail (the int -3), never by a crash or an overrun.
 // When it succeeds, the object written back in the current version (the
 // only one the engine writes) and read again writes the same bytes a second

@@ -149,4 +149,22 @@ inline VorTestOwner* VorNewOwner(TVorSwizzler<VorTestOwner>& holder, VorTestData
   return holder.get();
 }
 
+// The doubles of VorObjectsTest with the library's own keys, and two stored
+// referents in the database: `a` (ID 11) and `b` (ID 13).
+class VorReferencesTest : public VorObjectsTest {
+ public:
+  ~VorReferencesTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorObjectsTest::SetUp();
+    installKeys();
+    VorNewReferent(a, database, 11);
+    VorNewReferent(b, database, 13);
+  }
+  CVorDatabase* db() { return database.handle(); }
+
+  TVorSwizzler<VorTestReferent> a, b;
+};
+
 #endif  // VOR_TESTS_OBJECTS_SUPPORT_VORSWIZZLERTESTCLASSES_H

@@ -7,11 +7,14 @@
 #include "objects/VorFormatMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorSwizzlerConvert.h"
+#include "objects/VorTypedKeySeams.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorFormatMgr.h"
 #include "runtime/VorRecyclable.h"
 #include "storage/VorIOBlock.h"
+#include "types/VorConvertSeams.h"
 
 namespace {
 
@@ -46,6 +49,11 @@ void ExpectStarted() {
   EXPECT_EQ(seams.cleanupMembers, &VorPersistCleanupMembers);
   ASSERT_NE(CVorPersistBase::FMembers, nullptr);
   EXPECT_EQ(CVorPersistBase::FMembers->getTag(), kVorPersistID);
+  // Step 6: the keys the persistent objects make; step 8: the converter's
+  // reference pairs.
+  EXPECT_NE(VorGetTypedKeySeams().makeIDKey, nullptr);
+  EXPECT_NE(VorGetTypedKeySeams().makeAndKey, nullptr);
+  EXPECT_EQ(VorGetConvertSeams().swizzlerPairs, &VorSwizzlerPairs);
 }
 
 }  // namespace
@@ -59,6 +67,8 @@ TEST_F(LinuxMainTest, ShutDownMirrorsStartUpAndKeepsTheEnvironment) {
   EXPECT_EQ(gVorIOBlockQueue, nullptr);
   EXPECT_EQ(CVorFormatMember::FNoOp, nullptr);
   EXPECT_NE(std::get_new_handler(), &CVorRecyclable::OutOfMemHandler);
+  EXPECT_EQ(VorGetConvertSeams().swizzlerPairs, nullptr);
+  EXPECT_EQ(VorGetTypedKeySeams().makeIDKey, nullptr);
   // The engine never destroys the default environment itself.
   EXPECT_EQ(CVorEnvironment::FEnvironment, environment);
   EXPECT_EQ(CVorFormatMgr::FFormatMgr, environment);

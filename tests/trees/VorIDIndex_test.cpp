@@ -1,0 +1,272 @@
+// ID indexes: the ID index's own stored form (current and older layouts,
+// container and filter streams, counts refused), its entries' objects
+// (insert into a stored leaf, moves, forgetChildren, getChildOffset, revert,
+// commit of a busy leaf, purge under a budget), and the ID leaves' key
+// manager.
+#include "trees/VorIDIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "objects/VorMetaClass.h"
+#include "query/VorIDKey.h"
+#include "query/VorTypedKey.h"
+#include "storage/VorFilter.h"
+#include "tests/support/VorFailure.h"
+#include "tests/trees/support/VorTreeTestSupport.h"
+#include "trees/VorIDList.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& bytes, uint16_t value) {
+  bytes.push_back(uint8_t(value));
+  bytes.push_back(uint8_t(value >> 8));
+}
+void Put32(Bytes& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A filter with nothing to import.
+class NoImportFilter : public CVorFilter {
+ public:
+  using CVorFilter::CVorFilter;
+  void readNextObject(TVorSwizzler<CVorPersist>&, CVorDatabase*, VorLong, VorULong, VorULong) override {}
+};
+
+class VorIDIndexTest : public VorTreesTest {
+ protected:
+  // A leaf of entries (ID, Mark) without objects.
+  TVorSwizzler<CVorIDIndex> Leaf(const std::vector<std::pair<VorObjectID, VorMark>>& entries) {
+    TVorSwizzler<CVorIDIndex> leaf(new CVorIDIndex);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      auto* entry = static_cast<EVorEntryDirect*>(leaf->getEntry(VorLong(i)));
+      entry->fID = entries[i].first;
+      entry->fMark = entries[i].second;
+    }
+    leaf->loadCount(VorShort(entries.size()));
+    return leaf;
+  }
+};
+
+TEST_F(VorIDIndexTest, TheStoredFormHoldsTheIDThenTheMarkOfEachEntry) {
+  TVorSwizzler<CVorIDIndex> leaf = Leaf({{7, 0x100}, {9, 0x208}});
+  leaf->setFlags(0xC020);
+  Bytes expected;
+  Put16(expected, 0xC020);
+  Put16(expected, 2);
+  Put32(expected, 7);
+  Put32(expected, 0x100);
+  Put32(expected, 9);
+  Put32(expected, 0x208);
+  EXPECT_EQ(file.written(4096, [&](CVorStream* s) { leaf->writeObject(s, kVorObjectStreamTag); }), expected);
+  // With 8-byte marks each Mark takes 8 bytes, the upper half 0.
+  file.stream.setOutputFormat(&format8);
+  Bytes wide;
+  Put16(wide, 0xC020);
+  Put16(wide, 2);
+  Put32(wide, 7);
+  Put32(wide, 0x100);
+  Put32(wide, 0);
+  Put32(wide, 9);
+  Put32(wide, 0x208);
+  Put32(wide, 0);
+  EXPECT_EQ(file.written(4096, [&](CVorStream* s) { leaf->writeObject(s, kVorObjectStreamTag); }), wide);
+}
+
+TEST_F(VorIDIndexTest, AnOldFileStoresEachMarkBeforeItsID) {
+  VorTestFormat old{0x500, false};
+  file.stream.setInputFormat(&old);
+  Bytes record;
+  Put16(record, 0xC233);  // busy and dirty bits are cleared on reading
+  Put16(record, 2);
+  Put32(record, 0x300);
+  Put32(record, 11);
+  Put32(record, 0x340);
+  Put32(record, 12);
+  TVorSwizzler<CVorIDIndex> leaf(new CVorIDIndex);
+  EXPECT_EQ(file.read(4096, record, [&](CVorStream* s) { leaf->readObject(s, kVorObjectStreamTag); }),
+            record.size());
+  ASSERT_EQ(leaf->getCount(), 2);
+  auto* first = static_cast<EVorEntryDirect*>(leaf->getEntry(0));
+  auto* second = static_cast<EVorEntryDirect*>(leaf->getEntry(1));
+  EXPECT_EQ(first->fID, 11);
+  EXPECT_EQ(first->fMark, 0x300u);
+  EXPECT_EQ(second->fID, 12);
+  EXPECT_EQ(second->fMark, 0x340u);
+  EXPECT_EQ(leaf->getFlags(), 0xC020);
+}
+
+TEST_F(VorIDIndexTest, ACountOutsideTheEntriesIsRefused) {
+  for (uint16_t count : {33, 0xFFFF, 0x8000}) {
+    Bytes record;
+    Put16(record, 0xC020);
+    Put16(record, count);
+    for (int i = 0; i < 40; ++i) Put32(record, uint32_t(i));
+    TVorSwizzler<CVorIDIndex> leaf(new CVorIDIndex);
+    VorExpectFails([&] { file.read(4096, record, [&](CVorStream* s) { leaf->readObject(s, kVorObjectStreamTag); }); },
+                   "OS Error!");
+    EXPECT_EQ(leaf->getCount(), 0) << count;
+  }
+}
+
+TEST_F(VorIDIndexTest, AFilterStreamCarriesNeitherFlagsNorMarks) {
+  TVorSwizzler<CVorIDIndex> leaf = Leaf({{7, 0x100}, {9, 0x208}});
+  auto* inner = new CVorMemoryContainerStream;
+  inner->setFile(Bytes(8192, 0xEE));
+  inner->setOutputFormat(&format);
+  inner->setInputFormat(&format);
+  NoImportFilter filter(inner);
+  filter.setOutputFormat(&format);
+  filter.setInputFormat(&format);
+  VorMark end;
+  {
+    CVorIOFocus focus(inner, 4096, kVorIOWrite);
+    leaf->writeObject(&filter, kVorObjectStreamTag);
+    end = inner->getMark();
+  }
+  inner->flush(false);
+  Bytes expected;
+  Put16(expected, 2);
+  Put32(expected, 7);
+  Put32(expected, 9);
+  EXPECT_EQ(VorFileBytes(*inner, 4096, end - 4096), expected);
+  TVorSwizzler<CVorIDIndex> read(new CVorIDIndex);
+  {
+    CVorIOFocus focus(inner, 4096, kVorIORead);
+    read->readObject(&filter, kVorObjectStreamTag);
+  }
+  ASSERT_EQ(read->getCount(), 2);
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(read->getEntry(1))->fID, 9);
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(read->getEntry(0))->fMark, 0u);
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(read->getEntry(1))->fMark, 0u);
+}
+
+TEST_F(VorIDIndexTest, ForgetChildrenClearsTheMarkOnlyWhenEntryAndNodeAgree) {
+  struct Case {
+    VorMark node, entry;
+    bool answer;
+    VorMark markAfter;
+  };
+  const Case cases[] = {{0, 0, true, 0}, {0x80, 0x100, true, 0}, {0, 0x100, false, 0x100}, {0x80, 0, false, 0}};
+  for (const Case& c : cases) {
+    TVorSwizzler<CVorIDIndex> leaf = Leaf({{5, c.entry}});
+    leaf->setMark(c.node);
+    TVorSwizzler<CVorPersist> object(new CVorPersist);
+    auto* entry = static_cast<EVorEntryDirect*>(leaf->getEntry(0));
+    entry->fPointer = object.get();
+    EXPECT_EQ(leaf->forgetChildren(0) != 0, c.answer) << c.node << " " << c.entry;
+    EXPECT_EQ(entry->fMark, c.markAfter);
+    EXPECT_EQ(entry->fPointer, nullptr);
+    EXPECT_EQ(object->getRefCount(), 1);
+    leaf->setMark(0);
+  }
+}
+
+TEST_F(VorIDIndexTest, ObjectsOfAStoredLeafAreAddedAndOwnedByIt) {
+  TVorSwizzler<CVorIDIndex> leaf(new CVorIDIndex);
+  leaf->setParent(&database);
+  leaf->add(database.handle());
+  ASSERT_NE(leaf->getMark(), 0u);
+  TVorSwizzler<CVorPersist> object(new CVorPersist);
+  object->setID(31);
+  EVorHead head;
+  CVorDoDBVerb verb(database.handle(), &head, &database);
+  leaf->insertObject(verb, 0, object);
+  ASSERT_EQ(leaf->getCount(), 1);
+  auto* entry = static_cast<EVorEntryDirect*>(leaf->getEntry(0));
+  EXPECT_NE(object->getMark(), 0u);  // added to the database
+  EXPECT_EQ(entry->fMark, object->getMark());
+  EXPECT_EQ(entry->fID, 31);
+  EXPECT_EQ(entry->fPointer, object.get());
+  EXPECT_EQ(object->getParent(), leaf.get());
+  EXPECT_EQ(leaf->getChildOffset(object), 0);
+  TVorSwizzler<CVorPersist> stranger(new CVorPersist);
+  EXPECT_EQ(leaf->getChildOffset(stranger), -1);
+  // Moving the entry to another (unstored) leaf moves the object with it.
+  TVorSwizzler<CVorIDIndex> other(new CVorIDIndex);
+  other->updateEntry(0, entry);
+  EXPECT_EQ(entry->fPointer, nullptr);
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(other->getEntry(0))->fPointer, object.get());
+  EXPECT_EQ(object->getParent(), other.get());
+  // A move onto itself keeps the object.
+  other->updateEntry(0, other->getEntry(0));
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(other->getEntry(0))->fPointer, object.get());
+}
+
+TEST_F(VorIDIndexTest, RevertDropsTheObjectsAndABusyLeafCommitsNothing) {
+  TVorSwizzler<CVorIDIndex> leaf = Leaf({{4, 0x500}, {6, 0}});
+  TVorSwizzler<CVorPersist> stored(new CVorPersist), loose(new CVorPersist);
+  stored->setParent(leaf);
+  loose->setParent(leaf);
+  static_cast<EVorEntryDirect*>(leaf->getEntry(0))->fPointer = stored.get();
+  static_cast<EVorEntryDirect*>(leaf->getEntry(1))->fPointer = loose.get();
+  leaf->setBusy(true);
+  EXPECT_FALSE(leaf->commit(&file.stream, true, false, true));
+  EXPECT_TRUE(file.stream.fLog.empty());
+  leaf->setBusy(false);
+  leaf->revert(nullptr);
+  EXPECT_EQ(stored->getParent(), nullptr);  // an entry with a Mark lets go
+  EXPECT_EQ(loose->getParent(), leaf.get());
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(leaf->getEntry(0))->fPointer, nullptr);
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(leaf->getEntry(1))->fPointer, nullptr);
+  loose->setParent(nullptr);
+}
+
+TEST_F(VorIDIndexTest, APurgeWhoseBudgetRunsOutStopsAtThatEntry) {
+  TVorSwizzler<CVorIDIndex> leaf = Leaf({{1, 0x100}, {2, 0x108}, {3, 0x110}, {4, 0x118}});
+  // Entries 0 and 1 hold objects someone else holds too: they stay.
+  TVorSwizzler<CVorPersist> a(new CVorPersist), b(new CVorPersist);
+  static_cast<EVorEntryDirect*>(leaf->getEntry(0))->fPointer = a.get();
+  static_cast<EVorEntryDirect*>(leaf->getEntry(1))->fPointer = b.get();
+  CVorSwizzler holder(leaf.get());
+  VorLong budget = 0;
+  EXPECT_FALSE(leaf->purge(holder, &budget));
+  EXPECT_EQ(leaf->getPurgeCursor(), 2);  // the third entry: done, budget used up
+  EXPECT_EQ(static_cast<EVorEntryDirect*>(leaf->getEntry(0))->fPointer, a.get());
+  // The next purge starts there.
+  EXPECT_FALSE(leaf->purge(holder, &budget));
+  EXPECT_EQ(leaf->getPurgeCursor(), 2);
+  leaf->setBusy(true);
+  leaf->setPurgeCursor(0);
+  EXPECT_FALSE(leaf->purge(holder, &budget));
+  EXPECT_EQ(leaf->getPurgeCursor(), 0);
+  leaf->setBusy(false);
+}
+
+TEST_F(VorIDIndexTest, TheKeyManagerServesKeysOnTheOrdersFirstTag) {
+  const CVorOrder saved = CVorMetaClassBase::FSysOrder;
+  constexpr VorTag kX = 0x5AC00078u;
+  CVorOrder order;
+  order.addTag(kX);
+  CVorMetaClassBase::FSysOrder = order;
+  bool served = false;
+  CVorIDIndex::KeyManager(&served, kVorCanServeSelector, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(served);
+  TVorSwizzler<CVorKey> onOrder(new TVorTypeKey<PVorLongType>(kX, 3));
+  served = false;
+  CVorIDList::KeyManager(&served, kVorCanServeSelector, onOrder.get(), nullptr, nullptr);
+  EXPECT_TRUE(served);
+  onOrder->setFlag(kVorKeyCannotPosition, true);
+  CVorIDList::KeyManager(&served, kVorCanServeSelector, onOrder.get(), nullptr, nullptr);
+  EXPECT_FALSE(served);
+  // Another single key goes to the collection manager, which serves only
+  // AND keys.
+  TVorSwizzler<CVorKey> other(new CVorIDKey(5));
+  served = true;
+  CVorIDIndex::KeyManager(&served, kVorCanServeSelector, other.get(), nullptr, nullptr);
+  EXPECT_FALSE(served);
+  CVorMetaClassBase::FSysOrder = saved;
+  // The ID index makes an ID key for an entry ('vgek': the ID is the
+  // entry's first field).
+  EVorEntryDirect entry;
+  entry.fID = 77;
+  TVorSwizzler<CVorKey> key;
+  CVorIDIndex::KeyManager(&key, kVorGetEntryKeySelector, &entry, nullptr, nullptr);
+  ASSERT_NE(dynamic_cast<CVorIDKey*>(key.get()), nullptr);
+  EXPECT_EQ(static_cast<CVorIDKey*>(key.get())->getObjectID(), 77);
+}
+
+}  // namespace
