@@ -423,57 +423,51 @@ bool SameLocation(CVorContainerStream* stream, const CVorContainerLocation* loca
 
 }  // namespace
 
-void CVorDatabaseBase::setFileSpec(const CVorString& path) {
-  CVorContainerStream* target = nullptr;
+CVorContainerStream* CVorDatabaseBase::bindingTarget(const std::function<CVorContainerStream*()>& makeFirst,
+                                                     const std::function<bool()>& boundAlready) {
   if (fFileStream == nullptr) {
-    fFileStream = new CVorFileStream(AsDatabase(this));
+    fFileStream = makeFirst();
+    if (fFileStream == nullptr) return nullptr;
     if (fPendingInputFormat != nullptr) {
       fFileStream->setInputFormat(fPendingInputFormat);
       fPendingInputFormat = nullptr;
     }
-    target = fFileStream;
-  } else if (fAlternateStream != nullptr) {
-    if (!SameSpec(fAlternateStream, path)) target = fAlternateStream;
-  } else if (!SameSpec(fFileStream, path)) {
-    if (fFileStream->isOpen()) {
-      fAlternateStream = new CVorFileStream(AsDatabase(this));
-      target = fAlternateStream;
-    } else {
-      target = fFileStream;
-    }
+    return fFileStream;
   }
-  if (target == nullptr) return;
-  target->setFileSpec(&path);
+  if (boundAlready()) return nullptr;
+  if (fAlternateStream != nullptr) return fAlternateStream;
+  if (!fFileStream->isOpen()) return fFileStream;
+  fAlternateStream = new CVorFileStream(AsDatabase(this));
+  return fAlternateStream;
+}
+
+void CVorDatabaseBase::announceToLocation() {
   TVorSwizzler<CVorContainerLocation> location;
   getLocation(location);
   if (location) location->setTargetDatabase(AsDatabase(this), false);
 }
 
+void CVorDatabaseBase::setFileSpec(const CVorString& path) {
+  // A path is compared with the stream that would take it: the alternate
+  // stream when there is one.
+  CVorContainerStream* target = bindingTarget(
+      [this] { return new CVorFileStream(AsDatabase(this)); },
+      [this, &path] { return SameSpec(fAlternateStream != nullptr ? fAlternateStream : fFileStream, path); });
+  if (target == nullptr) return;
+  target->setFileSpec(&path);
+  announceToLocation();
+}
+
 void CVorDatabaseBase::setLocation(CVorContainerLocation* location) {
-  CVorContainerStream* target = nullptr;
-  if (fFileStream == nullptr) {
-    if (location == nullptr) return;
-    fFileStream = location->getStream(AsDatabase(this));
-    if (fPendingInputFormat != nullptr) {
-      fFileStream->setInputFormat(fPendingInputFormat);
-      fPendingInputFormat = nullptr;
-    }
-    target = fFileStream;
-  } else if (fAlternateStream != nullptr) {
-    if (!SameLocation(fFileStream, location)) target = fAlternateStream;
-  } else if (!SameLocation(fFileStream, location)) {
-    if (fFileStream->isOpen()) {
-      fAlternateStream = new CVorFileStream(AsDatabase(this));
-      target = fAlternateStream;
-    } else {
-      target = fFileStream;
-    }
-  }
+  // A location is always compared with the file stream's.
+  CVorContainerStream* target = bindingTarget(
+      [this, location]() -> CVorContainerStream* {
+        return location == nullptr ? nullptr : location->getStream(AsDatabase(this));
+      },
+      [this, location] { return SameLocation(fFileStream, location); });
   if (target == nullptr) return;
   target->setLocation(location);
-  TVorSwizzler<CVorContainerLocation> own;
-  getLocation(own);
-  if (own) own->setTargetDatabase(AsDatabase(this), false);
+  announceToLocation();
 }
 
 void CVorDatabaseBase::setStream(CVorContainerStream* stream) {

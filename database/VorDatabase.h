@@ -37,6 +37,8 @@
 #ifndef VOR_DATABASE_VORDATABASE_H
 #define VOR_DATABASE_VORDATABASE_H
 
+#include <functional>
+
 #include "objects/VorParent.h"
 #include "runtime/VorLaborer.h"
 #include "runtime/VorRecyclable.h"
@@ -248,6 +250,16 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
  private:
   // The stream the database writes into: the alternate one when set.
   CVorContainerStream* outputStream() const;
+  // The stream a new binding (a path or a location) goes to, or null when
+  // the binding is already in place. Without a file stream, `makeFirst`
+  // makes it (null: no binding) and it takes the pending input format; with
+  // an alternate stream that is the target unless `boundAlready`; with only
+  // the file stream, a file stream that is open gets an alternate stream
+  // as the target.
+  CVorContainerStream* bindingTarget(const std::function<CVorContainerStream*()>& makeFirst,
+                                     const std::function<bool()>& boundAlready);
+  // Tells the database's location that this database is its target.
+  void announceToLocation();
   // A new format from the current format manager ("OS Error!" without one).
   CVorFormat* makeFormat(CVorStream* stream, bool forOutput, VorULong version, VorULong userFormat);
   // The header items after the first six (the 0x500 and later layouts).
