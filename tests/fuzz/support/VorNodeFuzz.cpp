@@ -8,6 +8,7 @@
 #include "runtime/VorFormat.h"
 #include "runtime/VorSwizzler.h"
 #include "storage/VorIOState.h"
+#include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIDList.h"
@@ -46,37 +47,7 @@ TVorSwizzler<CVorCollection> NewNode(Kind kind) {
   return TVorSwizzler<CVorCollection>(static_cast<CVorCollection*>(made.get()));
 }
 
-constexpr VorMark kMark = 16;
-
-std::vector<uint8_t> Written(CVorCollection* node, CVorFormat& format) {
-  CVorMemoryContainerStream stream;
-  stream.setFile(std::vector<uint8_t>(kMark + size_t(node->getFileLength(&format)), 0));
-  stream.setOutputFormat(&format);
-  node->setMark(kMark);
-  stream.writeObject(node, kVorObjectStreamTag);
-  stream.flush(false);
-  stream.close();
-  return std::vector<uint8_t>(stream.fFile.begin() + kMark, stream.fFile.end());
-}
-
-bool Read(CVorCollection* node, CVorFormat& format, const uint8_t* record, size_t size) {
-  std::vector<uint8_t> file(kMark + size, 0);
-  if (size != 0) std::memcpy(file.data() + kMark, record, size);
-  CVorMemoryContainerStream stream;
-  stream.setFile(file);
-  stream.setInputFormat(&format);
-  node->setMark(kMark);
-  try {
-    stream.readObject(node, kVorObjectStreamTag);
-  } catch (int code) {
-    if (code != -3) std::abort();
-    if (CVorIOState::FIOState != nullptr) std::abort();  // the cursor was left
-    stream.close();
-    return false;
-  }
-  stream.close();
-  return true;
-}
+constexpr VorMark kMark = kVorFuzzRecordMark;
 
 }  // namespace
 
@@ -86,7 +57,7 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   const Kind kind = KindOf(data[0]);
   FuzzFormat format(data[0], false);
   TVorSwizzler<CVorCollection> node = NewNode(kind);
-  if (!Read(node, format, data + 1, size - 1)) return 0;
+  if (!VorFuzzReadRecord(node, format, data + 1, size - 1)) return 0;
   if (node->getCount() < 0 || node->getCount() > node->getMaxCount()) std::abort();
   if (node->isBusy() || node->getDirtyState() != 0) std::abort();
   // Nothing read refers to an object or a child in memory.
@@ -98,11 +69,11 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   // The engine writes only the current version (an ID index always ID
   // first), so the round trip is in the current version.
   FuzzFormat current(data[0], true);
-  std::vector<uint8_t> first = Written(node, current);
+  std::vector<uint8_t> first = VorFuzzWrittenRecord(node, current);
   TVorSwizzler<CVorCollection> again = NewNode(kind);
-  if (!Read(again, current, first.data(), first.size())) std::abort();
+  if (!VorFuzzReadRecord(again, current, first.data(), first.size())) std::abort();
   if (again->getCount() != node->getCount()) std::abort();
-  if (Written(again, current) != first) std::abort();
+  if (VorFuzzWrittenRecord(again, current) != first) std::abort();
   return 1;
 }
 
@@ -158,7 +129,7 @@ std::vector<uint8_t> VorFuzzNodeRecord(uint8_t kindByte, int count) {
     body.assign(stream.fFile.begin() + kMark, stream.fFile.begin() + end);
     stream.close();
   } else {
-    body = Written(node, format);
+    body = VorFuzzWrittenRecord(node, format);
   }
   record.insert(record.end(), body.begin(), body.end());
   return record;

@@ -20,6 +20,7 @@
 #include "objects/VorTypeMember.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorIOState.h"
+#include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 
 namespace {
@@ -108,42 +109,6 @@ struct FuzzFormat : CVorFormat {
   }
 };
 
-constexpr VorMark kMark = 16;
-
-// The object written at kMark of a fresh stream, in `format`.
-std::vector<uint8_t> Written(FuzzNode& node, FuzzFormat& format) {
-  // The extent is part of the file before the object is written, as the
-  // free list makes it: bytes written past a file's length never reach it.
-  CVorMemoryContainerStream stream;
-  stream.setFile(std::vector<uint8_t>(kMark + size_t(node.getFileLength(&format)), 0));
-  stream.setOutputFormat(&format);
-  node.setMark(kMark);
-  stream.writeObject(&node, kVorObjectStreamTag);
-  stream.flush(false);
-  stream.close();
-  return std::vector<uint8_t>(stream.fFile.begin() + kMark, stream.fFile.end());
-}
-
-// Reads the object from `record` placed at kMark; false when reading failed.
-bool Read(FuzzNode& node, FuzzFormat& format, const uint8_t* record, size_t size) {
-  std::vector<uint8_t> file(kMark + size, 0);
-  if (size != 0) std::memcpy(file.data() + kMark, record, size);
-  CVorMemoryContainerStream stream;
-  stream.setFile(file);
-  stream.setInputFormat(&format);
-  node.setMark(kMark);
-  try {
-    stream.readObject(&node, kVorObjectStreamTag);
-  } catch (int code) {
-    if (code != -3) std::abort();
-    if (CVorIOState::FIOState != nullptr) std::abort();  // the cursor was left
-    stream.close();
-    return false;
-  }
-  stream.close();
-  return true;
-}
-
 }  // namespace
 
 int VorFuzzObjectRead(const uint8_t* data, size_t size) {
@@ -152,7 +117,7 @@ int VorFuzzObjectRead(const uint8_t* data, size_t size) {
   FuzzFormat format(data[0]);
   FuzzNode node;
   node.fEntries[31].id = 0x600DF00D;  // slots past the count stay as they were
-  if (!Read(node, format, data + 1, size - 1)) return 0;
+  if (!VorFuzzReadRecord(&node, format, data + 1, size - 1)) return 0;
   if (node.fCount < 0 || node.fCount > 32) std::abort();
   if (node.fCount < 32 && node.fEntries[31].id != 0x600DF00D) std::abort();
   if (node.isBusy() || node.getDirtyState() != 0) std::abort();
@@ -164,10 +129,10 @@ int VorFuzzObjectRead(const uint8_t* data, size_t size) {
   // items its writers always write, so the round trip is in the current
   // version with the same options.
   FuzzFormat current(data[0] | kCurrentVersionBits);
-  std::vector<uint8_t> first = Written(node, current);
+  std::vector<uint8_t> first = VorFuzzWrittenRecord(&node, current);
   FuzzNode again;
-  if (!Read(again, current, first.data(), first.size())) std::abort();
-  if (Written(again, current) != first) std::abort();
+  if (!VorFuzzReadRecord(&again, current, first.data(), first.size())) std::abort();
+  if (VorFuzzWrittenRecord(&again, current) != first) std::abort();
   return 1;
 }
 
@@ -187,7 +152,7 @@ std::vector<uint8_t> VorFuzzObjectRecord(uint8_t formatByte) {
   node.fRef.setStoredID(0x77);
   node.fOdd.setObject(VorObjectID(0x79), nullptr);
   std::vector<uint8_t> record{formatByte};
-  std::vector<uint8_t> body = Written(node, format);
+  std::vector<uint8_t> body = VorFuzzWrittenRecord(&node, format);
   record.insert(record.end(), body.begin(), body.end());
   return record;
 }
