@@ -171,23 +171,11 @@ VorMark CVorIDIndex::convert(CVorFormat* from, CVorFormat* to) {
 
 bool CVorIDIndex::purge(CVorSwizzler& holder, VorLong* budget) const {
   if (isBusy()) return false;
-  const VorLong n = getCount();
-  VorLong i = getPurgeCursor();
-  if (i >= n) i = 0;
-  VorLong done = 0;
-  for (VorLong visited = 0; visited < n; ++visited) {
+  const bool allPurged = purgeEntriesFromCursor(budget, [this, budget](VorLong i) {
     CVorPersistGate gate(kVorGateSearch);
-    if (!gate.needsPurging(this, i, fEntries[i].fPointer) || fEntries[i].purge(budget)) {
-      ++done;
-      if (*budget == 0) {
-        setPurgeCursor(VorUShort(i & 0xFF));
-        return false;
-      }
-    }
-    i = (i + 1) % n;
-  }
-  setPurgeCursor(VorUShort(i & 0xFF));
-  if (done == n && CVorRecyclable::GetDesperation() > 0) return CVorPersistBase::purge(holder, budget);
+    return !gate.needsPurging(this, i, fEntries[i].fPointer) || fEntries[i].purge(budget);
+  });
+  if (allPurged && CVorRecyclable::GetDesperation() > 0) return CVorPersistBase::purge(holder, budget);
   return false;
 }
 

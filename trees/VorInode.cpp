@@ -384,25 +384,11 @@ VorMark CVorInode::convert(CVorFormat* from, CVorFormat* to) {
 
 bool CVorInode::purge(CVorSwizzler& holder, VorLong* budget) const {
   if (isBusy() || getID() == -1) return false;
-  const VorLong n = getCount();
-  VorLong i = getPurgeCursor();
-  if (i >= n) i = 0;
-  VorLong done = 0;
-  for (VorLong visited = 0; visited < n; ++visited) {
+  const bool allPurged = purgeEntriesFromCursor(budget, [this, budget](VorLong i) {
     CVorPersistGate gate(kVorGateSearch);
-    bool entryDone = true;
-    if (gate.needsPurging(this, i, fEntries[i].fNode)) entryDone = fEntries[i].purge(budget);
-    if (entryDone) {
-      ++done;
-      if (*budget == 0) {
-        setPurgeCursor(VorUShort(i & 0xFF));
-        return false;
-      }
-    }
-    i = (i + 1) % n;
-  }
-  setPurgeCursor(VorUShort(i & 0xFF));
-  if (done == n && CVorRecyclable::GetDesperation() > 1) return CVorPersistBase::purge(holder, budget);
+    return !gate.needsPurging(this, i, fEntries[i].fNode) || fEntries[i].purge(budget);
+  });
+  if (allPurged && CVorRecyclable::GetDesperation() > 1) return CVorPersistBase::purge(holder, budget);
   return false;
 }
 

@@ -213,3 +213,22 @@ CVorRecordMember* CVorNode::CreateMetadata(CVorRecordMember* record, VorClassID 
   record = CVorRecordMember::JoinMembers(count, record);
   return CVorPersistBase::CreateMetadata(record, classID);
 }
+
+bool CVorNode::purgeEntriesFromCursor(VorLong* budget, const std::function<bool(VorLong)>& purgeEntry) const {
+  const VorLong n = getCount();
+  VorLong i = getPurgeCursor();
+  if (i >= n) i = 0;
+  VorLong done = 0;
+  for (VorLong visited = 0; visited < n; ++visited) {
+    if (purgeEntry(i)) {
+      ++done;
+      if (*budget == 0) {
+        setPurgeCursor(VorUShort(i & 0xFF));
+        return false;
+      }
+    }
+    i = (i + 1) % n;
+  }
+  setPurgeCursor(VorUShort(i & 0xFF));
+  return done == n;
+}

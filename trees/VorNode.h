@@ -33,6 +33,8 @@
 #ifndef VOR_TREES_VORNODE_H
 #define VOR_TREES_VORNODE_H
 
+#include <functional>
+
 #include "trees/VorCollection.h"
 
 class CVorNode : public CVorCollection {
@@ -60,6 +62,13 @@ class CVorNode : public CVorCollection {
   void loadCount(VorShort count) { fCount = count; }
   VorUShort getPurgeCursor() const { return fPurgeCursor; }
   void setPurgeCursor(VorUShort cursor) const { fPurgeCursor = cursor; }
+  // One round of the entries from the purge cursor, for the purge of a
+  // node class whose entries hold children or objects: `purgeEntry(i)`
+  // answers whether entry i is purged (it takes its own gate). A round
+  // that the budget ends leaves the cursor on the entry after the last one
+  // purged. Answers whether every entry was purged before the budget ran
+  // out.
+  bool purgeEntriesFromCursor(VorLong* budget, const std::function<bool(VorLong)>& purgeEntry) const;
 
   // Puts "Entry Count" in front of `record` and completes the class record
   // through the persistent base; answers it.
