@@ -433,6 +433,14 @@ void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorCont
                                     VorLong id) {
   node = nullptr;
   if (stream == nullptr) VorFail("OS Error!");
+  // A damaged file can name an ancestor's own place as a child: every
+  // descent would then read the same nodes again without end, and the
+  // walks that follow loaded children (purge, commit) would recurse until
+  // the stack runs out.
+  for (const CVorParent* up = parent; up != nullptr; up = up->getParent()) {
+    if (up->isPersistObject() && static_cast<const CVorPersistBase*>(up)->getMark() == mark)
+      VorFail("Stored tree node inside itself!");
+  }
   const CVorDatabase* database = parent != nullptr ? parent->getDatabase() : nullptr;
   const VorClassID nodeClass = CVorPersistBase::IsLeaf(stream, mark)
                                    ? CVorIndexID::NodeClass(classID)

@@ -230,6 +230,45 @@ TEST_F(VorCollectionTest, AClassTheDatabaseDoesNotKnowIsRefused) {
   EXPECT_EQ(read->getParent(), &database);
 }
 
+TEST_F(VorCollectionTest, ANodeStoredAtAnAncestorsPlaceIsRefused) {
+  // A damaged file whose inner entries point back up the tree: the nodes
+  // at 4096 (the outer one) and 8192 (its child) stand for a loaded path.
+  TVorSwizzler<CVorIDList> stored = Leaf({3, 4});
+  stored->setMark(4096);
+  file.written(4096, [&](CVorStream* s) { stored->writeObject(s, kVorObjectStreamTag); });
+  TVorSwizzler<CVorIDList> outer = Leaf({1});
+  outer->setMark(4096);
+  outer->setParent(&database);
+  TVorSwizzler<CVorIDList> inner = Leaf({2});
+  inner->setMark(8192);
+  inner->setParent(outer.get());
+  struct Case {
+    const CVorParent* parent;
+    VorMark mark;
+    bool refused;
+  } cases[] = {
+      {outer.get(), 4096, true},  // the parent's own place
+      {inner.get(), 4096, true},  // the grandparent's place
+      {inner.get(), 8192, true},  // the parent's own place, one level down
+      {&database, 4096, false},   // no ancestor there: read as stored
+  };
+  for (const Case& c : cases) {
+    TVorSwizzler<CVorCollection> read;
+    if (c.refused) {
+      VorExpectFails([&] { CVorCollection::ReadCollection(read, &file.stream, CVorIDList::kClassID, c.mark,
+                                                          c.parent, 1); },
+                     "Stored tree node inside itself!");
+      EXPECT_EQ(read, nullptr);
+    } else {
+      CVorCollection::ReadCollection(read, &file.stream, CVorIDList::kClassID, c.mark, c.parent, 1);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(VorLeafIDs(read), (std::vector<VorObjectID>{3, 4}));
+    }
+  }
+  inner->setParent(nullptr);
+  outer->setParent(nullptr);
+}
+
 TEST_F(VorCollectionTest, TheBaseKeyManagerBringsTermsOnTheIndexOrderToTheFront) {
   constexpr VorTag kA = 0x5AC00041u, kB = 0x5AC00042u;
   for (bool reorder : {true, false}) {
