@@ -8,7 +8,7 @@
 
 #include "database/VorDatabase.h"
 #include "database/support/VorDatabaseTestSupport.h"
-#include "storage/VorFileLocation.h"
+#include "database/VorFileLocation.h"
 #include "storage/VorFileStream.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "support/VorFailure.h"

@@ -15,13 +15,13 @@
 // would then delete.)
 //
 // Until blobs exist the universal path lives in a plain text field.
-#ifndef VOR_STORAGE_VORFILELOCATION_H
-#define VOR_STORAGE_VORFILELOCATION_H
+#ifndef VOR_DATABASE_VORFILELOCATION_H
+#define VOR_DATABASE_VORFILELOCATION_H
 
 #include <cstddef>
 
 #include "runtime/VorTypes.h"
-#include "storage/VorLocation.h"
+#include "database/VorLocation.h"
 #include "text/VorString.h"
 
 class CVorFileLocation : public CVorContainerLocation {
@@ -96,4 +96,4 @@ class CVorFileLocation : public CVorContainerLocation {
   mutable bool fIsConsistent = false;               // "Is Consistent"
 };
 
-#endif  // VOR_STORAGE_VORFILELOCATION_H
+#endif  // VOR_DATABASE_VORFILELOCATION_H

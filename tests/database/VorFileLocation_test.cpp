@@ -1,6 +1,6 @@
 // Tests of the path side of file locations: the two path forms, names,
 // refusals of paths that do not fit, the file operations and equality.
-#include "storage/VorFileLocation.h"
+#include "database/VorFileLocation.h"
 
 #include <gtest/gtest.h>
 

@@ -5,22 +5,25 @@
 // equality. CVorContainerLocation adds what a location knows about the
 // container and the database in it: creating, testing and deleting the
 // container, making its stream, the close action and the database ID it
-// expects to find there. CVorFileLocation (storage/VorFileLocation.h) is
+// expects to find there. CVorFileLocation (database/VorFileLocation.h) is
 // the location of a file path.
 //
-// Locations are counted objects held through TVorSwizzler. Their stored
-// side (member lists, metaclasses, local equivalents in a database) and the
-// opening of target databases belong to the persistent-object and database
-// layers; until those exist a location is counted with an ID but never
-// stored, and it has no target database.
-#ifndef VOR_STORAGE_VORLOCATION_H
-#define VOR_STORAGE_VORLOCATION_H
+// Locations are counted objects held through TVorSwizzler. They live with
+// the databases, above the storage layer, although the container and file
+// streams of storage/ hold them: a stream keeps its location as a counted
+// object (CVorRefCntID) and reaches the few operations it needs (type,
+// target, names, the container's existence, creation and deletion, copies)
+// through the table of storage/VorLocationSeams.h, which
+// VorLocationStaticInit installs from the database layer's start-up step.
+#ifndef VOR_DATABASE_VORLOCATION_H
+#define VOR_DATABASE_VORLOCATION_H
 
 #include "runtime/VorRefCnt.h"
 #include "runtime/VorTypes.h"
 
 class CVorContainerStream;
 class CVorDatabase;
+class CVorDatabaseBase;
 class CVorString;
 class CVorUnicode;
 
@@ -120,4 +123,13 @@ class CVorContainerLocation : public CVorLocation {
   bool fHoldsTarget = false;  // the target is counted by this location
 };
 
-#endif  // VOR_STORAGE_VORLOCATION_H
+// The location a stream holds (every location a stream holds is a
+// container location), or null.
+CVorContainerLocation* VorLocationOf(const CVorContainerStream* stream);
+
+// The database layer's start-up share: installs the streams' location
+// table (storage/VorLocationSeams.h); the exit empties it.
+void VorLocationStaticInit();
+void VorLocationStaticExit();
+
+#endif  // VOR_DATABASE_VORLOCATION_H

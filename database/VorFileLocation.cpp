@@ -1,5 +1,5 @@
 // VorFileLocation.cpp: the path side of file locations.
-#include "storage/VorFileLocation.h"
+#include "database/VorFileLocation.h"
 
 #include <cstring>
 #include <fcntl.h>
