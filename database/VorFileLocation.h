@@ -12,9 +12,33 @@
 // characters, a 16-bit path with a unit above 0xFF, and a universal path that
 // does not begin with "file://" fail with a clear message and leave the
 // location as it was. (Cutting would name a different file, which `create`
-// would then delete.)
+// would then delete.) A "Pathname" read from a file is outside input: its
+// text ends at its first NUL or at the blob's length, whichever comes first,
+// and one without "file://" or with a native part over 254 characters is
+// refused ("Universal path does not begin with file://!", "File path longer
+// than 254 characters!") when the native path is first needed.
 //
-// Until blobs exist the universal path lives in a plain text field.
+// Stored form, after the container location's (database/VorLocation.h):
+//
+//   "Path Type"        writeChar  1  tag 0x5AC06674 (the tag of "Type", so
+//                                    a lookup by that tag finds "Type";
+//                                    "Path Type" is only copied)
+//   "Pathname"         blob: mark and length (values/VorBlob.h), the bytes
+//                      "file://" + native path + NUL in their own extent;
+//                      an empty path is an empty blob.   tag 0xE2C07061
+//   "Native Pathname"  (transient blob: a copy of the native path + NUL)
+//   "Is Consistent"    (transient, reset to false each time the location
+//                      is read: the native path is rebuilt on first use)
+//
+// The "Pathname" blob belongs to the location (its owner), so its bytes are
+// read through the location's database, a changed path marks the location
+// changed, and its extent is given back when it changes length. The copy in
+// "Native Pathname" has no owner and is never stored. The native path
+// itself ("FileSpec") is a plain field: it is never stored and takes no
+// member of its own until the native-string member exists.
+//
+// What a caller must guarantee: a file location is made with new and held
+// through counted references, as every persistent object.
 #ifndef VOR_DATABASE_VORFILELOCATION_H
 #define VOR_DATABASE_VORFILELOCATION_H
 
@@ -23,6 +47,7 @@
 #include "runtime/VorTypes.h"
 #include "database/VorLocation.h"
 #include "text/VorString.h"
+#include "values/VorBlob.h"
 
 class CVorFileLocation : public CVorContainerLocation {
  public:
@@ -31,9 +56,42 @@ class CVorFileLocation : public CVorContainerLocation {
   static constexpr const char* kPrefix = "file://";
   static constexpr int kPrefixLength = 7;
 
+  static constexpr VorTag kPathTypeTag = 0x5AC06674u;
+  static constexpr VorTag kPathnameTag = 0xE2C07061u;
+  static constexpr VorTag kNativePathnameTag = 0xE2C06E70u;
+  static constexpr VorTag kIsConsistentTag = 0x50C06373u;
+
   CVorFileLocation(VorULong type = 0, char closeAction = 0);
+  ~CVorFileLocation() noexcept(false) override;
+
+  // The factory of the metaclass: a new file location of type 0 and close
+  // action 0.
+  static void New(CVorSwizzler& result);
 
   VorClassID getClassID() const override;
+  CVorRecordMember** getMembers() const override;
+  // The members of the table above in front of `record`, then the
+  // container location's.
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
+  static CVorRecordMember* FMembers;
+
+  // --- the life in a database, with the "Pathname" blob -------------------
+  // The persistent base's add, then the blob's (which gives it its extent).
+  bool add(CVorDatabase* database) override;
+  // The blob's remove (its extent is given back), then the base's.
+  void remove(CVorDatabase* database) override;
+  // The blob's commit, then the base's; true when either answered true.
+  bool commit(CVorContainerStream* stream, bool force, bool compact, bool flag) override;
+  // The blob's revert; false when it answers false, else whether the
+  // base's revert answered true.
+  bool revert(CVorDatabase* database) override;
+  // The blob's purge; only when no bytes are left loaded, the base's purge,
+  // whose answer is the answer; otherwise false.
+  bool purge(CVorSwizzler& holder, VorLong* goal) const override;
+  // The container location's update (which copies "Path Type" and
+  // "Pathname"), then "Native Pathname", the native path and "Is
+  // Consistent" from the other file location.
+  void update(const CVorPersistBase* source) override;
 
   // --- the native path --------------------------------------------------
   // The native path (made consistent first); valid while the location lives
@@ -82,18 +140,22 @@ class CVorFileLocation : public CVorContainerLocation {
   void setPathType(char type) { fPathType = type; }
 
  private:
-  static constexpr int kMaxUniversalLength = kPrefixLength + kMaxPathLength;
-
   void makeConsistent() const;
   // Sets the native path from 8-bit text, refusing what does not fit.
   void setNative(const char* path, size_t length);
   void setUniversal(const char* path, size_t length);
+  // The text of "Pathname" (bounded by the blob's length) and its length.
+  size_t universalText(const char** text) const;
+  // "Native Pathname" becomes a copy of the native path.
+  void setNativeCopy() const;
+  // The blob becomes `length` bytes of `text` and a NUL (empty for 0).
+  static void SetBlobText(EVorBlob& blob, const char* text, size_t length);
 
-  char fPathType = 0;                               // "Path Type", copied only
-  mutable char fUniversal[kMaxUniversalLength + 1]; // "Pathname"
-  mutable CVorString fNativeCopy;                   // "Native Pathname"
-  mutable CVorString fFileSpec;                     // "FileSpec": the native path
-  mutable bool fIsConsistent = false;               // "Is Consistent"
+  char fPathType = 0;                  // "Path Type", copied only
+  mutable EVorBlob fPathname;          // "Pathname": the universal path
+  mutable EVorBlob fNativePathname;    // "Native Pathname"
+  mutable CVorString fFileSpec;        // "FileSpec": the native path
+  mutable bool fIsConsistent = false;  // "Is Consistent"
 };
 
 #endif  // VOR_DATABASE_VORFILELOCATION_H

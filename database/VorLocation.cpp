@@ -4,23 +4,80 @@
 
 #include "database/VorDatabase.h"
 #include "database/VorFileLocation.h"
+#include "database/VorLocationMembers.h"
+#include "objects/VorCharMember.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTransientMember.h"
+#include "objects/VorTypeMember.h"
 #include "runtime/VorError.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorLocationSeams.h"
 
 const char16_t* const CVorLocation::FChooseMessage = u" has an incorrect database ID. Please choose another.";
 
+// --- CVorLocation ---------------------------------------------------------------
+
+CVorRecordMember* CVorLocation::FMembers = nullptr;
+
+CVorLocation::CVorLocation(VorULong type) : fType(VorLong(type)) {
+  setFlags(VorUShort((getFlags() & ~kKindMask) | 0x0800));
+}
+
 VorClassID CVorLocation::getClassID() const { return kClassID; }
+
+CVorRecordMember** CVorLocation::getMembers() const { return &FMembers; }
+
+void CVorLocation::update(const CVorPersistBase* source) {
+  CVorPersistBase::update(source);
+  if (source->getID() != getID()) setID(source->getID());
+}
+
+CVorRecordMember* CVorLocation::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+  CVorFileLocation probe;
+  CVorLocation& location = probe;
+  CVorMember* type = new TVorTypeMember<PVorLongType>(VorFieldOffset(&probe, &location.fType), kTypeTag, "Type");
+  record = CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(type, record), classID);
+  // A location's count is its own business: it is not one of its members.
+  record->removeEmbeddedMemberByTag(kVorReferenceCountTag);
+  return record;
+}
+
+// --- CVorContainerLocation -----------------------------------------------------------
+
+CVorRecordMember* CVorContainerLocation::FMembers = nullptr;
 
 VorClassID CVorContainerLocation::getClassID() const { return kClassID; }
 
-CVorContainerLocation::CVorContainerLocation(const CVorContainerLocation& other)
-    : CVorLocation(other),
-      fMatchDatabaseID(other.fMatchDatabaseID),
-      fPromptOnMismatch(other.fPromptOnMismatch),
-      fPermissions(other.fPermissions),
-      fCloseAction(other.fCloseAction),
-      fTargetDatabaseID(other.fTargetDatabaseID) {}
+CVorRecordMember** CVorContainerLocation::getMembers() const { return &FMembers; }
+
+void CVorContainerLocation::update(const CVorPersistBase* source) {
+  CVorLocation::update(source);
+  const auto* other = dynamic_cast<const CVorContainerLocation*>(source);
+  if (other == nullptr || other == this) return;
+  VorLong recorded = other->fTargetDatabaseID;
+  setTargetDatabase(other->fTargetDatabase);
+  fTargetDatabaseID = recorded;
+}
+
+CVorRecordMember* CVorContainerLocation::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+  CVorFileLocation probe;
+  CVorContainerLocation& location = probe;
+  auto at = [&probe](const void* field) { return VorFieldOffset(&probe, field); };
+  CVorMember* chain = VorLocationChain({
+      new TVorTypeMember<PVorBooleanType>(at(&location.fMatchDatabaseID), kMatchDatabaseIDTag,
+                                          "Match Database ID?"),
+      new TVorTypeMember<PVorBooleanType>(at(&location.fPromptOnMismatch), kPromptOnMismatchTag,
+                                          "Prompt on Mismatch?"),
+      // A Short member over the 32-bit code (its low half on this
+      // little-endian host), never stored.
+      new CVorTransientMember(
+          new TVorTypeMember<PVorShortType>(at(&location.fPermissions), kPermissionsTag, "Permissions")),
+      new CVorCharMember(at(&location.fCloseAction), kCloseActionTag, "Close Action"),
+      new TVorTypeMember<PVorLongType>(at(&location.fTargetDatabaseID), kTargetDatabaseIDTag,
+                                       "Target Database ID"),
+  });
+  return CVorLocation::CreateMetadata(CVorRecordMember::JoinMembers(chain, record), classID);
+}
 
 CVorContainerLocation::~CVorContainerLocation() noexcept(false) { setTargetDatabase(nullptr); }
 
@@ -69,12 +126,18 @@ const CVorFileLocation* File(const CVorRefCntID* location) {
 
 CVorRefCntID* MakeFileLocation(VorULong type) { return new CVorFileLocation(type, 0); }
 
-// Stored locations will be cloned as persistent objects; the file
-// location, the only kind there is, copies itself.
+// A copy through the location's metaclass (CVorPersistBase::clone), held
+// by nobody yet.
 CVorRefCntID* CloneLocation(CVorRefCntID* location) {
-  const CVorFileLocation* file = File(location);
-  if (file == nullptr) VorFail("Locations of this kind cannot be copied!");
-  return new CVorFileLocation(*file);
+  CVorSwizzler copy;
+  Container(location)->clone(copy);
+  auto* made = dynamic_cast<CVorContainerLocation*>(copy.get());
+  if (made == nullptr) VorFail("Locations of this kind cannot be copied!");
+  // The copy leaves this scope alive: its count goes back to the caller's.
+  made->incRefCount();
+  copy = nullptr;
+  made->decRefCount();
+  return made;
 }
 
 VorULong GetType(const CVorRefCntID* location) { return Container(location)->getType(); }
@@ -115,6 +178,14 @@ CVorContainerLocation* VorLocationOf(const CVorContainerStream* stream) {
 }
 
 void VorLocationStaticInit() {
+  // The member records (kept in the list of member records, whose clean-up
+  // deletes them; the next start-up builds new ones).
+  if (CVorLocation::FMembers == nullptr)
+    CVorLocation::FMembers = CVorLocation::CreateMetadata(nullptr, CVorLocation::kClassID);
+  if (CVorContainerLocation::FMembers == nullptr)
+    CVorContainerLocation::FMembers = CVorContainerLocation::CreateMetadata(nullptr, CVorContainerLocation::kClassID);
+  if (CVorFileLocation::FMembers == nullptr)
+    CVorFileLocation::FMembers = CVorFileLocation::CreateMetadata(nullptr, CVorFileLocation::kClassID);
   VorLocationSeams& seams = VorGetLocationSeams();
   seams.makeFileLocation = &MakeFileLocation;
   seams.clone = &CloneLocation;
@@ -135,4 +206,9 @@ void VorLocationStaticInit() {
   seams.removeContainer = &RemoveContainer;
 }
 
-void VorLocationStaticExit() { VorGetLocationSeams() = VorLocationSeams{}; }
+void VorLocationStaticExit() {
+  VorGetLocationSeams() = VorLocationSeams{};
+  CVorLocation::FMembers = nullptr;
+  CVorContainerLocation::FMembers = nullptr;
+  CVorFileLocation::FMembers = nullptr;
+}

@@ -14,8 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "objects/VorMetaClass.h"
+#include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSwizzler.h"
+#include "tests/values/support/VorBlobTestSupport.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
 #include "text/VorString.h"
@@ -177,7 +180,10 @@ TEST(VorFileLocationEquality, SamePathSameClassNoMismatchingID) {
   a.setTargetDatabaseID(5);
   b.setTargetDatabaseID(6);
   EXPECT_FALSE(a == b);
-  EXPECT_TRUE(b == CVorFileLocation(b));
+  CVorSwizzler copy;
+  b.clone(copy);
+  ASSERT_NE(dynamic_cast<CVorFileLocation*>(copy.get()), nullptr);
+  EXPECT_TRUE(b == *dynamic_cast<CVorFileLocation*>(copy.get()));
   a.setMatchDatabaseID(false);
   EXPECT_TRUE(a == b);
   a.setMatchDatabaseID(true);
@@ -259,6 +265,216 @@ TEST_F(VorFileLocationFiles, GetStreamMakesAFileStreamTheCallerOwns) {
   EXPECT_EQ(stream->getClassID(), 0x87000001u);
   EXPECT_FALSE(stream->isOpen());
   delete stream;
+}
+
+// --- the stored side -------------------------------------------------------------
+
+typedef std::vector<uint8_t> Bytes;
+
+Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Locations stored in the test database (tests/values/support/
+// VorBlobTestSupport.h): its file stream over a file in memory, its free
+// list handing out space.
+class VorFileLocationStore : public VorBlobsTest {
+ protected:
+  // A location in the test database, added and committed, its record
+  // and blob in the file.
+  CVorFileLocation* stored(TVorSwizzler<CVorFileLocation>& holder, const char* path) {
+    holder = new CVorFileLocation(0x54595045u, 3);
+    holder->setParent(&database);
+    holder->setPathName(CVorString(path));
+    holder->setMatchDatabaseID(false);
+    holder->setPromptOnMismatch(true);
+    holder->setTargetDatabaseID(4242);
+    holder->setPathType(9);
+    holder->setPermissions(0x80000000u);
+    EXPECT_TRUE(holder->add(database.handle()));
+    holder->commit(&file.stream, false, false, false);
+    file.stream.flush(false);
+    return holder.get();
+  }
+  // A fresh location read from the record at `mark`.
+  CVorFileLocation* reread(TVorSwizzler<CVorFileLocation>& holder, VorMark mark) {
+    holder = new CVorFileLocation;
+    holder->setParent(&database);
+    holder->setID(7);
+    holder->setMark(mark);
+    file.stream.readObject(holder.get(), kVorObjectStreamTag);
+    return holder.get();
+  }
+  // The record's last eight bytes: the "Pathname" blob's mark and length.
+  void pointPathname(VorMark record, VorMark mark, VorLong length) {
+    PutBytes(record + kRecordLength - 8, std::string(reinterpret_cast<const char*>(Cat({Le32(mark),
+                                                                                          Le32(uint32_t(length))})
+                                                                                         .data()),
+                                                     8));
+  }
+
+  // flags 2, Type 4, two Booleans, Close Action 1, Target Database ID 4,
+  // Path Type 1, the blob's mark and length 8 (objects without version,
+  // 4-byte marks).
+  static constexpr VorMark kRecordLength = 22;
+};
+
+TEST_F(VorFileLocationStore, StoredAsTheContainerLocationThenPathTypeAndPathname) {
+  TVorSwizzler<CVorFileLocation> holder;
+  CVorFileLocation* location = stored(holder, "/var/db/app.db");
+  ASSERT_NE(location->getMark(), 0u);
+  EXPECT_EQ(location->getFileLength(&format), VorLong(kRecordLength));
+  Bytes record = FileBytes(location->getMark(), kRecordLength);
+  Bytes expected = Cat({{record[0], record[1]},            // the flags word
+                        Le32(0x54595045u),                  // "Type"
+                        {0x00, 0xFF},                       // "Match Database ID?", "Prompt on Mismatch?"
+                        {3},                                // "Close Action" ("Permissions" is not stored)
+                        Le32(4242),                         // "Target Database ID"
+                        {9}});                              // "Path Type"
+  ASSERT_GE(record.size(), expected.size());
+  EXPECT_EQ(Bytes(record.begin(), record.begin() + VorLong(expected.size())), expected);
+  // The "Pathname" blob: its mark and length, its bytes in their extent.
+  const std::string universal("file:///var/db/app.db", 22);  // with its NUL
+  uint32_t mark = uint32_t(record[14]) | uint32_t(record[15]) << 8 | uint32_t(record[16]) << 16 |
+                  uint32_t(record[17]) << 24;
+  EXPECT_EQ(Bytes(record.begin() + 18, record.end()), Le32(22));
+  EXPECT_EQ(FileBytes(mark, 22), Bytes(universal.begin(), universal.end()));
+}
+
+TEST_F(VorFileLocationStore, ReadBackAsAPersistentObjectAndRebuildsTheNativePathOnFirstUse) {
+  TVorSwizzler<CVorFileLocation> original;
+  stored(original, "/var/db/app.db");
+  TVorSwizzler<CVorFileLocation> holder;
+  CVorFileLocation* copy = reread(holder, original->getMark());
+  EXPECT_FALSE(copy->isConsistent());
+  EXPECT_EQ(copy->getType(), 0x54595045u);
+  EXPECT_FALSE(copy->getMatchDatabaseID());
+  EXPECT_TRUE(copy->getPromptOnMismatch());
+  EXPECT_EQ(copy->getCloseAction(), 3);
+  EXPECT_EQ(copy->getTargetDatabaseID(), 4242);
+  EXPECT_EQ(copy->getPathType(), 9);
+  EXPECT_EQ(copy->getPermissions(), 0xC0000000u);  // not stored: the default
+  EXPECT_EQ(copy->getTargetDatabase(false), nullptr);  // never stored
+  EXPECT_EQ(NativeOf(*copy), "/var/db/app.db");
+  EXPECT_TRUE(copy->isConsistent());
+  EXPECT_EQ(NameOf(*copy), "app.db");
+  EXPECT_EQ(UniversalOf(*copy), "file:///var/db/app.db");
+
+  // Read again over a location that was consistent: the native path follows
+  // the record read, not what the object held before.
+  TVorSwizzler<CVorFileLocation> other;
+  stored(other, "/other");
+  copy->setMark(other->getMark());
+  file.stream.readObject(copy, kVorObjectStreamTag);
+  EXPECT_FALSE(copy->isConsistent());
+  EXPECT_EQ(NativeOf(*copy), "/other");
+}
+
+TEST_F(VorFileLocationStore, DamagedPathnamesAreRefusedOrBoundedByTheirLength) {
+  struct Case {
+    const char* name;
+    std::string bytes;     // put at the blob's new place
+    VorLong length;        // the stored length
+    const char* message;   // null: read and converted, giving `native`
+    const char* native;
+  };
+  const std::string longNative(255, 'a');
+  const std::vector<Case> cases = {
+      {"no file:// prefix", std::string("http:///x", 10), 10, "Universal path does not begin with file://!",
+       nullptr},
+      {"prefix cut short", std::string("file:/", 6), 6, "Universal path does not begin with file://!", nullptr},
+      {"native part of 255", "file://" + longNative + std::string(1, '\0'), 263,
+       "File path longer than 254 characters!", nullptr},
+      {"native part of 254", "file://" + longNative.substr(1) + std::string(1, '\0'), 262, nullptr,
+       nullptr},
+      {"no NUL: the length ends the text", "file:///abcdef", 11, nullptr, "/abc"},
+      {"a NUL before the length ends the text", std::string("file:///ab\0cd", 13), 13, nullptr, "/ab"},
+      {"a length past the stream's end", "file:///x", 100000, "Bad blob record!", nullptr},
+      {"a negative length", "file:///x", -1, "Bad blob record!", nullptr},
+  };
+  TVorSwizzler<CVorFileLocation> original;
+  stored(original, "/p");
+  const VorMark place = 7000;  // past what the free list handed out
+  ASSERT_LT(original->getMark() + 100, place);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutBytes(place, c.bytes + std::string(8, 'z'));  // other bytes follow the blob's
+    pointPathname(original->getMark(), place, c.length);
+    TVorSwizzler<CVorFileLocation> holder;
+    CVorFileLocation* copy = nullptr;
+    std::string native;
+    auto readAndConvert = [&] {
+      copy = reread(holder, original->getMark());
+      native = NativeOf(*copy);
+    };
+    if (c.message != nullptr) {
+      VorExpectFails(readAndConvert, c.message);
+      continue;
+    }
+    readAndConvert();
+    if (c.native != nullptr) {
+      EXPECT_EQ(native, c.native);
+    } else {
+      EXPECT_EQ(native, longNative.substr(1));  // 254 characters: the longest taken
+    }
+  }
+}
+
+TEST_F(VorFileLocationStore, AChangedPathMovesThePathnameAndRemoveGivesItsSpaceBack) {
+  TVorSwizzler<CVorFileLocation> holder;
+  CVorFileLocation* location = stored(holder, "/a");
+  VorMark first = 0;
+  {
+    Bytes record = FileBytes(location->getMark(), kRecordLength);
+    first = uint32_t(record[14]) | uint32_t(record[15]) << 8 | uint32_t(record[16]) << 16 |
+            uint32_t(record[17]) << 24;
+  }
+  ASSERT_NE(first, 0u);
+  database.changes.clear();
+  location->setPathName(CVorString("/a/longer/path"));
+  // The location is told of the change, and the old extent goes back.
+  EXPECT_FALSE(database.changes.empty());
+  EXPECT_EQ(freeList.freed.size(), 1u);
+  location->commit(&file.stream, false, false, false);
+  file.stream.flush(false);
+  TVorSwizzler<CVorFileLocation> copyHolder;
+  CVorFileLocation* copy = reread(copyHolder, location->getMark());
+  EXPECT_EQ(NativeOf(*copy), "/a/longer/path");
+
+  size_t freedBefore = freeList.freed.size();
+  location->remove(database.handle());
+  EXPECT_EQ(location->getMark(), 0u);
+  // The record's extent and the blob's go back.
+  EXPECT_EQ(freeList.freed.size(), freedBefore + 2);
+  EXPECT_EQ(NativeOf(*location), "/a/longer/path");  // the bytes survive in memory
+}
+
+TEST(VorFileLocationMembers, TheListsFollowTheStoredOrderWithoutTheReferenceCount) {
+  auto names = [](CVorRecordMember* record) {
+    std::vector<std::string> out;
+    for (CVorMember* m = record->getEmbeddedMembers(); m != nullptr; m = m->getNext()) out.push_back(m->getName());
+    return out;
+  };
+  const std::vector<std::string> location = {"Identity", "Version", "Database Mark", "Type"};
+  EXPECT_EQ(names(CVorLocation::FMembers), location);
+  std::vector<std::string> file = names(CVorFileLocation::FMembers);
+  EXPECT_EQ(file, (std::vector<std::string>{"Identity", "Version", "Database Mark", "Type", "Match Database ID?",
+                                            "Prompt on Mismatch?", "Permissions", "Close Action",
+                                            "Target Database ID", "Path Type", "Pathname", "Native Pathname",
+                                            "Is Consistent"}));
+  EXPECT_EQ(names(CVorContainerLocation::FMembers),
+            std::vector<std::string>(file.begin(), file.begin() + 9));
+  // The metaclasses carry them.
+  for (CVorRecordMember* record : {CVorLocation::FMembers, CVorContainerLocation::FMembers,
+                                   CVorFileLocation::FMembers}) {
+    CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(VorClassID(record->getTag()));
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->getMemberList(), record);
+  }
 }
 
 }  // namespace
