@@ -18,6 +18,7 @@
 #include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSwizzler.h"
+#include "tests/fuzz/support/VorLocationFuzz.h"
 #include "tests/values/support/VorBlobTestSupport.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
@@ -475,6 +476,28 @@ TEST(VorFileLocationMembers, TheListsFollowTheStoredOrderWithoutTheReferenceCoun
     ASSERT_NE(meta, nullptr);
     EXPECT_EQ(meta->getMemberList(), record);
   }
+}
+
+TEST(VorFileLocationRobustness, RandomlyDamagedRecordsNeverCrashTheReader) {
+  // The fuzz target's body over a valid file location and seeded damage:
+  // each run must end in a path or the clear failure (the body aborts on a
+  // broken invariant).
+  std::srand(17);
+  int rebuilt = 0, refused = 0;
+  for (uint8_t formatByte : {uint8_t(0), uint8_t(1)}) {
+    const std::vector<uint8_t> valid = VorFuzzLocationFile(formatByte, "/var/db/app.db");
+    ASSERT_EQ(VorFuzzLocationRead(valid.data(), valid.size()), 1);
+    for (int run = 0; run < 1500; ++run) {
+      std::vector<uint8_t> bytes = valid;
+      int flips = 1 + std::rand() % 4;
+      for (int i = 0; i < flips; ++i) bytes[1 + size_t(std::rand()) % (bytes.size() - 1)] = uint8_t(std::rand());
+      if (std::rand() % 8 == 0) bytes.resize(1 + size_t(std::rand()) % bytes.size());
+      (VorFuzzLocationRead(bytes.data(), bytes.size()) == 1 ? rebuilt : refused) += 1;
+    }
+  }
+  // Both ends were reached: damage that still reads, and damage refused.
+  EXPECT_GT(rebuilt, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
