@@ -95,6 +95,8 @@ void CVorFileLocation::setNativeCopy() const {
   fNativePathname.setOwner(nullptr);
   const char* native = fFileSpec;
   SetBlobText(fNativePathname, native, BufferLength(native));
+  // Nothing to write: clean, so that purge may drop the location.
+  fNativePathname.setDirty(false);
 }
 
 void CVorFileLocation::convertFromFileSpec() const {
@@ -306,6 +308,7 @@ void CVorFileLocation::update(const CVorPersistBase* source) {
   if (file == nullptr || file == this) return;
   fNativePathname.setOwner(nullptr);
   fNativePathname.update(&file->fNativePathname);
+  fNativePathname.setDirty(false);
   fFileSpec = file->fFileSpec;
   fIsConsistent = file->fIsConsistent;
 }

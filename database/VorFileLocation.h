@@ -137,6 +137,8 @@ class CVorFileLocation : public CVorContainerLocation {
   bool operator==(const CVorLocation& other) const override;
 
   char getPathType() const { return fPathType; }
+  // The "Pathname" blob, as it is (nothing loaded or converted).
+  const EVorBlob& getPathname() const { return fPathname; }
   void setPathType(char type) { fPathType = type; }
 
  private:

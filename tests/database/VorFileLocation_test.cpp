@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
+#include "runtime/VorRecyclable.h"
 #include "runtime/VorSwizzler.h"
 #include "tests/fuzz/support/VorLocationFuzz.h"
 #include "tests/values/support/VorBlobTestSupport.h"
@@ -452,6 +454,34 @@ TEST_F(VorFileLocationStore, AChangedPathMovesThePathnameAndRemoveGivesItsSpaceB
   // The record's extent and the blob's go back.
   EXPECT_EQ(freeList.freed.size(), freedBefore + 2);
   EXPECT_EQ(NativeOf(*location), "/a/longer/path");  // the bytes survive in memory
+}
+
+TEST_F(VorFileLocationStore, PurgeKeepsAnUnsavedPathAndRevertReadsTheStoredOneAgain) {
+  TVorSwizzler<CVorFileLocation> holder;
+  CVorFileLocation* location = stored(holder, "/a");
+  location->setPathName(CVorString("/b"));
+  ASSERT_TRUE(location->getDirtyState() != 0);
+  // The unsaved "Pathname" keeps the location: purge answers false.
+  CVorRecyclable::FRecycleGoal = std::numeric_limits<VorLong>::min();
+  VorLong goal = 1;
+  EXPECT_FALSE(location->purge(holder, &goal));
+  ASSERT_EQ(holder.get(), location);
+  EXPECT_EQ(NativeOf(*location), "/b");
+
+  // Revert (the location shared, so it is read again): the stored path.
+  {
+    TVorSwizzler<CVorFileLocation> shared = holder;
+    EXPECT_TRUE(location->revert(database.handle()));
+  }
+  EXPECT_FALSE(location->isConsistent());
+  EXPECT_EQ(NativeOf(*location), "/a");
+  EXPECT_FALSE(location->getPathname().isDirty());
+
+  // Clean, loaded and held once: purge drops the bytes and the location.
+  ASSERT_NE(location->getPathname().getBuffer(), nullptr);
+  goal = 1;
+  EXPECT_TRUE(location->purge(holder, &goal));
+  EXPECT_EQ(holder.get(), nullptr);
 }
 
 TEST(VorFileLocationMembers, TheListsFollowTheStoredOrderWithoutTheReferenceCount) {

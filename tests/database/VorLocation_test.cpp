@@ -8,22 +8,13 @@
 
 #include "database/VorDatabase.h"
 #include "database/VorFileLocation.h"
-#include "storage/support/VorFileTestSupport.h"
+#include "tests/database/support/VorLocationTestSupport.h"
 #include "text/VorString.h"
 
 namespace {
 
-class VorLocationTest : public VorFileTest {
+class VorLocationTest : public VorLocationFileTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(CVorDatabaseBase::FDatabaseList(), nullptr) << "a database outlived its test";
-    VorFileTest::TearDown();
-  }
-  TVorSwizzler<CVorFileLocation> locationAt(const std::string& name) {
-    TVorSwizzler<CVorFileLocation> location(new CVorFileLocation());
-    location->setPathName(CVorString(path(name).c_str()));
-    return location;
-  }
   // A database created at `name` (which gives it a database ID), open.
   TVorSwizzler<CVorDatabase> created(const std::string& name) {
     TVorSwizzler<CVorDatabase> db(new CVorDatabase());
