@@ -37,8 +37,9 @@
 // itself ("FileSpec") is a plain field: it is never stored and takes no
 // member of its own until the native-string member exists.
 //
-// What a caller must guarantee: a file location is made with new and held
-// through counted references, as every persistent object.
+// What a caller must guarantee: a file location that is stored, handed to a
+// stream or a database, or given out is made with new and held through
+// counted references, as every persistent object.
 #ifndef VOR_DATABASE_VORFILELOCATION_H
 #define VOR_DATABASE_VORFILELOCATION_H
 

@@ -8,6 +8,7 @@
 
 #include "database/VorDatabase.h"
 #include "database/VorFileLocation.h"
+#include "storage/VorFileStream.h"
 #include "tests/database/support/VorLocationTestSupport.h"
 #include "text/VorString.h"
 
@@ -115,6 +116,38 @@ TEST_F(VorLocationTest, ACopyKeepsTheStoredFieldsTheIDAndTheTargetButNotThePermi
   }
   EXPECT_EQ(db->getRefCount(), uses);
   db->close(false);
+}
+
+// A database with codes of its own, so that a stream's codes show where
+// they come from.
+class CodedDatabase : public CVorDatabase {
+ public:
+  VorULong getCreator() const override { return VorFourCC('C', 'R', 'T', 'R'); }
+  VorULong getType() const override { return VorFourCC('T', 'Y', 'P', 'E'); }
+};
+
+TEST_F(VorLocationTest, AStreamWhoseLocationHoldsATargetAnswersTheTargetsCodes) {
+  TVorSwizzler<CVorDatabase> db(new CodedDatabase());
+  {
+    CVorFileStream stream(nullptr);
+    stream.setPathName(CVorString(path("b.db").c_str()));
+    CVorContainerLocation* location = VorLocationOf(&stream);
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(stream.getCreator(), 0x00C00000u);  // no target: the null creator and type 0
+    EXPECT_EQ(stream.getType(), 0u);
+    location->setTargetDatabase(db.get());
+    EXPECT_EQ(stream.getCreator(), VorFourCC('C', 'R', 'T', 'R'));
+    EXPECT_EQ(stream.getType(), VorFourCC('T', 'Y', 'P', 'E'));
+    // The codes stay the target's: the location keeps the type it is
+    // given, the stream still answers the database's.
+    stream.setType(0x1234);
+    stream.setCreator(0x5678);
+    EXPECT_EQ(location->getType(), 0x1234u);
+    EXPECT_EQ(stream.getType(), VorFourCC('T', 'Y', 'P', 'E'));
+    EXPECT_EQ(db->getRefCount(), 2);
+  }
+  // The stream let go of its location and with it the target.
+  EXPECT_EQ(db->getRefCount(), 1);
 }
 
 }  // namespace
