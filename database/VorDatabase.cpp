@@ -9,7 +9,7 @@
 #include "runtime/VorFormatMgr.h"
 #include "runtime/VorRing.h"
 #include "storage/VorFileStream.h"
-#include "storage/VorLocation.h"
+#include "database/VorLocation.h"
 #include "text/VorString.h"
 #include "text/VorUnicode.h"
 
@@ -380,7 +380,7 @@ VorMark CVorDatabaseBase::getMark() const {
 }
 
 void CVorDatabaseBase::getLocation(TVorSwizzler<CVorContainerLocation>& location) const {
-  location = fFileStream != nullptr ? fFileStream->getLocation() : nullptr;
+  location = VorLocationOf(fFileStream);
 }
 
 void CVorDatabaseBase::getName(CVorString& name) const {
@@ -416,7 +416,7 @@ bool SameSpec(CVorContainerStream* stream, const CVorString& path) {
 }
 
 bool SameLocation(CVorContainerStream* stream, const CVorContainerLocation* location) {
-  const CVorContainerLocation* own = stream->getLocation();
+  const CVorContainerLocation* own = VorLocationOf(stream);
   if (own == nullptr || location == nullptr) return own == location;
   return *own == *location;
 }

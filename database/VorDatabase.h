@@ -330,9 +330,5 @@ void VorDatabaseStaticInit();
 // formats (which the database made for it).
 void VorDeleteDatabaseStream(CVorContainerStream* stream);
 void VorDatabaseStaticExit();
-// Installs the container locations' finding, making and opening of their
-// target databases (database/VorLocationTarget.cpp).
-void VorLocationTargetStaticInit();
-void VorLocationTargetStaticExit();
 
 #endif  // VOR_DATABASE_VORDATABASE_H

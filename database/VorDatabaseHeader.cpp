@@ -9,7 +9,7 @@
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorIOState.h"
-#include "storage/VorLocation.h"
+#include "database/VorLocation.h"
 #include "storage/VorStream.h"
 
 namespace {
@@ -101,7 +101,7 @@ void CVorDatabaseBase::readExtendedHeader(CVorContainerStream* stream) {
   }
   VorLong id = stream->readID(kVorNullTag);
   setID(id);
-  if (CVorContainerLocation* location = stream->getLocation(); location != nullptr)
+  if (CVorContainerLocation* location = VorLocationOf(stream); location != nullptr)
     location->setTargetDatabaseID(id);
   // The block's layout follows the file's own version.
   input->fFormatVersion = fFileVersion;

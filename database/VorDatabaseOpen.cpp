@@ -12,7 +12,7 @@
 #include "runtime/VorFormatMgr.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
-#include "storage/VorLocation.h"
+#include "database/VorLocation.h"
 #include "text/VorString.h"
 
 namespace {
@@ -73,7 +73,7 @@ VorLong CVorDatabaseBase::create() {
   out->create();
   fNewFile = 1;
   setID(VorLong(VorULong(std::time(nullptr)) ^ VorULong(std::rand())));
-  if (CVorContainerLocation* location = out->getLocation(); location != nullptr)
+  if (CVorContainerLocation* location = VorLocationOf(out); location != nullptr)
     location->setTargetDatabase(getDatabase(), false);
   return 0;
 }

@@ -2,6 +2,7 @@
 // its file-space forwarders, and the seams through which the layers below
 // reach databases.
 #include "database/VorDatabase.h"
+#include "database/VorLocation.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorDatabaseSeams.h"
 #include "runtime/VorEnvironmentSeams.h"
@@ -91,20 +92,6 @@ void Attributes(CVorDatabase* database, VorULong* creator, VorULong* type, VorUL
   if (length != nullptr) *length = db->getLength();
 }
 
-void HoldDatabase(CVorDatabase* database, bool hold) {
-  if (hold) {
-    database->incRefCount();
-  } else if (database->decRefCount() <= 0) {
-    database->destruct();
-  }
-}
-
-VorLong DatabaseID(const CVorDatabase* database) { return database->getID(); }
-
-CVorDatabase* FindDatabase(const CVorContainerLocation* location) {
-  return CVorDatabaseBase::FindByLocation(location);
-}
-
 }  // namespace
 
 void VorDatabaseStaticInit() {
@@ -127,10 +114,7 @@ void VorDatabaseStaticInit() {
   VorGetEnvironmentSeams().closeAllDatabases = &CVorDatabaseBase::Cleanup;
   VorContainerStreamSeams& container = VorGetContainerStreamSeams();
   container.databaseAttributes = &Attributes;
-  container.holdDatabase = &HoldDatabase;
-  container.databaseID = &DatabaseID;
-  container.findDatabase = &FindDatabase;
-  VorLocationTargetStaticInit();
+  VorLocationStaticInit();
 }
 
 void VorDatabaseStaticExit() {
@@ -153,8 +137,5 @@ void VorDatabaseStaticExit() {
   VorGetEnvironmentSeams().closeAllDatabases = nullptr;
   VorContainerStreamSeams& container = VorGetContainerStreamSeams();
   container.databaseAttributes = nullptr;
-  container.holdDatabase = nullptr;
-  container.databaseID = nullptr;
-  container.findDatabase = nullptr;
-  VorLocationTargetStaticExit();
+  VorLocationStaticExit();
 }

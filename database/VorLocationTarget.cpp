@@ -10,21 +10,11 @@
 // rewritten. Creating a file is only for databases the application makes
 // itself.
 #include "database/VorDatabase.h"
+#include "database/VorLocation.h"
 #include "runtime/VorFormat.h"
-#include "storage/VorContainerStreamSeams.h"
-#include "runtime/VorError.h"
-#include "storage/VorFileLocation.h"
-#include "storage/VorLocation.h"
 #include "text/VorUnicode.h"
 
 namespace {
-
-CVorDatabase* MakeDatabase(CVorContainerLocation* location) {
-  // Binding takes no reference on the database: the caller takes the first.
-  CVorDatabase* database = new CVorDatabase();
-  database->setLocation(location);
-  return database;
-}
 
 // The text offered when the database found has the wrong ID: the
 // location's name, cut so that the message fits in 255 units.
@@ -52,58 +42,35 @@ bool OpenExisting(CVorDatabase* target) {
   return target->open(CVorDatabaseBase::kReadWrite, false) == 0 && target->isOpen();
 }
 
-CVorDatabase* OpenTarget(CVorContainerLocation* location) {
+}  // namespace
+
+CVorDatabase* CVorContainerLocation::openTargetDatabase() {
   for (;;) {
-    CVorDatabase* target = location->getTargetDatabase(true);
+    CVorDatabase* target = getTargetDatabase(true);
     if (target == nullptr) return nullptr;
     // The recorded ID, as the location knew it before the file was read.
-    VorLong recorded = location->getTargetDatabaseID();
+    VorLong recorded = getTargetDatabaseID();
     TVorSwizzler<CVorDatabase> hold(target);
     bool wasOpen = target->isOpen();
     if (!OpenExisting(target)) {
-      location->setTargetDatabase(nullptr);
+      setTargetDatabase(nullptr);
       return nullptr;
     }
     if (recorded == 0) recorded = target->getID();
-    if (!location->getMatchDatabaseID() || recorded == target->getID()) {
-      location->setTargetDatabaseID(target->getID());
+    if (!getMatchDatabaseID() || recorded == target->getID()) {
+      setTargetDatabaseID(target->getID());
       return target;
     }
     // Not the database the location stands for: what this call opened it
     // closes again.
     if (!wasOpen) target->close(false);
-    location->setTargetDatabase(nullptr);
-    if (!location->getPromptOnMismatch()) return nullptr;
+    setTargetDatabase(nullptr);
+    if (!getPromptOnMismatch()) return nullptr;
     // The user may point the location at another container; when nothing
     // is chosen there is no target.
     CVorUnicode prompt;
-    PromptText(location, prompt);
-    if (!location->chooseLocation(&prompt)) return nullptr;
-    location->setTargetDatabaseID(recorded);
+    PromptText(this, prompt);
+    if (!chooseLocation(&prompt)) return nullptr;
+    setTargetDatabaseID(recorded);
   }
-}
-
-// The copy a stream keeps of the location it is given. Stored locations
-// will be cloned as persistent objects; the file location, the only kind
-// there is, copies itself.
-CVorContainerLocation* CloneLocation(CVorContainerLocation* location) {
-  const CVorFileLocation* file = dynamic_cast<const CVorFileLocation*>(location);
-  if (file == nullptr) VorFail("Locations of this kind cannot be copied!");
-  return new CVorFileLocation(*file);
-}
-
-}  // namespace
-
-void VorLocationTargetStaticInit() {
-  VorContainerStreamSeams& seams = VorGetContainerStreamSeams();
-  seams.makeDatabase = &MakeDatabase;
-  seams.openTargetDatabase = &OpenTarget;
-  seams.cloneLocation = &CloneLocation;
-}
-
-void VorLocationTargetStaticExit() {
-  VorContainerStreamSeams& seams = VorGetContainerStreamSeams();
-  seams.makeDatabase = nullptr;
-  seams.openTargetDatabase = nullptr;
-  seams.cloneLocation = nullptr;
 }

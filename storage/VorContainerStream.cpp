@@ -9,6 +9,7 @@
 #include "runtime/VorFormat.h"
 #include "runtime/VorSeam.h"
 #include "storage/VorContainerStreamSeams.h"
+#include "storage/VorLocationSeams.h"
 #include "storage/VorStreamSeams.h"
 #include "text/VorString.h"
 #include "text/VorUnicode.h"
@@ -81,7 +82,11 @@ CVorContainerStream::CVorContainerStream(CVorDatabase* database) : fBlocks(this)
 CVorContainerStream::~CVorContainerStream() noexcept(false) {
   // A stream that was not closed must not leave blocks pointing at it.
   fBlocks.dropBlocks();
-  if (fLocation) fLocation->setTargetDatabase(nullptr);
+  // Others may still hold the location: it lets go of this stream's
+  // database now. (After the shut-down took the table away, the location's
+  // own destructor does that when it goes.)
+  if (fLocation && VorGetLocationSeams().dropTarget != nullptr)
+    VorGetLocationSeams().dropTarget(fLocation.get());
   fLocation = nullptr;
 }
 
@@ -91,28 +96,28 @@ VorULong CVorContainerStream::getCreator() const { return fCreator; }
 void CVorContainerStream::setCreator(VorULong creator) { fCreator = creator; }
 
 VorULong CVorContainerStream::getType() const {
-  return fLocation ? fLocation->getType() : fType;
+  return fLocation ? VorLocations().getType(fLocation.get()) : fType;
 }
 
 void CVorContainerStream::setType(VorULong type) {
   fType = type;
-  if (fLocation) fLocation->setType(type);
+  if (fLocation) VorLocations().setType(fLocation.get(), type);
 }
 
 bool CVorContainerStream::isContainerStream() const { return true; }
 bool CVorContainerStream::isReadOnly() const { return fReadOnly; }
 VorULong CVorContainerStream::getRealLength() const { return fRealLength; }
 
-void CVorContainerStream::setLocation(CVorContainerLocation* location) {
+void CVorContainerStream::setLocation(CVorRefCntID* location) {
   if (location == nullptr) {
     fLocation = nullptr;
     return;
   }
-  fLocation = VorSeamEntry(Seams().cloneLocation, "Locations cannot be copied yet!")(location);
+  fLocation = VorLocations().clone(location);
 }
 
 CVorDatabase* CVorContainerStream::getDatabase() const {
-  return fLocation ? fLocation->getTargetDatabase(false) : nullptr;
+  return fLocation ? VorLocations().getTarget(fLocation.get()) : nullptr;
 }
 
 // --- life, length and position ------------------------------------------------------

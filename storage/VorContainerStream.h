@@ -60,7 +60,6 @@
 #include "runtime/VorTypes.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorIOState.h"
-#include "storage/VorLocation.h"
 #include "storage/VorStream.h"
 
 class CVorDatabase;
@@ -198,10 +197,11 @@ class CVorContainerStream : public CVorStream {
   virtual void reallyWriteChunk(const void* buffer, VorULong fileOffset, VorLong byteCount) = 0;
 
   // --- location and database ------------------------------------------------
-  // Null releases the location; otherwise the stream holds a copy of it
-  // (through the cloneLocation seam, storage/VorContainerStreamSeams.h).
-  void setLocation(CVorContainerLocation* location);
-  CVorContainerLocation* getLocation() const { return fLocation.get(); }
+  // Null releases the location; otherwise the stream holds a copy of it.
+  // The location is a persistent object of the database layer, held here
+  // as a counted object and reached through storage/VorLocationSeams.h.
+  void setLocation(CVorRefCntID* location);
+  CVorRefCntID* getLocation() const { return fLocation.get(); }
   // The location's target database, or null without a location.
   CVorDatabase* getDatabase() const;
 
@@ -245,7 +245,7 @@ class CVorContainerStream : public CVorStream {
   VorShort fListDepth = -1;
   VorULong fRealLength = 0;
   ListLevel fLevels[kMaxListLevels];
-  TVorSwizzler<CVorContainerLocation> fLocation;
+  TVorSwizzler<CVorRefCntID> fLocation;  // a container location, or none
   CVorIOBlockList fBlocks;
 
  private:

@@ -2,12 +2,12 @@
 // above the storage layer.
 //
 // The container stream writes objects at their file marks, frames key
-// comparisons, numbers class IDs the old way for old formats, takes its
-// attributes from its database and copies the location it is given. The
-// classes that know those things (persistent objects, keys, the class-ID
-// map, databases, object cloning) come later; until a layer installs its
-// entry the entry is null and the operation that needs it fails with a
-// clear message instead of guessing.
+// comparisons, numbers class IDs the old way for old formats and takes its
+// attributes from its database (what it asks of its location is in
+// storage/VorLocationSeams.h). The classes that know those things
+// (persistent objects, keys, the class-ID map, databases) come later; until
+// a layer installs its entry the entry is null and the operation that needs
+// it fails with a clear message instead of guessing.
 //
 // Each layer installs its entry from the ordered start-up routine (the
 // persistent-object layer: objectMark and classIDNew2Old; the keys layer:
@@ -17,7 +17,6 @@
 
 #include "runtime/VorTypes.h"
 
-class CVorContainerLocation;
 class CVorDatabase;
 class CVorKey;
 class CVorPersistBase;
@@ -33,22 +32,6 @@ struct VorContainerStreamSeams {
   // The creator code, type code and length of a database.
   void (*databaseAttributes)(CVorDatabase* database, VorULong* creator, VorULong* type,
                              VorULong* length);
-  // A copy of a location (CVorPersistBase::clone), owned by nobody yet.
-  CVorContainerLocation* (*cloneLocation)(CVorContainerLocation* location);
-  // A location's counted hold on its target database: `hold` takes a
-  // reference, otherwise one is released (the database may go with it).
-  void (*holdDatabase)(CVorDatabase* database, bool hold);
-  // The database ID of a database.
-  VorLong (*databaseID)(const CVorDatabase* database);
-  // The first database on the ring whose location equals `location`
-  // (CVorDatabaseBase::FindByLocation), or null.
-  CVorDatabase* (*findDatabase)(const CVorContainerLocation* location);
-  // A new database object bound to `location` (CVorDatabaseBase::
-  // setLocation); the caller takes the first reference.
-  CVorDatabase* (*makeDatabase)(CVorContainerLocation* location);
-  // CVorContainerLocation::openTargetDatabase (database/
-  // VorLocationTarget.cpp).
-  CVorDatabase* (*openTargetDatabase)(CVorContainerLocation* location);
 };
 
 // The process-wide table, every entry null until a layer installs it.

@@ -9,7 +9,7 @@
 #include "runtime/VorError.h"
 #include "runtime/VorSeam.h"
 #include "storage/VorContainerStreamSeams.h"
-#include "storage/VorFileLocation.h"
+#include "storage/VorLocationSeams.h"
 #include "storage/VorPosix.h"
 #include "storage/VorStreamSeams.h"
 #include "text/VorString.h"
@@ -86,7 +86,7 @@ CVorFileStream::~CVorFileStream() noexcept(false) {
 
 VorULong CVorFileStream::getCreator() const {
   if (!fLocation) return fCreator;
-  CVorDatabase* database = fLocation->getTargetDatabase(false);
+  CVorDatabase* database = VorLocations().getTarget(fLocation.get());
   if (database == nullptr) return kVorNullTag;
   VorULong creator = 0, type = 0, length = 0;
   TargetAttributes(database, &creator, &type, &length);
@@ -97,7 +97,7 @@ VorClassID CVorFileStream::getClassID() const { return kClassID; }
 
 VorULong CVorFileStream::getType() const {
   if (!fLocation) return fType;
-  CVorDatabase* database = fLocation->getTargetDatabase(false);
+  CVorDatabase* database = VorLocations().getTarget(fLocation.get());
   if (database == nullptr) return 0;
   VorULong creator = 0, type = 0, length = 0;
   TargetAttributes(database, &creator, &type, &length);
@@ -105,16 +105,16 @@ VorULong CVorFileStream::getType() const {
 }
 
 void CVorFileStream::setCreator(VorULong) {
-  if (fLocation && fLocation->getTargetDatabase(false) != nullptr) VorStreamTargetTakesCodes();
+  if (fLocation && VorLocations().getTarget(fLocation.get()) != nullptr) VorStreamTargetTakesCodes();
 }
 
 void CVorFileStream::setType(VorULong type) {
   if (!fLocation) {
-    fLocation = new CVorFileLocation(type, 0);
+    fLocation = VorLocations().makeFileLocation(type);
     return;
   }
-  fLocation->setType(type);
-  if (fLocation->getTargetDatabase(false) != nullptr) VorStreamTargetTakesCodes();
+  VorLocations().setType(fLocation.get(), type);
+  if (VorLocations().getTarget(fLocation.get()) != nullptr) VorStreamTargetTakesCodes();
 }
 
 // --- life -------------------------------------------------------------------------
@@ -171,9 +171,8 @@ void CVorFileStream::close() {
 bool CVorFileStream::isOpen() const { return fDescriptor >= 0; }
 
 void CVorFileStream::create() {
-  const CVorFileLocation* location = fileLocation();
-  if (location == nullptr) VorFail("File create failed!");
-  location->create(getCreator());
+  if (!fLocation || VorLocations().getFileSpec(fLocation.get()) == nullptr) VorFail("File create failed!");
+  VorLocations().create(fLocation.get(), getCreator());
 }
 
 void CVorFileStream::flush(bool toDevice) {
@@ -247,22 +246,13 @@ void CVorFileStream::reallyWriteChunk(const void* buffer, VorULong fileOffset,
 
 // --- naming -----------------------------------------------------------------------
 
-CVorFileLocation* CVorFileStream::fileLocation() {
-  return dynamic_cast<CVorFileLocation*>(fLocation.get());
-}
-
-const CVorFileLocation* CVorFileStream::fileLocation() const {
-  return dynamic_cast<const CVorFileLocation*>(fLocation.get());
-}
-
 const CVorString* CVorFileStream::getFileSpec() {
-  const CVorFileLocation* location = fileLocation();
-  return location != nullptr ? location->getFileSpec() : nullptr;
+  return fLocation ? VorLocations().getFileSpec(fLocation.get()) : nullptr;
 }
 
 void CVorFileStream::getName(CVorString& name) const {
   if (fLocation) {
-    fLocation->getName(name);
+    VorLocations().getName(fLocation.get(), name);
   } else {
     name = CVorString();
   }
@@ -270,7 +260,7 @@ void CVorFileStream::getName(CVorString& name) const {
 
 void CVorFileStream::getPathName(CVorString& path) const {
   if (fLocation) {
-    fLocation->getPathName(path);
+    VorLocations().getPathName(fLocation.get(), path);
   } else {
     path = CVorString();
   }
@@ -278,7 +268,7 @@ void CVorFileStream::getPathName(CVorString& path) const {
 
 void CVorFileStream::getName(CVorUnicode& name) const {
   if (fLocation) {
-    fLocation->getName(name);
+    VorLocations().getNameWide(fLocation.get(), name);
   } else {
     name.text()[0] = 0;
   }
@@ -286,33 +276,35 @@ void CVorFileStream::getName(CVorUnicode& name) const {
 
 void CVorFileStream::getPathName(CVorUnicode& path) const {
   if (fLocation) {
-    fLocation->getPathName(path);
+    VorLocations().getPathNameWide(fLocation.get(), path);
   } else {
     path.text()[0] = 0;
   }
 }
 
-CVorContainerLocation* CVorFileStream::ensureLocation() {
-  if (!fLocation) fLocation = new CVorFileLocation(getType(), 0);
+CVorRefCntID* CVorFileStream::ensureLocation() {
+  if (!fLocation) fLocation = VorLocations().makeFileLocation(getType());
   return fLocation.get();
 }
 
 void CVorFileStream::setFileSpec(const CVorString* spec) {
-  ensureLocation();
-  CVorFileLocation* location = fileLocation();
-  if (location == nullptr) VorFail("The stream's location does not name a file!");
-  location->setFileSpec(spec);
+  if (!VorLocations().setFileSpec(ensureLocation(), spec))
+    VorFail("The stream's location does not name a file!");
 }
 
-void CVorFileStream::setPathName(const CVorString& path) { ensureLocation()->setPathName(path); }
+void CVorFileStream::setPathName(const CVorString& path) {
+  VorLocations().setPathName(ensureLocation(), path);
+}
 
-void CVorFileStream::setPathName(const CVorUnicode& path) { ensureLocation()->setPathName(path); }
+void CVorFileStream::setPathName(const CVorUnicode& path) {
+  VorLocations().setPathNameWide(ensureLocation(), path);
+}
 
 bool CVorFileStream::existsOnDisk() const {
-  return fLocation ? fLocation->exists() : false;
+  return fLocation ? VorLocations().exists(fLocation.get()) : false;
 }
 
 void CVorFileStream::remove() {
   if (!fLocation) VorFail("File delete failed!");
-  fLocation->removeContainer();
+  VorLocations().removeContainer(fLocation.get());
 }

@@ -5,8 +5,9 @@
 // closing, sizing and flushing the file, and the two raw transfers through
 // which the block cache and the large-transfer path reach the file. All of
 // them go through the file-call seam (storage/VorPosix.h). The file is named
-// by the stream's file location (storage/VorFileLocation.h), which the
-// stream makes itself when it is given a path.
+// by the stream's file location (database/VorFileLocation.h), which the
+// stream makes itself when it is given a path and reaches only through the
+// location seams (storage/VorLocationSeams.h).
 //
 // Open permissions: 0x80000000 and 0x80000001 read only, 0x40000000 write
 // only, 0xC0000000 read and write; the stream is read-only exactly when bit
@@ -31,8 +32,6 @@
 
 #include "runtime/VorTypes.h"
 #include "storage/VorContainerStream.h"
-
-class CVorFileLocation;
 
 class CVorFileStream : public CVorContainerStream {
  public:
@@ -91,13 +90,9 @@ class CVorFileStream : public CVorContainerStream {
   int getDescriptor() const { return fDescriptor; }
 
  private:
-  // The stream's location as a file location; null when it has none or
-  // its location names no file.
-  CVorFileLocation* fileLocation();
-  const CVorFileLocation* fileLocation() const;
   // The location, made as a file location of the stream's type when the
   // stream has none yet.
-  CVorContainerLocation* ensureLocation();
+  CVorRefCntID* ensureLocation();
   // Puts the byte just written at `offset` past the old end into a cached
   // block that holds that place, so the cache answers what the file holds.
   void showLastByte(VorULong offset, char byte);

@@ -21,8 +21,6 @@
 // type codes. Until the database layer installs its container-stream
 // entries (storage/VorContainerStreamSeams.h), these fail with a clear
 // message (VorFail, -3) instead of silently moving nothing:
-//   CVorContainerLocation::setTargetDatabase with a database:
-//                          "Target databases cannot be held by a location yet!"
 //   CVorFileStream::getCreator/getType with a target database:
 //                          "Databases cannot give a stream its attributes yet!"
 //                          until the database layer installs the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/VorDatabase.h"
+#include "database/VorLocation.h"
 #include "database/support/VorDatabaseTestSupport.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorFormatMgr.h"

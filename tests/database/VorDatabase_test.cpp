@@ -12,7 +12,7 @@
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorFormat.h"
-#include "storage/VorFileLocation.h"
+#include "database/VorFileLocation.h"
 #include "storage/VorFileStream.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "support/VorFailure.h"

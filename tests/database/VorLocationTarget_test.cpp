@@ -8,7 +8,8 @@
 
 #include "database/VorDatabase.h"
 #include "database/support/VorDatabaseTestSupport.h"
-#include "storage/VorFileLocation.h"
+#include "database/support/VorLocationTestSupport.h"
+#include "database/VorFileLocation.h"
 #include "storage/VorFileStream.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "support/VorFailure.h"
@@ -17,18 +18,8 @@
 
 namespace {
 
-class VorLocationTargetTest : public VorFileTest {
+class VorLocationTargetTest : public VorLocationFileTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(CVorDatabaseBase::FDatabaseList(), nullptr) << "a database outlived its test";
-    VorFileTest::TearDown();
-  }
-  TVorSwizzler<CVorFileLocation> locationAt(const std::string& name) {
-    TVorSwizzler<CVorFileLocation> location(new CVorFileLocation());
-    CVorString spec(path(name).c_str());
-    location->setFileSpec(&spec);
-    return location;
-  }
   void writeHeader(const std::string& name, VorULong version, VorLong id, size_t length = 256) {
     VorHeaderFields fields;
     fields.version = version;

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "runtime/VorEnvironment.h"
-#include "storage/VorFileLocation.h"
+#include "database/VorFileLocation.h"
+#include "database/VorLocation.h"
 #include "storage/VorIOState.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "text/VorString.h"
@@ -496,9 +497,9 @@ TEST_F(VorFileStreamTest, ErrnoIsClearedBeforeEachCall) {
 TEST_F(VorFileStreamTest, NamesComeFromTheLocationItMakes) {
   CVorFileStream stream(nullptr);
   stream.setType(0x54595045);  // makes a location of that type
-  ASSERT_NE(stream.getLocation(), nullptr);
-  EXPECT_EQ(stream.getLocation()->getType(), 0x54595045u);
-  EXPECT_EQ(stream.getLocation()->getClassID(), 0xC6000028u);
+  ASSERT_NE(VorLocationOf(&stream), nullptr);
+  EXPECT_EQ(VorLocationOf(&stream)->getType(), 0x54595045u);
+  EXPECT_EQ(VorLocationOf(&stream)->getClassID(), 0xC6000028u);
   stream.setPathName(CVorString("/a/b/c.db"));
   CVorString name, pathName;
   stream.getName(name);

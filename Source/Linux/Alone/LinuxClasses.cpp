@@ -7,8 +7,8 @@
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorSwizzler.h"
-#include "storage/VorFileLocation.h"
-#include "storage/VorLocation.h"
+#include "database/VorFileLocation.h"
+#include "database/VorLocation.h"
 #include "trees/VorFreeList.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIDList.h"
@@ -16,8 +16,6 @@
 #include "trees/VorInode.h"
 
 namespace {
-
-void NewFileLocation(CVorSwizzler& result) { result = new CVorFileLocation; }
 
 // The holders of the registered metaclasses, in registration order; made
 // by the start-up, gone after the shut-down.
@@ -47,11 +45,12 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
     rows.push_back({keys[i].classID, keys[i].parentID, keys[i].name, none, keys[i].factory, nullptr});
   // The locations.
   VorKeyManagerFunc base = &CVorPersistBase::KeyManager;
-  rows.push_back({CVorLocation::kClassID, kVorPersistID, "CVorLocation", none, nullptr, base});
-  rows.push_back({CVorContainerLocation::kClassID, CVorLocation::kClassID, "CVorContainerLocation", none,
-                  nullptr, base});
-  rows.push_back({CVorFileLocation::kClassID, CVorContainerLocation::kClassID, "CVorFileLocation", none,
-                  &NewFileLocation, base});
+  rows.push_back({CVorLocation::kClassID, kVorPersistID, "CVorLocation", &CVorLocation::FMembers, nullptr,
+                  base});
+  rows.push_back({CVorContainerLocation::kClassID, CVorLocation::kClassID, "CVorContainerLocation",
+                  &CVorContainerLocation::FMembers, nullptr, base});
+  rows.push_back({CVorFileLocation::kClassID, CVorContainerLocation::kClassID, "CVorFileLocation",
+                  &CVorFileLocation::FMembers, &CVorFileLocation::New, base});
   // The tree nodes.
   rows.push_back({CVorTnode::kInodeClassID, kVorPersistID, "CVorInode", &CVorInode::FMembers,
                   &CVorInode::New, &CVorCollection::KeyManager});

@@ -7,13 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "objects/VorDatabaseSeams.h"
-#include "objects/VorFreeListSeams.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorRecyclable.h"
 #include "storage/VorIOState.h"
+#include "tests/fuzz/support/VorFuzzFile.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "types/VorType.h"
@@ -62,63 +61,6 @@ class FuzzBlobOwner : public CVorPersist {
   }
 };
 
-struct FuzzFormat : CVorFormat {
-  explicit FuzzFormat(uint8_t byte)
-      : CVorFormat(0, 0x600, false, true, true, true, 16, 8, (byte & 1) ? 8 : 4, 4, 4) {}
-};
-
-// The database of the run: its file stream, and file space at the end of
-// the file for the seed's blobs.
-CVorMemoryContainerStream* gStream = nullptr;
-VorMark gNextSpace = 0;
-
-class SeamScope {
- public:
-  SeamScope() : fDatabase(VorGetDatabaseSeams()), fFreeList(VorGetFreeListSeams()) {
-    VorDatabaseSeams& database = VorGetDatabaseSeams();
-    database = VorDatabaseSeams{};
-    database.objectChanged = [](CVorDatabase*, CVorPersistBase*, unsigned char) {};
-    database.getFileStream = [](CVorDatabase*) -> CVorContainerStream* { return gStream; };
-    // While gNextSpace is 0 (reading outside bytes) no space is handed out.
-    VorGetFreeListSeams().getSpace = [](CVorDatabase*, VorLong length) -> VorMark {
-      if (gNextSpace == 0) return 0;
-      VorMark mark = gNextSpace;
-      gNextSpace += VorMark((length + 7) & ~7);
-      return mark;
-    };
-  }
-  ~SeamScope() {
-    VorGetDatabaseSeams() = fDatabase;
-    VorGetFreeListSeams() = fFreeList;
-  }
-
- private:
-  VorDatabaseSeams fDatabase;
-  VorFreeListSeams fFreeList;
-};
-
-// A broken invariant aborts, naming its line.
-void CheckAt(bool invariant, int line) {
-  if (invariant) return;
-  std::fprintf(stderr, "VorBlobFuzz.cpp:%d: invariant broken\n", line);
-  std::abort();
-}
-#define Check(invariant) CheckAt(invariant, __LINE__)
-
-// Runs `step`; a failure must be the engine's fatal one and leave no
-// cursor entered. Answers whether the step ended normally.
-template <class Step>
-bool Survives(Step step) {
-  try {
-    step();
-  } catch (int code) {
-    Check(code == -3);
-    Check(CVorIOState::FIOState == nullptr);
-    return false;
-  }
-  return true;
-}
-
 // Reads the object's record at kRecordMark and the loose array after it.
 void ReadRecords(CVorContainerStream* stream, FuzzBlobOwner* owner, EVorBlobArrayBase& loose, VorMark mark) {
   CVorIOFocus cursor(stream, mark, kVorIORead);
@@ -134,17 +76,17 @@ void WriteRecords(CVorContainerStream* stream, FuzzBlobOwner* owner, EVorBlobArr
 
 // A place read from the file lies inside it.
 void CheckPlace(const EVorBlob& blob, VorULong fileLength) {
-  Check(blob.getLength() >= 0);
-  if (blob.getMark() != 0) Check(uint64_t(blob.getMark()) + uint64_t(blob.getLength()) <= fileLength);
+  VorFuzzCheck(blob.getLength() >= 0);
+  if (blob.getMark() != 0) VorFuzzCheck(uint64_t(blob.getMark()) + uint64_t(blob.getLength()) <= fileLength);
 }
 
 void ExerciseBlob(const EVorBlob& blob, const uint8_t* data, size_t size) {
-  Survives([&] {
+  VorFuzzSurvives([&] {
     VorLong length = blob.getLength();
     const char* bytes = blob.getBlob();
-    Check(blob.getLength() == length || bytes == nullptr);
+    VorFuzzCheck(blob.getLength() == length || bytes == nullptr);
     // The blob's own buffers end in zeros: a text there always ends.
-    if (bytes != nullptr) Check(std::memchr(bytes, 0, size_t(blob.getLength()) + 1) != nullptr);
+    if (bytes != nullptr) VorFuzzCheck(std::memchr(bytes, 0, size_t(blob.getLength()) + 1) != nullptr);
     char chunk[32];
     VorLong offset = size > 1 ? VorLong(data[1]) - 8 : 0;
     VorLong count = size > 2 ? VorLong(data[2]) % 40 - 4 : 4;
@@ -153,12 +95,12 @@ void ExerciseBlob(const EVorBlob& blob, const uint8_t* data, size_t size) {
     // Text of every kind the converter reads from a blob.
     const EVorBlob* word = &blob;
     char text[48];
-    Check(CVorType::Convert(kVorBlobType, &word, kVorStringType, text, sizeof text));
-    Check(std::memchr(text, 0, sizeof text) != nullptr);
+    VorFuzzCheck(CVorType::Convert(kVorBlobType, &word, kVorStringType, text, sizeof text));
+    VorFuzzCheck(std::memchr(text, 0, sizeof text) != nullptr);
     char16_t wide[24];
-    Check(CVorType::Convert(kVorBlobType, &word, kVorUnicodeType, wide, 24));
+    VorFuzzCheck(CVorType::Convert(kVorBlobType, &word, kVorUnicodeType, wide, 24));
     const char* address = nullptr;
-    Check(CVorType::Convert(kVorBlobType, &word, kVorStringPtrType, &address));
+    VorFuzzCheck(CVorType::Convert(kVorBlobType, &word, kVorStringPtrType, &address));
   });
 }
 
@@ -167,20 +109,20 @@ VorTypeCode TypeCodeOf(const EVorUnicode&) { return kVorBlobUnicodeType; }
 
 template <class S>
 void ExerciseText(const S& a, const S& b) {
-  Survives([&] {
+  VorFuzzSurvives([&] {
     bool less = a < b, greater = a > b, equal = a == b;
-    Check(less == (b > a));
-    Check(greater == (b < a));
-    Check(!(equal && (less || greater)));
-    Check((a <= b) == !greater);
+    VorFuzzCheck(less == (b > a));
+    VorFuzzCheck(greater == (b < a));
+    VorFuzzCheck(!(equal && (less || greater)));
+    VorFuzzCheck((a <= b) == !greater);
     VorLong number = 0;
     uint8_t flag = 0;
     VorTypeCode type = TypeCodeOf(a);
-    Check(CVorType::Convert(type, &a, kVorLongType, &number));
-    Check(CVorType::Convert(type, &a, kVorBooleanType, &flag));
+    VorFuzzCheck(CVorType::Convert(type, &a, kVorLongType, &number));
+    VorFuzzCheck(CVorType::Convert(type, &a, kVorBooleanType, &flag));
     S copy;
-    Check(CVorType::Convert(type, &a, type, &copy));
-    Check(int64_t(copy.getLength()) <= int64_t(a.getLength() > 0 ? a.getLength() : 0) + 2);
+    VorFuzzCheck(CVorType::Convert(type, &a, type, &copy));
+    VorFuzzCheck(int64_t(copy.getLength()) <= int64_t(a.getLength() > 0 ? a.getLength() : 0) + 2);
   });
 }
 
@@ -189,27 +131,22 @@ void ExerciseText(const S& a, const S& b) {
 int VorFuzzBlobRead(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   CVorScopedBlockQueue queue(4);
-  SeamScope seams;
-  gNextSpace = 0;
+  VorFuzzFileSeams seams;
+  VorFuzzFileSeams::FNextSpace = 0;
   VorLong used = CVorRecyclable::FCacheUsed;
   int result = 0;
   {
-    FuzzFormat format(data[0]);
-    std::vector<uint8_t> file(kRecordMark + size - 1, 0);
-    if (size > 1) std::memcpy(file.data() + kRecordMark, data + 1, size - 1);
+    VorFuzzFormat format(data[0]);
     CVorMemoryContainerStream stream;
-    stream.setFile(file);
-    stream.setInputFormat(&format);
-    stream.setOutputFormat(&format);
-    gStream = &stream;
+    VorFuzzFileFromInput(stream, format, data, size);
     VorTestDatabase database;
     TVorSwizzler<FuzzBlobOwner> owner(new FuzzBlobOwner);
     owner->setParent(&database);
     owner->setMark(kRecordMark);
     EVorBlobArrayBase loose(owner.get(), false);
-    if (Survives([&] { ReadRecords(&stream, owner.get(), loose, kRecordMark); })) {
+    if (VorFuzzSurvives([&] { ReadRecords(&stream, owner.get(), loose, kRecordMark); })) {
       result = 1;
-      Check(loose.getCount() >= 0 && loose.getCount() <= loose.getSlots());
+      VorFuzzCheck(loose.getCount() >= 0 && loose.getCount() <= loose.getSlots());
       for (const EVorBlob* blob : owner->blobs) CheckPlace(*blob, stream.getLength());
       CheckPlace(loose, stream.getLength());
       for (const EVorBlob* blob : owner->blobs) ExerciseBlob(*blob, data, size);
@@ -219,12 +156,12 @@ int VorFuzzBlobRead(const uint8_t* data, size_t size) {
       ExerciseText(owner->fText, other);
       ExerciseText(owner->fText, owner->fText);
       ExerciseText(owner->fWide, owner->fWide);
-      Survives([&] {
+      VorFuzzSurvives([&] {
         const char16_t* view = static_cast<const char16_t*>(owner->fText);
         if (view != nullptr) {
           size_t units = 0;
           while (view[units] != 0) ++units;
-          Check(units <= size_t(owner->fText.getLength() > 0 ? owner->fText.getLength() : 0));
+          VorFuzzCheck(units <= size_t(owner->fText.getLength() > 0 ? owner->fText.getLength() : 0));
         }
       });
       // Written back after the file's end and read again: the same places.
@@ -237,32 +174,32 @@ int VorFuzzBlobRead(const uint8_t* data, size_t size) {
       again->setMark(end);
       EVorBlobArrayBase looseAgain(again.get(), false);
       owner->setMark(end);
-      Check(Survives([&] { WriteRecords(&stream, owner.get(), loose, end); }));
+      VorFuzzCheck(VorFuzzSurvives([&] { WriteRecords(&stream, owner.get(), loose, end); }));
       stream.flush(false);
-      Check(Survives([&] { ReadRecords(&stream, again.get(), looseAgain, end); }));
+      VorFuzzCheck(VorFuzzSurvives([&] { ReadRecords(&stream, again.get(), looseAgain, end); }));
       for (int i = 0; i < 5; ++i) {
-        Check(again->blobs[i]->getMark() == owner->blobs[i]->getMark());
-        Check(again->blobs[i]->getLength() == owner->blobs[i]->getLength());
+        VorFuzzCheck(again->blobs[i]->getMark() == owner->blobs[i]->getMark());
+        VorFuzzCheck(again->blobs[i]->getLength() == owner->blobs[i]->getLength());
       }
-      Check(looseAgain.getCount() == loose.getCount());
-      Survives([&] { Check(again->fText == owner->fText); });
+      VorFuzzCheck(looseAgain.getCount() == loose.getCount());
+      VorFuzzSurvives([&] { VorFuzzCheck(again->fText == owner->fText); });
     }
     stream.close();
-    gStream = nullptr;
+    VorFuzzFileSeams::FStream = nullptr;
   }
-  Check(CVorRecyclable::FCacheUsed == used);
+  VorFuzzCheck(CVorRecyclable::FCacheUsed == used);
   return result;
 }
 
 std::vector<uint8_t> VorFuzzBlobFile(uint8_t formatByte) {
   CVorScopedBlockQueue queue(4);
-  SeamScope seams;
-  FuzzFormat format(formatByte);
+  VorFuzzFileSeams seams;
+  VorFuzzFormat format(formatByte);
   CVorMemoryContainerStream stream;
   stream.setFile(std::vector<uint8_t>(1024, 0));
   stream.setOutputFormat(&format);
-  gStream = &stream;
-  gNextSpace = 512;
+  VorFuzzFileSeams::FStream = &stream;
+  VorFuzzFileSeams::FNextSpace = 512;
   VorTestDatabase database;
   TVorSwizzler<FuzzBlobOwner> owner(new FuzzBlobOwner);
   owner->setParent(&database);
@@ -281,9 +218,9 @@ std::vector<uint8_t> VorFuzzBlobFile(uint8_t formatByte) {
   loose.setSlots(1);
   WriteRecords(&stream, owner.get(), loose, kRecordMark);
   stream.flush(false);
-  std::vector<uint8_t> bytes(1 + gNextSpace - kRecordMark, formatByte);
-  std::memcpy(bytes.data() + 1, stream.fFile.data() + kRecordMark, gNextSpace - kRecordMark);
+  std::vector<uint8_t> bytes(1 + VorFuzzFileSeams::FNextSpace - kRecordMark, formatByte);
+  std::memcpy(bytes.data() + 1, stream.fFile.data() + kRecordMark, VorFuzzFileSeams::FNextSpace - kRecordMark);
   stream.close();
-  gStream = nullptr;
+  VorFuzzFileSeams::FStream = nullptr;
   return bytes;
 }

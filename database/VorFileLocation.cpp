@@ -1,11 +1,17 @@
 // VorFileLocation.cpp: the path side of file locations.
-#include "storage/VorFileLocation.h"
+#include "database/VorFileLocation.h"
 
 #include <cstring>
 #include <fcntl.h>
 
+#include "database/VorLocationMembers.h"
+#include "objects/VorCharMember.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTransientMember.h"
+#include "objects/VorTypeMember.h"
 #include "runtime/VorError.h"
 #include "storage/VorFileStream.h"
+#include "values/VorBlobMember.h"
 #include "storage/VorPosix.h"
 #include "text/VorUnicode.h"
 
@@ -52,37 +58,72 @@ void CopyText(const char* text, size_t length, CVorString& out) {
 }  // namespace
 
 CVorFileLocation::CVorFileLocation(VorULong type, char closeAction)
-    : CVorContainerLocation(type, closeAction) {
-  fUniversal[0] = 0;
-}
+    : CVorContainerLocation(type, closeAction), fPathname(this, false), fNativePathname(nullptr, false) {}
+
+CVorFileLocation::~CVorFileLocation() noexcept(false) = default;
+
+void CVorFileLocation::New(CVorSwizzler& result) { result = new CVorFileLocation(0, 0); }
 
 VorClassID CVorFileLocation::getClassID() const { return kClassID; }
 
 // --- conversions ------------------------------------------------------------
 
+void CVorFileLocation::SetBlobText(EVorBlob& blob, const char* text, size_t length) {
+  if (length == 0) {
+    blob.setBlob(nullptr, 0);
+    return;
+  }
+  char* bytes = EVorBlob::AllocateBuffer(VorLong(length + 1));
+  if (bytes == nullptr) VorFail("Out of memory!");
+  std::memcpy(bytes, text, length);
+  bytes[length] = 0;
+  blob.adoptBlob(bytes, VorLong(length + 1));
+}
+
+size_t CVorFileLocation::universalText(const char** text) const {
+  // Stored bytes are outside input: the text ends at its first NUL or at
+  // the blob's end, whichever comes first.
+  const char* bytes = fPathname.getBlob();
+  VorLong length = fPathname.getLength();
+  *text = bytes != nullptr ? bytes : "";
+  if (bytes == nullptr || length <= 0) return 0;
+  return strnlen(bytes, size_t(length));
+}
+
+void CVorFileLocation::setNativeCopy() const {
+  // The copy is never stored: it has no owner to tell of its changes.
+  fNativePathname.setOwner(nullptr);
+  const char* native = fFileSpec;
+  SetBlobText(fNativePathname, native, BufferLength(native));
+  // Nothing to write: clean, so that purge may drop the location.
+  fNativePathname.setDirty(false);
+}
+
 void CVorFileLocation::convertFromFileSpec() const {
   const char* native = fFileSpec;
   size_t length = BufferLength(native);
-  CopyText(native, length, fNativeCopy);
+  setNativeCopy();
   if (length == 0) {
-    fUniversal[0] = 0;
+    SetBlobText(fPathname, "", 0);
   } else {
-    std::memcpy(fUniversal, kPrefix, kPrefixLength);
-    std::memcpy(fUniversal + kPrefixLength, native, length);
-    fUniversal[kPrefixLength + length] = 0;
+    char universal[kPrefixLength + kMaxPathLength + 1];
+    std::memcpy(universal, kPrefix, kPrefixLength);
+    std::memcpy(universal + kPrefixLength, native, length);
+    SetBlobText(fPathname, universal, kPrefixLength + length);
   }
   fIsConsistent = true;
 }
 
 void CVorFileLocation::convertFromUniversal() const {
-  size_t length = std::strlen(fUniversal);
+  const char* universal = nullptr;
+  size_t length = universalText(&universal);
   if (length == 0) {
     CopyText("", 0, fFileSpec);
   } else {
-    CheckUniversal(fUniversal, length);
-    CopyText(fUniversal + kPrefixLength, length - kPrefixLength, fFileSpec);
+    CheckUniversal(universal, length);
+    CopyText(universal + kPrefixLength, length - kPrefixLength, fFileSpec);
   }
-  CopyText(fFileSpec, BufferLength(fFileSpec), fNativeCopy);
+  setNativeCopy();
   fIsConsistent = true;
 }
 
@@ -100,8 +141,7 @@ void CVorFileLocation::setUniversal(const char* path, size_t length) {
   // Checked before anything changes, so a refused path leaves the location
   // as it was.
   if (length > 0) CheckUniversal(path, length);
-  std::memcpy(fUniversal, path, length);
-  fUniversal[length] = 0;
+  SetBlobText(fPathname, path, length);
   convertFromUniversal();
 }
 
@@ -157,16 +197,21 @@ void CVorFileLocation::getName(CVorUnicode& name) const {
 
 void CVorFileLocation::getUniversalPath(CVorString& path) const {
   makeConsistent();
-  size_t length = std::strlen(fUniversal);
+  const char* universal = nullptr;
+  size_t length = universalText(&universal);
   if (length > size_t(CVorString::kMaxLength)) VorFail(kUniversalTooLong);
-  CopyText(fUniversal, length, path);
+  CopyText(universal, length, path);
 }
 
 void CVorFileLocation::getUniversalPath(CVorUnicode& path) const {
+  const char* universal = nullptr;
   makeConsistent();
-  size_t length = std::strlen(fUniversal);
+  size_t length = universalText(&universal);
   if (length > size_t(CVorUnicode::kSize - 1)) VorFail(kUniversalTooLong);
-  path = CVorUnicode(fUniversal);
+  // 255 units fit the 16-bit buffer but not the 8-bit one: widened here.
+  char16_t* units = path.text();
+  for (size_t i = 0; i < length; ++i) units[i] = char16_t(static_cast<unsigned char>(universal[i]));
+  units[length] = 0;
 }
 
 void CVorFileLocation::setUniversalPath(const CVorString& path) {
@@ -226,4 +271,66 @@ bool CVorFileLocation::operator==(const CVorLocation& other) const {
   const CVorString& theirs = *file->getFileSpec();
   return mine.length() == theirs.length() &&
          CVorString::CompareStrings(mine, mine.length(), theirs, theirs.length()) == 0;
+}
+
+// --- the life in a database ---------------------------------------------------
+
+bool CVorFileLocation::add(CVorDatabase* database) {
+  bool added = CVorContainerLocation::add(database);
+  fPathname.add(database);
+  return added;
+}
+
+void CVorFileLocation::remove(CVorDatabase* database) {
+  fPathname.remove(database);
+  CVorContainerLocation::remove(database);
+}
+
+bool CVorFileLocation::commit(CVorContainerStream* stream, bool force, bool compact, bool flag) {
+  bool moved = fPathname.commit(stream, force, compact);
+  bool written = CVorContainerLocation::commit(stream, force, compact, flag);
+  return moved || written;
+}
+
+bool CVorFileLocation::revert(CVorDatabase* database) {
+  if (!fPathname.revert()) return false;
+  return CVorContainerLocation::revert(database);
+}
+
+bool CVorFileLocation::purge(CVorSwizzler& holder, VorLong* goal) const {
+  if (!fPathname.purge(goal)) return false;
+  return CVorContainerLocation::purge(holder, goal);
+}
+
+void CVorFileLocation::update(const CVorPersistBase* source) {
+  CVorContainerLocation::update(source);
+  const auto* file = dynamic_cast<const CVorFileLocation*>(source);
+  if (file == nullptr || file == this) return;
+  fNativePathname.setOwner(nullptr);
+  fNativePathname.update(&file->fNativePathname);
+  fNativePathname.setDirty(false);
+  fFileSpec = file->fFileSpec;
+  fIsConsistent = file->fIsConsistent;
+}
+
+// --- members ------------------------------------------------------------------
+
+CVorRecordMember* CVorFileLocation::FMembers = nullptr;
+
+CVorRecordMember** CVorFileLocation::getMembers() const { return &FMembers; }
+
+CVorRecordMember* CVorFileLocation::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+  CVorFileLocation probe;
+  auto at = [&probe](const void* field) { return VorFieldOffset(&probe, field); };
+  CVorMember* chain = VorLocationChain({
+      new CVorCharMember(at(&probe.fPathType), kPathTypeTag, "Path Type"),
+      new CVorBlobMember(at(&probe.fPathname), kPathnameTag, "Pathname"),
+      new CVorTransientMember(
+          new CVorBlobMember(at(&probe.fNativePathname), kNativePathnameTag, "Native Pathname")),
+      // Reset each time the location is read: the native path is rebuilt
+      // from the "Pathname" read.
+      new CVorTransientInitMember(
+          new TVorTypeMember<PVorBooleanType>(at(&probe.fIsConsistent), kIsConsistentTag, "Is Consistent")),
+  });
+  return CVorContainerLocation::CreateMetadata(CVorRecordMember::JoinMembers(chain, record), classID);
 }

@@ -1,39 +1,69 @@
-// VorLocation.h: locations, the objects that name the container (the
-// database file) a database lives in.
+// VorLocation.h: locations, the persistent objects that name the container
+// (the database file) a database lives in.
 //
 // CVorLocation is the abstract base: a type code, the naming operations and
 // equality. CVorContainerLocation adds what a location knows about the
 // container and the database in it: creating, testing and deleting the
 // container, making its stream, the close action and the database ID it
-// expects to find there. CVorFileLocation (storage/VorFileLocation.h) is
-// the location of a file path.
+// expects to find there, and the target database it names. CVorFileLocation
+// (database/VorFileLocation.h) is the location of a file path.
 //
-// Locations are counted objects held through TVorSwizzler. Their stored
-// side (member lists, metaclasses, local equivalents in a database) and the
-// opening of target databases belong to the persistent-object and database
-// layers; until those exist a location is counted with an ID but never
-// stored, and it has no target database.
-#ifndef VOR_STORAGE_VORLOCATION_H
-#define VOR_STORAGE_VORLOCATION_H
+// Locations are persistent objects held through TVorSwizzler: a database
+// stores the locations of the other databases it refers to. They live with
+// the databases, above the storage layer, although the container and file
+// streams of storage/ hold them: a stream keeps its location as a counted
+// object (CVorRefCntID) and reaches the few operations it needs (type,
+// target, names, the container's existence, creation and deletion, copies)
+// through the table of storage/VorLocationSeams.h, which
+// VorLocationStaticInit installs from the database layer's start-up step.
+//
+// Stored form, after the persistent base's (objects/VorPersist.h; the
+// base's "Reference Count" member is not in a location's list):
+//
+//   CVorLocation (0xC6000026)
+//     "Type"                 writeLong    4  tag 0x5AC06674
+//   CVorContainerLocation (0xC6000027), after it
+//     "Match Database ID?"   writeBoolean 1  tag 0x50C0726D  default true
+//     "Prompt on Mismatch?"  writeBoolean 1  tag 0x50C0706D  default false
+//     "Permissions"          (transient Short over the 32-bit code 0xC0000000)
+//     "Close Action"         writeChar    1  tag 0x52C0436C
+//     "Target Database ID"   writeLong    4  tag 0x5AC17467  0 = none recorded
+//
+// The target database is never stored: a location read back finds its
+// database again on the ring of open databases or makes a new database
+// object for itself (getTargetDatabase). Locations kept in a database get
+// odd IDs, so that a one-word reference (objects/VorOddIDSwizzler.h) can
+// hold either a pointer or a location's ID.
+#ifndef VOR_DATABASE_VORLOCATION_H
+#define VOR_DATABASE_VORLOCATION_H
 
-#include "runtime/VorRefCnt.h"
+#include "objects/VorPersist.h"
 #include "runtime/VorTypes.h"
 
 class CVorContainerStream;
 class CVorDatabase;
+class CVorDatabaseBase;
 class CVorString;
 class CVorUnicode;
 
-class CVorLocation : public CVorRefCntID {
+class CVorLocation : public CVorPersistBase {
  public:
   static constexpr VorClassID kClassID = 0xC6000026u;
+  static constexpr VorTag kTypeTag = 0x5AC06674u;
   // Appended to a location's name when the user is asked for another
   // location because the database found has the wrong ID.
   static const char16_t* const FChooseMessage;
 
-  explicit CVorLocation(VorULong type) : fType(VorLong(type)) {}
+  // "Type" from the argument; the kind field of the flags says "collection,
+  // query or location" (0x0800).
+  explicit CVorLocation(VorULong type);
+  CVorLocation(const CVorLocation&) = delete;
 
   VorClassID getClassID() const override;
+  // The persistent base's copy of the stored members (objects/VorPersist.h),
+  // then the other location's ID.
+  void update(const CVorPersistBase* source) override;
+  CVorRecordMember** getMembers() const override;
 
   VorULong getType() const { return VorULong(fType); }
   void setType(VorULong type) { fType = VorLong(type); }
@@ -52,6 +82,11 @@ class CVorLocation : public CVorRefCntID {
   // Whether both locations name the same container.
   virtual bool operator==(const CVorLocation& other) const = 0;
 
+  // "Type" in front of `record`, then the persistent base's members; the
+  // base's "Reference Count" is taken out of the list.
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
+  static CVorRecordMember* FMembers;
+
  protected:
   VorLong fType;  // "Type": type code of the container
 };
@@ -59,15 +94,25 @@ class CVorLocation : public CVorRefCntID {
 class CVorContainerLocation : public CVorLocation {
  public:
   static constexpr VorClassID kClassID = 0xC6000027u;
+  static constexpr VorTag kMatchDatabaseIDTag = 0x50C0726Du;
+  static constexpr VorTag kPromptOnMismatchTag = 0x50C0706Du;
+  static constexpr VorTag kPermissionsTag = 0x56C05072u;
+  static constexpr VorTag kCloseActionTag = 0x52C0436Cu;
+  static constexpr VorTag kTargetDatabaseIDTag = 0x5AC17467u;
 
   CVorContainerLocation(VorULong type, char closeAction)
       : CVorLocation(type), fCloseAction(closeAction) {}
-  // A copy names the same container and keeps the recorded database ID,
-  // but holds no target (it belongs to nobody yet).
-  CVorContainerLocation(const CVorContainerLocation& other);
-  CVorContainerLocation& operator=(const CVorContainerLocation&) = delete;
 
   VorClassID getClassID() const override;
+  // CVorLocation::update (which copies the stored members), then the other
+  // location's target database (held counted, whatever the other's hold)
+  // and its recorded ID. "Permissions" is not copied.
+  void update(const CVorPersistBase* source) override;
+  CVorRecordMember** getMembers() const override;
+  // The members of the table above in front of `record`, then the
+  // location's.
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
+  static CVorRecordMember* FMembers;
 
   // Makes an empty container; the creator code is the stream's.
   virtual void create(VorULong creator) const = 0;
@@ -120,4 +165,13 @@ class CVorContainerLocation : public CVorLocation {
   bool fHoldsTarget = false;  // the target is counted by this location
 };
 
-#endif  // VOR_STORAGE_VORLOCATION_H
+// The location a stream holds (every location a stream holds is a
+// container location), or null.
+CVorContainerLocation* VorLocationOf(const CVorContainerStream* stream);
+
+// The database layer's start-up share: installs the streams' location
+// table (storage/VorLocationSeams.h); the exit empties it.
+void VorLocationStaticInit();
+void VorLocationStaticExit();
+
+#endif  // VOR_DATABASE_VORLOCATION_H
