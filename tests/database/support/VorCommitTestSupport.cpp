@@ -8,6 +8,7 @@
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "text/VorString.h"
 #include "trees/VorFreeList.h"
+#include "trees/VorIDIndex.h"
 #include "trees/VorIterator.h"
 
 CVorRecordMember** VorCommitThing::getMembers() const {
@@ -27,6 +28,7 @@ void VorCommitThing::writeObject(CVorStream* stream, VorTag tag) {
     fThrowOnWrite = 0;
     throw code;
   }
+  if (fOnWrite) fOnWrite();
   if (fTakeSpace != 0 && fExtent == 0) fExtent = getDatabase()->getSpace(fTakeSpace);
   ++fWrites;
   Written().push_back(fValue);
@@ -117,4 +119,21 @@ std::vector<CVorPersistBase*> VorCommitTest::laundry() {
     walk->nextObject(object);
   }
   return objects;
+}
+
+CVorCollection* VorCommitTest::catalogueIndex(const std::vector<VorCommitThing*>& things) {
+  TVorSwizzler<CVorCollection> root = db->catalogueHead().getLoadedRoot();
+  if (root == nullptr) {
+    CVorSwizzler made;
+    CVorIDIndex::New(made);
+    root = dynamic_cast<CVorCollection*>(made.get());
+    db->setClassRoot(root.get(), true);
+  }
+  for (VorCommitThing* thing : things) {
+    TVorSwizzler<CVorCollection> leaf;
+    root->getLastLeaf(leaf);
+    db->catalogueHead().insertEntry(db.get(), thing, leaf.get(), leaf->getCount(),
+                                    CVorDatabaseBase::kCatalogueClassID);
+  }
+  return root.get();
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ class VorCommitThing : public CVorPersist {
   // The first write takes this many bytes of file space into fExtent.
   VorLong fTakeSpace = 0;
   int fWrites = 0;
+  // Runs at the start of every write.
+  std::function<void()> fOnWrite;
   // Writes of every object, in order.
   static std::vector<VorLong>& Written();
 };
@@ -68,6 +71,10 @@ class VorCommitTest : public VorFileTest {
   std::vector<std::pair<VorMark, VorULong>> freeExtents();
   // The objects in the root transaction's laundry, in entry order.
   std::vector<CVorPersistBase*> laundry();
+  // An ID-index root installed under the catalogue head (the class
+  // catalogue's own node class is not needed to commit through the head),
+  // holding the objects given; answers it.
+  CVorCollection* catalogueIndex(const std::vector<VorCommitThing*>& things);
 
   std::string fName;
   TVorSwizzler<CVorDatabase> db;
