@@ -244,6 +244,24 @@ TEST_F(VorDatabaseCommitTest, SpaceTakenByAWriteDuringACommitReachesTheFile) {
   EXPECT_EQ(storedValue(after->getMark()), 1);
 }
 
+TEST_F(VorDatabaseCommitTest, AFailedTreeLoopLeavesTheHeaderForTheNextCommit) {
+  TVorSwizzler<VorCommitThing> inTree = add(5);
+  catalogueIndex({inTree.get()});
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  const VorObjectID next = db->getNextObjectID();
+  db->getUniqueID(3);
+  // Dirty in the catalogue's tree but in no laundry: the full commit's
+  // tree loop writes it, and that write fails.
+  inTree->setFlags(VorUShort(inTree->getFlags() | kVorChanged));
+  inTree->fThrowOnWrite = 55;
+  EXPECT_THROW(db->commit(1, false, nullptr), VorCode);
+  EXPECT_TRUE(db->getHeaderDirty()) << "the header was not written";
+  ASSERT_EQ(db->commit(1, false, nullptr), 1);
+  reopen();
+  EXPECT_EQ(db->getNextObjectID(), next + 3);
+  EXPECT_EQ(storedValue(inTree->getMark()), 5);
+}
+
 TEST_F(VorDatabaseCommitTest, AnObjectChangedDuringACommitIsWrittenByTheNext) {
   TVorSwizzler<VorCommitThing> writer = add(1), other = add(2);
   ASSERT_EQ(db->commit(0, false, nullptr), 1);
@@ -286,7 +304,9 @@ class StuckFree : public CVorChore {
   }
   VorLong getClassID() const override { return -5; }
   bool perform(VorLong*) override {
-    if (++*fPerforms > 1000) throw VorCode(-99);  // a loop without end
+    // A loop without end is cut short here, so that the test fails
+    // instead of hanging.
+    if (++*fPerforms > 1000) *fDB->deferredFreeField() = 0;
     return false;
   }
 
