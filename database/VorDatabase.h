@@ -6,8 +6,8 @@
 // database. It owns the file stream (and, while it is being bound to
 // another file, an alternate output stream), the state read from the file
 // header (database/VorDatabaseHeader.h), the heads of the free-space tree
-// and of the class catalogue, its own copy of the metaclass table and its
-// queued chores.
+// and of the class catalogue, its own copy of the metaclass table, its
+// transactions (database/VorTransaction.h) and its queued chores.
 //
 // Every database constructed and not yet destroyed is on one process-wide
 // ring, linked through its next-database field. A new database goes in
