@@ -24,7 +24,7 @@
 // written, the length not set, nothing flushed and the header stays
 // dirty. The committing flag and the fast-allocation counter are put back
 // on every way out.
-#include <algorithm>
+#include <unordered_set>
 
 #include "database/VorDatabase.h"
 #include "database/VorLaundry.h"
@@ -130,12 +130,10 @@ void CVorDatabaseBase::keepChangedObjects(bool failed) {
       if (object->getDirtyState() == 0 && object->getMark() != 0)
         object->setFlags(VorUShort(object->getFlags() | kVorChanged));
   }
-  for (std::size_t i = 0; i < changed.size(); ++i) {
-    CVorPersistBase* object = changed[i].get();
-    if (object->getDirtyState() == 0) continue;
-    if (std::find(changed.begin(), changed.begin() + std::ptrdiff_t(i), changed[i]) !=
-        changed.begin() + std::ptrdiff_t(i))
-      continue;
+  std::unordered_set<const CVorPersistBase*> seen;
+  for (auto& held : changed) {
+    CVorPersistBase* object = held.get();
+    if (object->getDirtyState() == 0 || !seen.insert(object).second) continue;
     if (InLaundry(fRootTransaction.get(), object)) continue;
     CVorTransaction* transaction = getTransaction(object);
     CVorLaundry::Append(getDatabase(), &transaction->laundryHead(), transaction, object);
@@ -204,7 +202,9 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
   if (fCommitting != 0 || !isOpen() || isReadOnly()) return 0;
   TVorSwizzler<CVorTransaction> committed(transaction != nullptr ? transaction : fRootTransaction.get());
   if (committed != nullptr && committed->isBusy()) return 0;
-  TVorSwizzler<CVorDatabase> hold(getDatabase());
+  // What commit releases must not take the database with it (a destroyed
+  // database's close holds it already).
+  TVorSwizzler<CVorDatabase> hold(fDestroying ? nullptr : getDatabase());
 
   TVorFocus<VorLong> fast(&fFastAllocation, fFastAllocation);
   TVorFocus<unsigned char> committing(&fCommitting, fCommitting);
@@ -240,7 +240,9 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
       VorDeleteDatabaseStream(old);
     }
     if (fHeaderDirty != 0) updateHeader(fFileStream, 0);
-    if (rewrote) stream->setLength(length, true);
+    // A new file takes the whole length even where nothing reachable was
+    // written near its end.
+    if (rewrote || alternate) stream->setLength(length, true);
     stream->flush(true);
     setDirty(0, nullptr);
   } catch (...) {
@@ -256,7 +258,7 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
 // --- revert -------------------------------------------------------------------------
 
 void CVorDatabaseBase::revert(bool flag, CVorTransaction* transaction) {
-  TVorSwizzler<CVorDatabase> hold(getDatabase());
+  TVorSwizzler<CVorDatabase> hold(fDestroying ? nullptr : getDatabase());
   TVorSwizzler<CVorTransaction> reverted(transaction != nullptr ? transaction
                                                                 : fCurrentTransaction.get());
   if (reverted != nullptr && isOpen()) {

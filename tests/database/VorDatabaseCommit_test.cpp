@@ -337,14 +337,19 @@ TEST_F(VorDatabaseCommitTest, AlternateStreamGetsEveryObjectAndThenBecomesTheFil
   ASSERT_EQ(db->create(), 0);
   ASSERT_EQ(db->open(CVorDatabaseBase::kReadWrite, true), 0);
   CVorContainerStream* alternate = db->getAlternateStream();
+  // Its write takes space at the end of the file, which nothing writes.
+  c->fTakeSpace = 64;
   ASSERT_EQ(db->commit(0, false, nullptr), 1);
   EXPECT_EQ(db->getFileStream(), alternate);
   EXPECT_EQ(db->getAlternateStream(), nullptr);
+  const VorMark length = db->getLength();
+  EXPECT_EQ(length, c->fExtent + 64);
   const VorMark catalogue = db->catalogueHead().getMark();
   db->setCloseAction(2, nullptr);
   db->close(false);
   db = nullptr;
   openDatabase("second.db");
+  EXPECT_EQ(db->getLength(), length);
   EXPECT_EQ(db->catalogueHead().getMark(), catalogue);
   EXPECT_EQ(storedValue(a->getMark()), 1);
   EXPECT_EQ(storedValue(b->getMark()), 2);
@@ -406,6 +411,27 @@ TEST_F(VorDatabaseCommitTest, RevertThrowsAddedChangedAndRemovedObjectsAway) {
   EXPECT_EQ(db->getNextObjectID(), next) << "the header is read again";
   EXPECT_EQ(db->getLength(), length);
   EXPECT_FALSE(db->getHeaderDirty());
+}
+
+TEST_F(VorDatabaseCommitTest, RevertDropsQueuedFreesAndAFullCommitThenEnds) {
+  TVorSwizzler<VorCommitThing> thing = add(1);
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  // Frees that arrive while the free list is busy wait as chores.
+  const VorMark first = db->getSpace(8);
+  const VorMark second = db->getSpace(8);
+  db->getSpace(8);
+  *db->freeListBusyFlag() = true;
+  db->freeSpace(first, 8);
+  db->freeSpace(second, 8);
+  *db->freeListBusyFlag() = false;
+  ASSERT_EQ(db->getDeferredFreeCount(), 2);
+  thing->setDirty(kVorChanged, nullptr);
+  db->revert(false, nullptr);
+  EXPECT_EQ(db->getFirstChore(), nullptr);
+  EXPECT_EQ(db->getDeferredFreeCount(), 0);
+  EXPECT_EQ(thing->getDirtyState(), 0);
+  EXPECT_EQ(db->commit(1, false, nullptr), 1);
+  EXPECT_FALSE(db->isDirty());
 }
 
 TEST_F(VorDatabaseCommitTest, RevertWithoutATransactionResetsTheDatabase) {

@@ -12,7 +12,6 @@
 #include "database/VorDatabase.h"
 #include "database/VorTransaction.h"
 #include "database/support/VorCommitTestSupport.h"
-#include "trees/VorIterator.h"
 
 namespace {
 
@@ -52,20 +51,8 @@ class VorLaundryTest : public ::testing::Test {
     db = nullptr;
   }
   EVorHead* head() { return &transaction->laundryHead(); }
-  // How many entries of the laundry hold `object`, and the objects in
-  // entry order.
-  std::vector<CVorPersistBase*> objects() {
-    std::vector<CVorPersistBase*> found;
-    TVorSwizzler<CVorIterator> walk(new CVorIterator(head(), VorLong(CVorLaundry::kClassID), transaction.get(),
-                                                     nullptr, CVorLaundry::kHeadTag, nullptr, true, 0, true));
-    CVorSwizzler object;
-    walk->currentObject(object);
-    while (object != nullptr) {
-      found.push_back(static_cast<CVorPersistBase*>(object.get()));
-      walk->nextObject(object);
-    }
-    return found;
-  }
+  // The objects in entry order, and how many entries hold `object`.
+  std::vector<CVorPersistBase*> objects() { return VorLaundryObjects(transaction.get()); }
   int entriesOf(const CVorPersistBase* object) {
     int n = 0;
     for (CVorPersistBase* each : objects()) n += each == object;

@@ -105,9 +105,8 @@ std::vector<std::pair<VorMark, VorULong>> VorCommitTest::freeExtents() {
   return extents;
 }
 
-std::vector<CVorPersistBase*> VorCommitTest::laundry() {
+std::vector<CVorPersistBase*> VorLaundryObjects(CVorTransaction* transaction) {
   std::vector<CVorPersistBase*> objects;
-  CVorTransaction* transaction = db->getRootTransaction();
   if (transaction == nullptr) return objects;
   TVorSwizzler<CVorIterator> walk(new CVorIterator(&transaction->laundryHead(), VorLong(CVorLaundry::kClassID),
                                                    transaction, nullptr, CVorLaundry::kHeadTag, nullptr,
@@ -120,6 +119,8 @@ std::vector<CVorPersistBase*> VorCommitTest::laundry() {
   }
   return objects;
 }
+
+std::vector<CVorPersistBase*> VorCommitTest::laundry() { return VorLaundryObjects(db->getRootTransaction()); }
 
 CVorCollection* VorCommitTest::catalogueIndex(const std::vector<VorCommitThing*>& things) {
   TVorSwizzler<CVorCollection> root = db->catalogueHead().getLoadedRoot();

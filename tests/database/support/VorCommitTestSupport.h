@@ -9,6 +9,7 @@
 //                    temporary folder, opened read and write, with helpers
 //                    that add objects to it, read an object's stored value
 //                    back from the file and list the free extents
+//   VorLaundryObjects  the objects of a transaction's laundry in order
 #ifndef VOR_TESTS_DATABASE_SUPPORT_VORCOMMITTESTSUPPORT_H
 #define VOR_TESTS_DATABASE_SUPPORT_VORCOMMITTESTSUPPORT_H
 
@@ -48,6 +49,9 @@ class VorCommitThing : public CVorPersist {
   // Writes of every object, in order.
   static std::vector<VorLong>& Written();
 };
+
+// The objects in the laundry of `transaction`, in entry order.
+std::vector<CVorPersistBase*> VorLaundryObjects(CVorTransaction* transaction);
 
 class VorCommitTest : public VorFileTest {
  public:
