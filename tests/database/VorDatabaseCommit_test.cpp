@@ -443,6 +443,18 @@ TEST_F(VorDatabaseCommitTest, RevertWithoutATransactionResetsTheDatabase) {
   EXPECT_EQ(db->getNextObjectID(), next);
 }
 
+TEST_F(VorDatabaseCommitTest, RevertOfAClosedOrUnboundDatabaseOnlyResetsIt) {
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  db->close(false);
+  db->revert(false, nullptr);
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_EQ(db->getNextObjectID(), 1);
+  // Without a file stream there is no header to read again.
+  TVorSwizzler<CVorDatabase> unbound(new CVorDatabase());
+  unbound->revert(false, nullptr);
+  EXPECT_EQ(unbound->getLength(), 256u);
+}
+
 TEST_F(VorDatabaseCommitTest, SetFreeRootCutsTheFileAtAnEmptyRootAtItsEnd) {
   auto emptyRootAt = [&](VorMark mark) {
     TVorSwizzler<CVorFreeList> root(new CVorFreeList);
