@@ -12,6 +12,9 @@
 #include "database/VorDatabase.h"
 #include "database/VorTransaction.h"
 #include "database/support/VorCommitTestSupport.h"
+#include "objects/VorListMember.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorRecordMember.h"
 
 namespace {
 
@@ -65,6 +68,22 @@ class VorLaundryTest : public ::testing::Test {
   TVorSwizzler<CVorDatabase> db;
   TVorSwizzler<CVorTransaction> transaction;
 };
+
+TEST_F(VorLaundryTest, TheClassIsRegisteredWithAListOfCountedPointers) {
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(CVorLaundry::kClassID);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_STREQ(meta->getName(), "CVorLaundry");
+  ASSERT_EQ(meta->getMemberList(), CVorLaundry::FMembers);
+  auto* list = dynamic_cast<CVorListMember*>(CVorLaundry::FMembers->getEmbeddedMemberByTag(kVorEntryListTag));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->getEntryLength(), VorLong(sizeof(EVorLaundryEntry)));
+  EXPECT_EQ(sizeof(EVorLaundryEntry), sizeof(void*));
+  EXPECT_EQ(list->getMaxCount(), 32);
+  EXPECT_EQ(list->getCountMember(), CVorLaundry::FMembers->getEmbeddedMemberByTag(CVorNode::kEntryCountTag));
+  CVorLaundry node;
+  EXPECT_EQ(node.getID(), VorLong(CVorLaundry::kClassID));
+  EXPECT_EQ(node.getMaxCount(), 32);
+}
 
 TEST_F(VorLaundryTest, EveryCellOfTheStateTableActsAsDecoded) {
   for (unsigned row = 0; row < 16; ++row) {
