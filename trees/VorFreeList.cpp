@@ -158,9 +158,13 @@ Outcome Free(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue
   TVorSwizzler<CVorCollection> root;
   Root(root, database);
   const VorULong rounded = CVorFreeList::RoundLength(length);
+  const VorMark fileLength = VorDatabaseGetLength(database);
+  // Nothing stored starts past the end of the file: such a mark is damage
+  // (cutting the file at it would grow the file instead).
+  if (mark > fileLength) VorFail("OS Error!");
   // The rounded extent decides, with a root as without one: what reaches
   // the end only once rounded is cut off, never listed at the end.
-  if (uint64_t(mark) + rounded >= VorDatabaseGetLength(database))
+  if (uint64_t(mark) + rounded >= fileLength)
     return CutAtEnd(database, root, mark, length, mayQueue);
   if (root == nullptr) {
     // The new root's own space may come from the list.

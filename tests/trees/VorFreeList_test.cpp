@@ -83,6 +83,19 @@ TEST_F(VorFreeListTest, GrowingPastTheLargestMarkFailsInsteadOfWrapping) {
   EXPECT_EQ(database.length, 0xFFFFFFF8u);
 }
 
+TEST_F(VorFreeListTest, AnExtentPastTheEndOfTheFileIsRefusedInsteadOfGrowingIt) {
+  database.length = 4096;
+  listExtents({{400, 24}});
+  const VorMark end = database.length;
+  EXPECT_EQ(VorFailureMessage([&] { CVorFreeList::FreeSpace(db(), 0x4C000010u, 144); }), "OS Error!");
+  EXPECT_EQ(database.length, end);
+  EXPECT_EQ(extents(), (Extents{{400, 24}}));
+  EXPECT_FALSE(database.busy);
+  // An extent starting at the very end has nothing to cut and leaves the file.
+  CVorFreeList::FreeSpace(db(), end, 8);
+  EXPECT_EQ(database.length, end);
+}
+
 TEST_F(VorFreeListTest, AnExactFitComesBeforeTheFirstFit) {
   database.length = 4096;
   listExtents({{400, 24}, {800, 16}});
