@@ -46,7 +46,6 @@ TEST_F(VorDatabaseCommitTest, TheDirtyCountFollowsEachObjectOnce) {
   ASSERT_EQ(db->commit(0, false, nullptr), 1);
   // Removed, then added again: changed, in the laundry once, written at
   // its new place.
-  const VorMark old = thing->getMark();
   thing->remove(db.get());
   EXPECT_EQ(thing->getDirtyState(), kVorRemoved);
   thing->fValue = 22;
@@ -56,7 +55,6 @@ TEST_F(VorDatabaseCommitTest, TheDirtyCountFollowsEachObjectOnce) {
   EXPECT_EQ(laundry(), std::vector<CVorPersistBase*>{thing.get()});
   ASSERT_EQ(db->commit(0, false, nullptr), 1);
   EXPECT_EQ(storedValue(thing->getMark()), 22);
-  (void)old;
   EXPECT_EQ(db->getDirtyCount(), 0);
 }
 
