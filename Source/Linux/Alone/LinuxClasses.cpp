@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "database/VorLaundry.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
@@ -63,6 +64,8 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   &CVorIDSwizzledIndex::KeyManager});
   rows.push_back({CVorFreeList::kClassID, kVorPersistID, "CVorFreeList", &CVorFreeList::FMembers,
                   &CVorFreeList::New, &CVorCollection::KeyManager});
+  rows.push_back({CVorLaundry::kClassID, kVorPersistID, "CVorLaundry", &CVorLaundry::FMembers,
+                  &CVorLaundry::New, &CVorCollection::KeyManager});
   return rows;
 }
 

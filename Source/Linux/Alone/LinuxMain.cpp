@@ -3,6 +3,7 @@
 #include "Source/Linux/Alone/LinuxClasses.h"
 #include "database/VorClassIterator.h"
 #include "database/VorDatabase.h"
+#include "database/VorLaundry.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
@@ -75,11 +76,13 @@ void VorLinuxMainStaticInit() {
   //    node records and the seam through which keys test the entries of
   //    index nodes (the tables search themselves with such a key); the
   //    persistent base's metaclass, its member record, then the library's
-  //    classes (LinuxClasses.cpp), the global table sorted at the end.
+  //    classes (LinuxClasses.cpp), the global table sorted at the end. The
+  //    laundry's member record is built before its class is registered.
   VorMetaClassStaticInit();
   VorMetaClassTableStaticInit();
   VorClassIteratorStaticInit();
   VorTreesStaticInit();
+  VorLaundryStaticInit(1, 0xFFFF);
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -127,6 +130,7 @@ void VorLinuxMainStaticExit() {
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
+  VorLaundryStaticInit(0, 0xFFFF);
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();
