@@ -1,6 +1,7 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
 #include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorClass.h"
 #include "database/VorClassIterator.h"
 #include "database/VorDatabase.h"
 #include "database/VorMetaClassTable.h"
@@ -80,6 +81,7 @@ void VorLinuxMainStaticInit() {
   VorMetaClassTableStaticInit();
   VorClassIteratorStaticInit();
   VorTreesStaticInit();
+  VorClassStaticInit();  // the catalogue and subclass-list nodes' records
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -127,6 +129,7 @@ void VorLinuxMainStaticExit() {
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
+  VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();

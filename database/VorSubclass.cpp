@@ -1,0 +1,116 @@
+// VorSubclass.cpp: the subclass-list leaf and the list's append and
+// removal.
+#include "database/VorSubclass.h"
+
+#include "objects/VorListMember.h"
+#include "objects/VorPersistGate.h"
+#include "objects/VorRecordMember.h"
+#include "runtime/VorError.h"
+
+CVorRecordMember* CVorSubclass::FMembers = nullptr;
+
+namespace {
+
+// The ID list of a leaf: refuses a stored count above the 8 entries a leaf
+// has, while reserving in the file the room of 32 that the stored layout
+// declares.
+class CSubclassListMember : public TVorListMember<EVorEntryIndirect> {
+ public:
+  using TVorListMember<EVorEntryIndirect>::TVorListMember;
+
+  VorLong getFileLength(const void* object, const CVorFormat* format) const override {
+    return getEntryMember()->getFileLength(entryAddress(object, 0), format) * CVorSubclass::kStoredRoom;
+  }
+};
+
+VorLong EntriesOffset() {
+  static const VorLong offset = [] {
+    CVorSubclass probe;
+    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
+    return VorLong(reinterpret_cast<const char*>(&probe.entry(0)) - base);
+  }();
+  return offset;
+}
+
+// A leaf of a subclass list; anything else there is a damaged file.
+CVorSubclass* AsSubclassLeaf(CVorCollection* node) {
+  auto* leaf = dynamic_cast<CVorSubclass*>(node);
+  if (leaf == nullptr) VorFail("OS Error!");
+  return leaf;
+}
+
+}  // namespace
+
+CVorSubclass::CVorSubclass() = default;
+
+CVorSubclass::~CVorSubclass() noexcept(false) {}
+
+void CVorSubclass::New(CVorSwizzler& result) {
+  CVorSubclass* node = new CVorSubclass;
+  if (result.get() != node) result = node;
+}
+
+CVorRecordMember* CVorSubclass::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+  auto* list = new CSubclassListMember(EntriesOffset(), kCapacity, kVorEntryListTag, "Entry",
+                                       EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr));
+  record = CVorRecordMember::JoinMembers(list, record);
+  record = CVorNode::CreateMetadata(record, classID);
+  if (classID == kClassID) record->setName("CVorSubclass");
+  list->setCountMember(record->getEmbeddedMemberByTag(kEntryCountTag));
+  return record;
+}
+
+void CVorSubclass::readObject(CVorStream* stream, VorTag tag) {
+  CVorNode::readObject(stream, tag);
+  // Every root holds its tree class ID; one that does not is put right and
+  // written back so.
+  if (isRoot() && VorClassID(getID()) != kClassID) {
+    CVorCollection::setID(VorLong(kClassID));
+    setDirty(kVorChanged, nullptr);
+  }
+}
+
+EVorEntryIndirect& CVorSubclass::entry(VorLong index) {
+  if (index < 0 || index >= kCapacity) VorFail("OS Error!");
+  return fEntries[index];
+}
+
+const EVorEntryIndirect& CVorSubclass::entry(VorLong index) const {
+  return const_cast<CVorSubclass*>(this)->entry(index);
+}
+
+EVorEntry* CVorSubclass::getEntry(VorLong index) { return &entry(index); }
+
+void CVorSubclass::updateEntry(VorLong index, const EVorEntry* source) {
+  entry(index).fID = static_cast<const EVorEntryIndirect*>(source)->fID;
+}
+
+// --- the list operations -------------------------------------------------------------------
+
+void CVorSubclass::AddSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorClassID classID) {
+  TVorSwizzler<CVorCollection> leaf;
+  root->getLastLeaf(leaf);
+  if (leaf == nullptr) leaf = root;
+  CVorPersistGate gate(leaf, kVorGateChange);
+  EVorEntryIndirect added;
+  added.fID = VorObjectID(classID);
+  leaf->insertEntry(verb, leaf->getCount(), &added, nullptr);
+}
+
+bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorClassID classID) {
+  TVorSwizzler<CVorCollection> node;
+  root->getFirstLeaf(node);
+  while (node != nullptr) {
+    CVorSubclass* leaf = AsSubclassLeaf(node);
+    for (VorLong i = 0; i < leaf->getCount(); ++i) {
+      if (VorClassID(leaf->entry(i).fID) != classID) continue;
+      CVorPersistGate gate(leaf, kVorGateChange);
+      leaf->deleteEntry(verb, i);
+      return true;
+    }
+    TVorSwizzler<CVorCollection> next;
+    leaf->getNext(next);
+    node = next;
+  }
+  return false;
+}
