@@ -53,6 +53,7 @@ void ExpectStarted() {
   // reference pairs.
   EXPECT_NE(VorGetTypedKeySeams().makeIDKey, nullptr);
   EXPECT_NE(VorGetTypedKeySeams().makeAndKey, nullptr);
+  EXPECT_NE(VorGetTypedKeySeams().cloneKey, nullptr);
   EXPECT_EQ(VorGetConvertSeams().swizzlerPairs, &VorSwizzlerPairs);
 }
 
