@@ -39,6 +39,17 @@ CVorSubclass* AsSubclassLeaf(CVorCollection* node) {
   return leaf;
 }
 
+// The leaf after (`forward`) or before `leaf`, or none.
+void Step(TVorSwizzler<CVorCollection>& leaf, bool forward) {
+  TVorSwizzler<CVorCollection> next;
+  if (forward) {
+    leaf->getNext(next);
+  } else {
+    leaf->getPrevious(next);
+  }
+  leaf = next;
+}
+
 }  // namespace
 
 CVorSubclass::CVorSubclass() = default;
@@ -108,9 +119,7 @@ bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorC
       leaf->deleteEntry(verb, i);
       return true;
     }
-    TVorSwizzler<CVorCollection> next;
-    leaf->getNext(next);
-    node = next;
+    Step(node, true);
   }
   return false;
 }
