@@ -159,6 +159,33 @@ TEST_F(VorClassTest, CommitPassesOnToTheEntriesTreesOnlyWhenDeep) {
   EXPECT_NE(node->entry(index).fSubclasses.fMark, 0u);
 }
 
+// Reverting drops the trees the entries hold in memory; their heads keep
+// the marks, so the trees are read again from the file when next needed.
+TEST_F(VorClassTest, RevertDropsTheLoadedTreesAndKeepsTheirMarks) {
+  enter(0x100);
+  commit();
+  VorLong index = -1;
+  TVorSwizzler<CVorClass> node = find(0x100, index);
+  TVorSwizzler<CVorCollection> list;
+  node->entry(index).getSubclassRoot(list, index, true, nullptr);
+  CVorDoDBVerb verb = SubclassVerb(node, index);
+  CVorSubclass::AddSubclass(verb, list, 0x200);
+  commit();
+  const VorMark mark = node->entry(index).fSubclasses.fMark;
+  ASSERT_NE(mark, 0u);
+  node->entry(index).fAddLocation.setStoredID(12);
+  node->revert(db);
+  EXPECT_EQ(node->entry(index).fSubclasses.getLoadedRoot(), nullptr);
+  EXPECT_EQ(list->getParent(), nullptr);
+  EXPECT_EQ(node->entry(index).fSubclasses.fMark, mark);
+  TVorSwizzler<CVorCollection> again;
+  node->entry(index).getSubclassRoot(again, index, false, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again.get(), list.get());
+  ASSERT_EQ(again->getCount(), 1);
+  EXPECT_EQ(static_cast<CVorSubclass*>(again.get())->entry(0).fID, 0x200);
+}
+
 // A node whose entries hold no loaded trees gives itself up; one whose
 // entry keeps a busy root does not, and starts the next round where this
 // one started.
