@@ -214,6 +214,30 @@ TEST_F(VorClassTest, PurgeReleasesTheNodeOnlyWhenEveryEntryLetGo) {
   EXPECT_EQ(holder.get(), nullptr);
 }
 
+// An entry lets go of a stored, clean tree; a changed one stays in memory
+// (it could not be read back as it is).
+TEST_F(VorClassTest, AnEntryPurgesItsCleanTreesAndKeepsAChangedOne) {
+  enter(0x100);
+  commit();
+  VorLong index = -1;
+  TVorSwizzler<CVorClass> node = find(0x100, index);
+  EVorClassEntry& entry = node->entry(index);
+  {
+    TVorSwizzler<CVorCollection> list;
+    entry.getSubclassRoot(list, index, true, nullptr);
+    CVorDoDBVerb verb = SubclassVerb(node, index);
+    CVorSubclass::AddSubclass(verb, list, 0x200);
+  }
+  VorLong budget = 1 << 20;
+  EXPECT_FALSE(entry.purge(&budget));
+  EXPECT_NE(entry.fSubclasses.getLoadedRoot(), nullptr);
+  commit();
+  budget = 1 << 20;
+  EXPECT_TRUE(entry.purge(&budget));
+  EXPECT_EQ(entry.fSubclasses.getLoadedRoot(), nullptr);
+  EXPECT_NE(entry.fSubclasses.fMark, 0u);
+}
+
 // The stored Entry Count says how many of the 16 entries follow: a count
 // above 16 is refused before any entry is read.
 TEST_F(VorClassTest, AStoredEntryCountAboveSixteenIsRefused) {
