@@ -102,10 +102,10 @@ class CVorClass : public CVorNode {
   // The entries drop their loaded trees and locations, then the node
   // reverts as a persistent object.
   bool revert(CVorDatabase* database) override;
-  // (The object walk doUntil, every entry's trees and then the node
-  // itself, is declared here together with its definition in
-  // database/VorClassWalks.cpp: a virtual operation cannot wait undefined.
-  // removeTemps joins with the removal of objects.)
+  // The object walk: every entry's trees (database/VorClassWalks.cpp),
+  // then the node itself. (removeTemps joins with the removal of objects.)
+  VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
+                   VorLong value) override;
   // The entries' trees, then the node itself; the current sort order is
   // restored afterwards, also when an exception passes.
   VorMark convert(CVorFormat* from, CVorFormat* to) override;

@@ -1,7 +1,9 @@
-// VorSubclass.cpp: the subclass-list leaf and the list's append and
-// removal.
+// VorSubclass.cpp: the subclass-list leaf and the list's append, removal
+// and walks.
 #include "database/VorSubclass.h"
 
+#include "database/VorClass.h"
+#include "database/VorDoFindVerb.h"
 #include "objects/VorListMember.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -122,4 +124,53 @@ bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorC
     Step(node, true);
   }
   return false;
+}
+
+// The list parts of the class and object walks over a class and its
+// subclasses (database/VorClassWalks.cpp).
+
+VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, VorClassID skip) {
+  if (root == nullptr) return 0;
+  const bool forward = verb.fDirection != 0;
+  TVorSwizzler<CVorCollection> node;
+  if (forward) {
+    root->getFirstLeaf(node);
+  } else {
+    root->getLastLeaf(node);
+  }
+  while (node != nullptr) {
+    CVorSubclass* leaf = AsSubclassLeaf(node);
+    const VorLong count = leaf->getCount();
+    for (VorLong i = 0; i < count; ++i) {
+      const VorClassID subclassID = VorClassID(leaf->entry(forward ? i : count - 1 - i).fID);
+      if (skip != 0) {  // passed over up to and including the entry equal to skip
+        if (subclassID == skip) skip = 0;
+        continue;
+      }
+      CVorDoFindVerb subclass = verb.subclassVerb(subclassID, verb.fObjClassID);
+      const VorULong answer = CVorClass::DoUntilClass(subclass);
+      if (answer != 0) return answer;
+    }
+    Step(node, forward);
+  }
+  return 0;
+}
+
+VorULong CVorSubclass::DoUntilObject(CVorSwizzler& slot, CVorDatabase* database, CVorCollection* root,
+                                     VorShort indexNumber, VorEntryFunc callback, void* data) {
+  slot = nullptr;
+  if (root == nullptr) return 0;
+  TVorSwizzler<CVorCollection> node;
+  root->getFirstLeaf(node);
+  while (node != nullptr) {
+    CVorSubclass* leaf = AsSubclassLeaf(node);
+    for (VorLong i = 0; i < leaf->getCount(); ++i) {
+      const VorClassID subclassID = VorClassID(leaf->entry(i).fID);
+      const VorULong answer =
+          CVorClass::DoUntilObject(slot, nullptr, database, subclassID, indexNumber, true, callback, data);
+      if (answer != 0) return answer;
+    }
+    Step(node, true);
+  }
+  return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Source/Linux/Alone/LinuxClasses.h"
 #include "database/VorClass.h"
+#include "database/VorClassCallbacks.h"
 #include "database/VorClassIterator.h"
 #include "database/VorDatabase.h"
 #include "database/VorMetaClassTable.h"
@@ -82,6 +83,8 @@ void VorLinuxMainStaticInit() {
   VorClassIteratorStaticInit();
   VorTreesStaticInit();
   VorClassStaticInit();  // the catalogue and subclass-list nodes' records
+  VorObjectCountsStaticInit();    // the catalogue's callbacks of the deep counts
+  VorIndexUseCountsStaticInit();  // and of the index use counts
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
