@@ -154,6 +154,58 @@ TEST_F(VorClassWalksTest, ClassesOutsideTheCatalogueAreNotVisited) {
   EXPECT_EQ(once.visits[0].parentID, 0);
 }
 
+TEST_F(VorClassWalksTest, NineSubclassesOverTwoLeavesComeInAppendOrderOrReversed) {
+  constexpr VorClassID kTop = 0x4000;
+  Define(kTop);
+  std::vector<VorClassID> appended;
+  // Appended in an order that is not the order of their IDs.
+  for (VorClassID id : {0x4009u, 0x4003u, 0x4007u, 0x4001u, 0x4005u, 0x4008u, 0x4002u, 0x4006u, 0x4004u}) {
+    Define(id, kTop);
+    ASSERT_TRUE(Enter(id));
+    appended.push_back(id);
+  }
+  TVorSwizzler<CVorClass> leaf;
+  VorLong index = 0;
+  ASSERT_NE(Entry(kTop, &leaf, &index), nullptr);
+  TVorSwizzler<CVorCollection> list;
+  leaf->entry(index).getSubclassRoot(list, index, false, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->isLeaf()) << "9 IDs need two leaves of 8";
+
+  Recorder forward;
+  db->doUntilClass(kTop, true, &Record, &forward);
+  std::vector<VorClassID> expected{kTop};
+  expected.insert(expected.end(), appended.begin(), appended.end());
+  EXPECT_EQ(IDs(forward), expected);
+  for (size_t k = 1; k < forward.visits.size(); ++k) EXPECT_EQ(forward.visits[k].parentID, VorLong(kTop));
+
+  Recorder backward;
+  CVorDoFindVerb verb(db, kTop, &Record, &backward, CVorSelectVerb(kTop, true, nullptr, -1));
+  verb.fDirection = 0;
+  CVorClass::DoUntilClass(verb);
+  std::vector<VorClassID> reversed{kTop};
+  reversed.insert(reversed.end(), appended.rbegin(), appended.rend());
+  EXPECT_EQ(IDs(backward), reversed);
+
+  // Skipping up to the third entry visits the six after it; a skip the
+  // list does not hold passes over everything.
+  struct Case {
+    VorClassID skip;
+    std::vector<VorClassID> visited;
+  };
+  const Case cases[] = {{appended[2], std::vector<VorClassID>(appended.begin() + 3, appended.end())},
+                        {0x7777, {}},
+                        {appended[8], {}}};
+  for (const Case& c : cases) {
+    Recorder skipped;
+    CVorDoFindVerb from(db, kTop, &Record, &skipped, CVorSelectVerb(kTop, true, nullptr, -1));
+    EXPECT_EQ(CVorSubclass::DoUntilClass(from, list, c.skip), 0u);
+    EXPECT_EQ(IDs(skipped), c.visited) << std::hex << c.skip;
+  }
+  Recorder none;
+  EXPECT_EQ(CVorSubclass::DoUntilClass(verb, nullptr, 0), 0u);
+}
+
 TEST_F(VorClassWalksTest, ACycleOfSubclassListsEndsWithTheDepthError) {
   Build();
   // F's list names C again, as a damaged file could have it.
