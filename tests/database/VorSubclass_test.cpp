@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,38 @@ TEST_F(VorSubclassTest, RemovingAcrossLeavesKeepsTheOrder) {
     EXPECT_TRUE(remove(id));
     expected.erase(std::find(expected.begin(), expected.end(), id));
     EXPECT_EQ(ids(), expected);
+  }
+}
+
+// Random appends and removals (duplicates among them) against a plain
+// list, checked after every step in both directions, with the list stored
+// and read back from the file at intervals.
+TEST_F(VorSubclassTest, RandomAppendsAndRemovalsFollowAPlainList) {
+  std::mt19937 random(120);
+  std::vector<VorClassID> model;
+  for (int step = 0; step < 600; ++step) {
+    const VorClassID id = 0x100 + random() % 24;
+    if (model.empty() || random() % 5 < 3) {
+      add(id);
+      model.push_back(id);
+    } else {
+      auto first = std::find(model.begin(), model.end(), id);
+      const bool held = first != model.end();
+      ASSERT_EQ(remove(id), held) << step;
+      if (held) model.erase(first);
+    }
+    ASSERT_EQ(ids(), model) << "step " << step;
+    ASSERT_EQ(ids(false), std::vector<VorClassID>(model.rbegin(), model.rend())) << "step " << step;
+    if (model.empty()) {
+      EXPECT_EQ(owner().fSubclasses.fMark, 0u);
+    }
+    if (step % 97 == 96) {
+      commit();
+      reload();
+      node = find(kOwner, index);
+      ASSERT_NE(node, nullptr);
+      ASSERT_EQ(ids(), model) << "reloaded at step " << step;
+    }
   }
 }
 
