@@ -186,6 +186,39 @@ TEST_F(VorClassTest, RevertDropsTheLoadedTreesAndKeepsTheirMarks) {
   EXPECT_EQ(static_cast<CVorSubclass*>(again.get())->entry(0).fID, 0x200);
 }
 
+// A conversion sets the current sort order to each index's order for its
+// tree and gives the caller's order back, also when an entry fails.
+TEST_F(VorClassTest, ConversionGivesTheSortOrderBackAlsoWhenAnEntryFails) {
+  constexpr VorTag kNameTag = 0x94C06E6Du;
+  constexpr VorTag kAgeTag = 0x5AC06167u;
+  enter(0x100);
+  commit();
+  VorLong index = -1;
+  TVorSwizzler<CVorClass> node = find(0x100, index);
+  EVorClassEntry& entry = node->entry(index);
+  entry.fIndexCount = 1;
+  entry.fIndices[0].fOwnerID = 0x50;  // inherited
+  entry.fIndices[0].fOrder.addTag(kNameTag);
+  const CVorOrder saved = CVorMetaClassBase::FSysOrder;
+  CVorOrder callers;
+  callers.addTag(kAgeTag);
+  CVorMetaClassBase::FSysOrder = callers;
+  VorTestFormat f600{0x600, false};
+  VorTestFormat f300{0x300, false};
+  VorTestFormat wide{0x600, false, 8};
+  VorExpectFails([&] { node->convert(&f600, &f300); }, "OS Error!");
+  EXPECT_TRUE(CVorMetaClassBase::FSysOrder == callers);
+  // Owned by the class it converts; wider marks need more room, so the
+  // node takes new file space (its mark is answered).
+  entry.fIndices[0].fOwnerID = 0x100;
+  const VorMark moved = node->convert(&f600, &wide);
+  EXPECT_NE(moved, 0u);
+  EXPECT_EQ(node->getMark(), moved);
+  EXPECT_EQ(node->convert(&wide, &wide), 0u);
+  EXPECT_TRUE(CVorMetaClassBase::FSysOrder == callers);
+  CVorMetaClassBase::FSysOrder = saved;
+}
+
 // A node whose entries hold no loaded trees gives itself up; one whose
 // entry keeps a busy root does not, and starts the next round where this
 // one started.
