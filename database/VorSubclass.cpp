@@ -41,6 +41,17 @@ CVorSubclass* AsSubclassLeaf(CVorCollection* node) {
   return leaf;
 }
 
+// The class whose subclass list `root` is: the entry of the catalogue node
+// above it that holds it as its loaded root; `fallback` when none does.
+// A walk over the whole catalogue carries class ID 0 in its verb, so the
+// verb alone cannot tell the subclasses their parent.
+VorClassID OwnerOf(CVorCollection* root, VorClassID fallback) {
+  auto* node = dynamic_cast<CVorClass*>(root->getParent());
+  if (node == nullptr) return fallback;
+  const VorLong index = node->getChildOffset(root);
+  return index < 0 ? fallback : node->entry(index).fID;
+}
+
 // The leaf after (`forward`) or before `leaf`, or none.
 void Step(TVorSwizzler<CVorCollection>& leaf, bool forward) {
   TVorSwizzler<CVorCollection> next;
@@ -132,6 +143,7 @@ bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorC
 VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, VorClassID skip) {
   if (root == nullptr) return 0;
   const bool forward = verb.fDirection != 0;
+  const VorClassID owner = OwnerOf(root, verb.fObjClassID);
   TVorSwizzler<CVorCollection> node;
   if (forward) {
     root->getFirstLeaf(node);
@@ -147,7 +159,7 @@ VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, 
         if (subclassID == skip) skip = 0;
         continue;
       }
-      CVorDoFindVerb subclass = verb.subclassVerb(subclassID, verb.fObjClassID);
+      CVorDoFindVerb subclass = verb.subclassVerb(subclassID, owner);
       const VorULong answer = CVorClass::DoUntilClass(subclass);
       if (answer != 0) return answer;
     }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "database/VorClass.h"
+#include "database/VorDoFindVerb.h"
 #include "database/support/VorCatalogueTestSupport.h"
 #include "database/support/VorDatabaseTestSupport.h"
 #include "objects/VorListMember.h"
@@ -128,6 +131,65 @@ TEST_F(VorSubclassTest, RemovingAcrossLeavesKeepsTheOrder) {
     expected.erase(std::find(expected.begin(), expected.end(), id));
     EXPECT_EQ(ids(), expected);
   }
+}
+
+// Random appends and removals (duplicates among them) against a plain
+// list, checked after every step in both directions, with the list stored
+// and read back from the file at intervals.
+TEST_F(VorSubclassTest, RandomAppendsAndRemovalsFollowAPlainList) {
+  std::mt19937 random(120);
+  std::vector<VorClassID> model;
+  for (int step = 0; step < 600; ++step) {
+    const VorClassID id = 0x100 + random() % 24;
+    if (model.empty() || random() % 5 < 3) {
+      add(id);
+      model.push_back(id);
+    } else {
+      auto first = std::find(model.begin(), model.end(), id);
+      const bool held = first != model.end();
+      ASSERT_EQ(remove(id), held) << step;
+      if (held) model.erase(first);
+    }
+    ASSERT_EQ(ids(), model) << "step " << step;
+    ASSERT_EQ(ids(false), std::vector<VorClassID>(model.rbegin(), model.rend())) << "step " << step;
+    if (model.empty()) {
+      EXPECT_EQ(owner().fSubclasses.fMark, 0u);
+    }
+    if (step % 97 == 96) {
+      commit();
+      reload();
+      node = find(kOwner, index);
+      ASSERT_NE(node, nullptr);
+      ASSERT_EQ(ids(), model) << "reloaded at step " << step;
+    }
+  }
+}
+
+struct Visit {
+  VorClassID id;
+  VorLong parent;
+};
+
+VorULong Record(CVorClass* node, VorLong index, VorLong parent, void* data) {
+  static_cast<std::vector<Visit>*>(data)->push_back({node->entry(index).fID, parent});
+  return 0;
+}
+
+// A walk over the whole catalogue starts a subtree walk at every entry:
+// each subclass reached through a list gets the list's owner as its
+// parent, also when the walk itself names no class.
+TEST_F(VorSubclassTest, SubclassesOfAWholeCatalogueWalkGetTheirOwnerAsParent) {
+  for (VorClassID id : {0x710u, 0x720u}) enter(id);
+  node = find(kOwner, index);
+  for (VorClassID id : {0x710u, 0x720u}) add(id);
+  std::vector<Visit> visits;
+  CVorDoFindVerb verb(db, 0, &Record, &visits, CVorSelectVerb(0, true, nullptr, -1));
+  EXPECT_EQ(CVorClass::DoUntilClass(verb), 0u);
+  std::vector<std::pair<VorClassID, VorLong>> seen;
+  for (const Visit& v : visits) seen.push_back({v.id, v.parent});
+  const std::vector<std::pair<VorClassID, VorLong>> expected = {
+      {kOwner, 0}, {0x710, VorLong(kOwner)}, {0x720, VorLong(kOwner)}, {0x710, 0}, {0x720, 0}};
+  EXPECT_EQ(seen, expected);
 }
 
 // A leaf holds 8 IDs but its stored list declares room for 32: a stored
