@@ -76,6 +76,11 @@ TVorSwizzler<CVorClass> VorCatalogueTest::find(VorClassID classID, VorLong& inde
 }
 
 void VorCatalogueTest::commit() {
+  // A database that tracks its changed objects commits them itself.
+  if (fSavedObjectChanged != nullptr) {
+    db->commit(0, false, nullptr);
+    return;
+  }
   // The cache answers zeros past the file's real length: the file is made
   // as long as the database first, as a database's commit does.
   CVorContainerStream* stream = db->getFileStream();
