@@ -8,9 +8,9 @@
 #include "database/VorClass.h"
 #include "database/VorClassEntry.h"
 #include "database/VorSubclass.h"
+#include "database/support/VorClassUseTestSupport.h"
 #include "objects/VorIndex.h"
 #include "support/VorFailure.h"
-#include "database/support/VorClassUseTestSupport.h"
 #include "tests/trees/support/VorTestTree.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "database/VorClassEntry.h"
 #include "database/VorDoFindVerb.h"
 #include "database/VorSubclass.h"
-#include "objects/VorMetaClass.h"
 #include "database/support/VorClassUseTestSupport.h"
+#include "objects/VorMetaClass.h"
+#include "support/VorFailure.h"
 
 namespace {
 
@@ -122,6 +123,17 @@ TEST_F(VorClassWalksTest, EveryClassOfTheCatalogueInOrderAndEachSubtreeOnceMore)
     EXPECT_EQ(fVisits, c.fVisits);
     // As an entry of its own (parent 0), else always reached through D.
     EXPECT_EQ(fParents, (std::set<VorLong>{0, VorLong(kD)}));
+    // Parent 0 only for the catalogue's own entries; every class reached
+    // through a list has its superclass as parent.
+    size_t direct = 0;
+    for (const Visit& v : deep.visits) {
+      if (v.parentID == 0) {
+        ++direct;
+        continue;
+      }
+      EXPECT_EQ(VorClassID(v.parentID), db->getMetaClass(v.classID)->getSuperID(0)) << std::hex << v.classID;
+    }
+    EXPECT_EQ(direct, c.shallow.size());
   }
 }
 
@@ -292,6 +304,26 @@ TEST_F(VorClassWalksTest, TheObjectWalkReachesTheCatalogueAndEverySubclassList) 
 
 }  // namespace
 
+TEST_F(VorClassWalksTest, WithLoadTheObjectWalkReadsTheStoredTreesBack) {
+  Build();
+  commit();
+  reload();
+  ObjectVisits inMemory;
+  CVorSwizzler slot;
+  db->doUntil(slot, &SeeObject, &inMemory, false, 0);
+  for (CVorPersistBase* object : inMemory.seen)
+    EXPECT_EQ(dynamic_cast<CVorClass*>(object), nullptr) << "no catalogue node is loaded";
+  ObjectVisits loaded;
+  EXPECT_EQ(db->doUntil(slot, &SeeObject, &loaded, true, 0), 0u);
+  int nodes = 0, lists = 0;
+  for (CVorPersistBase* object : loaded.seen) {
+    nodes += dynamic_cast<CVorClass*>(object) != nullptr;
+    lists += dynamic_cast<CVorSubclass*>(object) != nullptr;
+  }
+  EXPECT_EQ(nodes, 1);
+  EXPECT_EQ(lists, 2) << "the lists of C and D";
+}
+
 // --- object walks over a class's index tree ---------------------------------------------
 
 namespace {
@@ -395,6 +427,19 @@ TEST_F(VorObjectWalksTest, NoClassNoTreeOrNoSuchIndexWalksNothing) {
   EXPECT_EQ(visits.ids, std::vector<VorObjectID>{6});
   EXPECT_EQ(db->doUntilObject(slot, nullptr, kC, 3, true, &SeeEntry, &visits), 0u);
   EXPECT_EQ(visits.ids, std::vector<VorObjectID>{6});
+}
+
+TEST_F(VorObjectWalksTest, AClassWhoseObjectsLiveElsewhereFailsClearlyForNow) {
+  Fill();
+  Entry(kC)->fTargetLocation.setStoredID(12);
+  EntryVisits visits;
+  CVorSwizzler slot;
+  VorExpectFails([&] { db->doUntilObject(slot, nullptr, kC, 0, false, &SeeEntry, &visits); },
+                 "Class walks cannot follow target locations yet!");
+  EXPECT_TRUE(visits.ids.empty());
+  Entry(kC)->fTargetLocation.setStoredID(0);
+  EXPECT_EQ(db->doUntilObject(slot, nullptr, kC, 0, false, &SeeEntry, &visits), 0u);
+  EXPECT_EQ(visits.ids.size(), 3u);
 }
 
 TEST_F(VorObjectWalksTest, ACycleOfSubclassListsEndsTheObjectWalkWithTheDepthError) {

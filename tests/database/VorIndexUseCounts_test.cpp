@@ -5,8 +5,8 @@
 
 #include "database/VorClass.h"
 #include "database/VorClassEntry.h"
-#include "objects/VorIndex.h"
 #include "database/support/VorClassUseTestSupport.h"
+#include "objects/VorIndex.h"
 #include "tests/trees/support/VorTestTree.h"
 #include "trees/VorDoDBVerb.h"
 
