@@ -292,6 +292,46 @@ TEST_F(VorClassEntryTest, AMoveTakesTheLoadedTreesAndLeavesTheSourceEmpty) {
   EXPECT_EQ(target->getChildOffset(surplus.get()), -1);
 }
 
+// A fill shares the locations and takes the loaded trees, the Locks tree
+// too; forgetting the children lets every loaded tree go and leaves the
+// use counts to be counted again.
+TEST_F(VorClassEntryTest, FillTakesTheTreesAndForgettingLetsThemGo) {
+  EVorClassEntry& from = node->entry(0);
+  EVorClassEntry& to = node->entry(1);
+  node->loadCount(2);
+  from.fID = 0x6000;
+  from.fTemporary = 1;
+  from.fTargetLocation.setStoredID(5);
+  from.fIndexCount = 1;
+  from.fIndices[0].fClassID = CVorIDList::kClassID;
+  from.fIndices[0].fUseCount = 2;
+  TVorSwizzler<CVorCollection> indexRoot = new CVorIDList;
+  from.fIndices[0].fRoot = indexRoot;
+  TVorSwizzler<CVorCollection> locks = new CVorIDList;
+  from.fLocks.fRoot = locks;
+  from.fLocks.fMark = 0x700;
+  to.fIndexCount = 3;  // its surplus slots stay as they are
+  to.fIndices[2].fClassID = 0x1234;
+
+  to.fill(&from);
+  EXPECT_EQ(to.fID, 0x6000u);
+  EXPECT_EQ(to.fTemporary, 1);
+  EXPECT_EQ(to.fTargetLocation.getStoredID(), 5);
+  EXPECT_EQ(from.fTargetLocation.getStoredID(), 5);  // shared, not moved
+  EXPECT_EQ(to.fIndexCount, 1);
+  EXPECT_EQ(to.fIndices[0].getLoadedRoot(), indexRoot.get());
+  EXPECT_EQ(from.fIndices[0].getLoadedRoot(), nullptr);
+  EXPECT_EQ(to.fLocks.getLoadedRoot(), locks.get());
+  EXPECT_EQ(to.fLocks.fMark, 0x700u);
+  EXPECT_EQ(to.fIndices[2].fClassID, 0x1234u);
+
+  indexRoot->setParent(node);
+  EXPECT_EQ(node->forgetChildren(1), 1);
+  EXPECT_EQ(to.fIndices[0].getLoadedRoot(), nullptr);
+  EXPECT_EQ(to.fIndices[0].fUseCount, -1);
+  EXPECT_EQ(indexRoot->getParent(), nullptr);
+}
+
 // The oldest layouts have no Owner ID: an index inherited from another
 // class cannot be converted into them.
 TEST_F(VorClassEntryTest, ConvertingAnInheritedIndexIntoTheOldestLayoutFails) {

@@ -65,6 +65,17 @@ TEST_F(VorClassTest, GetEntryOnAnEmptyCatalogueFindsNothingAndMayMakeAnEmptyRoot
   EXPECT_EQ(made->getID(), VorLong(CVorClass::kClassID));
 }
 
+TEST_F(VorClassTest, GetOneMakesANodeWithFileSpaceInTheDatabase) {
+  TVorSwizzler<CVorClass> one;
+  CVorClass::GetOne(one, db);
+  ASSERT_NE(one, nullptr);
+  EXPECT_NE(one->getMark(), 0u);
+  EXPECT_EQ(one->getID(), VorLong(CVorClass::kClassID));
+  EXPECT_EQ(one->getCount(), 0);
+  for (VorLong i = 0; i < CVorClass::kCapacity; ++i) EXPECT_EQ(one->entry(i).node(), one.get());
+  VorExpectFails([&] { one->entry(CVorClass::kCapacity); }, "OS Error!");
+}
+
 // Class IDs compare as signed numbers: the library's classes (top bit set)
 // come before the application's.
 TEST_F(VorClassTest, EntriesStandInSignedOrderOfClassID) {
