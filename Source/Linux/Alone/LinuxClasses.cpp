@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "database/VorLaundry.h"
+#include "database/VorClass.h"
+#include "database/VorSubclass.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
@@ -66,6 +68,11 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   &CVorFreeList::New, &CVorCollection::KeyManager});
   rows.push_back({CVorLaundry::kClassID, kVorPersistID, "CVorLaundry", &CVorLaundry::FMembers,
                   &CVorLaundry::New, &CVorCollection::KeyManager});
+  // The class catalogue and the subclass lists.
+  rows.push_back({CVorClass::kClassID, kVorPersistID, "CVorClass", &CVorClass::FMembers, &CVorClass::New,
+                  &CVorCollection::KeyManager});
+  rows.push_back({CVorSubclass::kClassID, kVorPersistID, "CVorSubclass", &CVorSubclass::FMembers,
+                  &CVorSubclass::New, &CVorCollection::KeyManager});
   return rows;
 }
 
