@@ -6,20 +6,8 @@
 #include "query/VorIDKey.h"
 #include "text/VorString.h"
 
-namespace {
-
-void StandInObjectChanged(CVorDatabase*, CVorPersistBase* object, unsigned char kind) {
-  const VorUShort dirty = kind == kVorRemoved ? 0 : VorUShort(kind & 3);
-  object->setFlags(VorUShort((object->getFlags() & 0xFFFC) | dirty));
-}
-
-}  // namespace
-
 void VorCatalogueTest::SetUp() {
   VorFileTest::SetUp();
-  VorDatabaseSeams& seams = VorGetDatabaseSeams();
-  fSavedObjectChanged = seams.objectChanged;
-  if (seams.objectChanged == nullptr) seams.objectChanged = &StandInObjectChanged;
   db = new CVorDatabase();
   CVorString file(path("catalogue.db").c_str());
   ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
@@ -30,7 +18,6 @@ void VorCatalogueTest::TearDown() {
     db->close(false);
     db = nullptr;
   }
-  VorGetDatabaseSeams().objectChanged = fSavedObjectChanged;
   VorFileTest::TearDown();
 }
 
@@ -76,19 +63,9 @@ TVorSwizzler<CVorClass> VorCatalogueTest::find(VorClassID classID, VorLong& inde
 }
 
 void VorCatalogueTest::commit() {
-  // A database that tracks its changed objects commits them itself.
-  if (fSavedObjectChanged != nullptr) {
-    db->commit(0, false, nullptr);
-    return;
-  }
-  // The cache answers zeros past the file's real length: the file is made
-  // as long as the database first, as a database's commit does.
-  CVorContainerStream* stream = db->getFileStream();
-  stream->setLength(db->getLength(), true);
-  db->catalogueHead().commit(stream, CVorClass::kClassID, db, CVorClass::kHeadTag, false, false,
-                             true);
-  stream->setLength(db->getLength(), true);
-  db->flush(false);
+  // The laundry writes the changed nodes; then the catalogue, the header
+  // and the length follow.
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
 }
 
 void VorCatalogueTest::reload() {

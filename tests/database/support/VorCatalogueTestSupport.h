@@ -1,19 +1,14 @@
 // VorCatalogueTestSupport.h: a real database file whose class catalogue a
 // test fills entry by entry, commits and reads back.
 //
-//   VorCatalogueTest  the fixture: a database created in a fresh directory.
-//                     Until the database tracks changed objects itself,
-//                     the fixture stands in for that seam entry: a reported
-//                     change kind becomes the object's dirty state (a
-//                     removed object turns clean), as a committing
-//                     database records it.
+//   VorCatalogueTest  the fixture: a database created in a fresh directory;
+//                     its commits are the database's own.
 // Helpers:
 //   enter      puts an entry into the catalogue where an ID key places it,
 //              through the leaf's insertion with the catalogue's context
 //              (leaves split as they fill)
-//   commit     writes every changed node of the catalogue: the database's
-//              commit where the database tracks changes, else a deep commit
-//              through its catalogue head
+//   commit     writes every changed node of the catalogue through the
+//              database's commit
 //   reload     drops the catalogue from memory; the next lookup reads it
 //              from the file
 //   classIDs   the IDs of the catalogue's entries, leaf by leaf
@@ -52,9 +47,6 @@ class VorCatalogueTest : public VorFileTest {
   static CVorDoDBVerb SubclassVerb(CVorClass* node, VorLong index);
 
   TVorSwizzler<CVorDatabase> db;
-
- private:
-  void (*fSavedObjectChanged)(CVorDatabase*, CVorPersistBase*, unsigned char) = nullptr;
 };
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VORCATALOGUETESTSUPPORT_H
