@@ -2,12 +2,14 @@
 // older ID-index entry record, entries written with their objects and read
 // back through the nodes' readEntry and writeEntry (insert and replace),
 // the insert mode's deletions, the ID list and swizzled readers, and the
-// refusals (an index outside the node, a class the database does not know).
+// refusals (an index outside the node, a class the database does not know),
+// and damaged import bytes (the body of the VorEntryRead fuzz target).
 #include "trees/VorIDLeafEntries.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTypeMember.h"
+#include "tests/fuzz/support/VorEntryFuzz.h"
 #include "tests/support/VorFailure.h"
 #include "tests/trees/support/VorTreeTestSupport.h"
 #include "tests/types/support/VorValueTestStream.h"
@@ -322,6 +325,35 @@ TEST_F(VorIDLeafEntriesTest, AnIndexOutsideTheNodeOrAnUnknownClassIsRefused) {
   CVorDoDBVerb v = verb();
   VorExpectFails([&] { leaf->readEntry(v, 0, &stream, 1); }, "OS Error!");
   EXPECT_EQ(leaf->getCount(), 0);
+}
+
+// Import bytes: seeded steps all read and travel again; cut short,
+// changed at random or random altogether they fail only through the fatal
+// error (the fuzz body aborts on anything else).
+TEST(VorIDLeafEntryImport, SeededStepsReadAndDamagedOnesFailOnlyClearly) {
+  std::mt19937 random(15);
+  for (uint8_t kind : {0, 1, 2, 3}) {
+    for (int count : {0, 1, 5, 32}) {
+      std::vector<uint8_t> steps = VorFuzzEntrySteps(kind, count);
+      EXPECT_EQ(VorFuzzEntryRead(steps.data(), steps.size()), count) << int(kind) << " " << count;
+      // A class the registry does not know is refused at the first object.
+      std::vector<uint8_t> unknown = steps;
+      unknown[0] |= 4;
+      EXPECT_EQ(VorFuzzEntryRead(unknown.data(), unknown.size()), kind == 0 || kind == 3 ? 0 : count);
+    }
+    std::vector<uint8_t> steps = VorFuzzEntrySteps(kind, 6);
+    for (size_t length = 1; length < steps.size(); ++length) VorFuzzEntryRead(steps.data(), length);
+    for (int run = 0; run < 200; ++run) {
+      std::vector<uint8_t> damaged = steps;
+      for (int flips = 0; flips < 3; ++flips) damaged[1 + random() % (damaged.size() - 1)] = uint8_t(random());
+      VorFuzzEntryRead(damaged.data(), damaged.size());
+    }
+  }
+  for (int run = 0; run < 300; ++run) {
+    std::vector<uint8_t> bytes(1 + random() % 200);
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    VorFuzzEntryRead(bytes.data(), bytes.size());
+  }
 }
 
 }  // namespace
