@@ -34,7 +34,9 @@
 //                                  then the new object is added
 // An added object gets file space in the verb's database and the entry
 // takes its mark, so that the entry finds it again once it is dropped from
-// memory. The list and swizzled readers read the ID and insert the entry.
+// memory; an object whose stream carried no Identity (a filter stream)
+// takes the entry's ID. The list and swizzled readers read the ID and
+// insert the entry.
 //
 // What a caller must guarantee: the node given is the object whose list is
 // read or written. An index outside the node's slots is refused ("OS
