@@ -41,8 +41,8 @@ void CVorIDIndex::New(CVorSwizzler& result) { result = new CVorIDIndex; }
 
 CVorRecordMember* CVorIDIndex::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
   CVorRecordMember* entry = EVorEntryDirect::CreateMetadata(0, 0, "", nullptr);
-  return VorIDLeafRecord(record, classID, kClassID, "CVorIDIndex", EntriesOffset(),
-                         VorLong(sizeof(EVorIDIndexEntry)), entry);
+  auto* list = new CVorIDIndexListMember(EntriesOffset(), kCapacity, kVorEntryListTag, "Entry", entry);
+  return VorIDLeafRecord(record, classID, kClassID, "CVorIDIndex", list);
 }
 
 void CVorIDIndex::KeyManager(void* result, VorULong selector, const void* a, const void* b,

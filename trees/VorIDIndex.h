@@ -26,14 +26,14 @@
 // before its ID; on other streams than container streams every Mark reads
 // as 0; a count outside 0 .. 32 is refused ("OS Error!", -3) before any
 // entry is read. The entries' objects are loaded on demand (getObject).
+//
+// Single entries (readEntry, writeEntry) travel with their objects
+// (trees/VorIDLeafEntries.h).
 #ifndef VOR_TREES_VORIDINDEX_H
 #define VOR_TREES_VORIDINDEX_H
 
-#include "trees/VorEntry.h"
+#include "trees/VorIDLeafEntries.h"
 #include "trees/VorNode.h"
-
-// The ID index's entry record: the direct entry's fields.
-struct EVorIDIndexEntry : EVorEntryDirect {};
 
 class CVorIDIndex : public CVorNode {
  public:

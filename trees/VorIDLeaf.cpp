@@ -32,10 +32,7 @@ bool VorIDLeafKeyManager(void* result, VorULong selector, const void* a, const v
 }
 
 CVorRecordMember* VorIDLeafRecord(CVorRecordMember* record, VorClassID classID, VorClassID ownClassID,
-                                  const char* name, VorLong entriesOffset, VorLong entryLength,
-                                  CVorRecordMember* entryRecord, VorLong capacity) {
-  auto* list = new CVorListMember(entriesOffset, entryLength, capacity, kVorEntryListTag, "Entry",
-                                  entryRecord);
+                                  const char* name, CVorListMember* list) {
   record = CVorRecordMember::JoinMembers(list, record);
   record = CVorNode::CreateMetadata(record, classID);
   if (classID == ownClassID) record->setName(name);

@@ -20,16 +20,16 @@
 
 #include "runtime/VorTypes.h"
 
+class CVorListMember;
 class CVorRecordMember;
 
 // 'vgky' and 'vcsp' as above; answers whether the selector was one of them.
 bool VorIDLeafKeyManager(void* result, VorULong selector, const void* a, const void* b,
                          const void* c);
-// The class record over an "Entry" list of `capacity` entries of
-// `entryLength` bytes at `entriesOffset`, each described by `entryRecord`;
-// the record takes the class's `name` when `classID` is `ownClassID`.
+// The class record over the "Entry" list `list` (tag 'VNet', owned by the
+// record from now on), whose count member becomes "Entry Count"; the
+// record takes the class's `name` when `classID` is `ownClassID`.
 CVorRecordMember* VorIDLeafRecord(CVorRecordMember* record, VorClassID classID, VorClassID ownClassID,
-                                  const char* name, VorLong entriesOffset, VorLong entryLength,
-                                  CVorRecordMember* entryRecord, VorLong capacity = 32);
+                                  const char* name, CVorListMember* list);
 
 #endif  // VOR_TREES_VORIDLEAF_H

@@ -3,8 +3,10 @@
 
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
+#include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
 #include "trees/VorIDLeaf.h"
+#include "trees/VorIDLeafEntries.h"
 #include "trees/VorIDSwizzledIndex.h"
 
 CVorRecordMember* CVorIDList::FMembers = nullptr;
@@ -36,8 +38,9 @@ void CVorIDList::New(CVorSwizzler& result) { result = new CVorIDList; }
 
 CVorRecordMember* CVorIDList::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
   CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr);
-  return VorIDLeafRecord(record, classID, kClassID, "CVorIDList", EntriesOffset<CVorIDList>(),
-                         VorLong(sizeof(EVorEntryIndirect)), entry);
+  auto* list = new TVorIDLeafListMember<EVorIDListEntry>(EntriesOffset<CVorIDList>(), kCapacity,
+                                                         kVorEntryListTag, "Entry", entry);
+  return VorIDLeafRecord(record, classID, kClassID, "CVorIDList", list);
 }
 
 void CVorIDList::KeyManager(void* result, VorULong selector, const void* a, const void* b,
@@ -85,9 +88,9 @@ void CVorIDSwizzledIndex::New(CVorSwizzler& result) { result = new CVorIDSwizzle
 
 CVorRecordMember* CVorIDSwizzledIndex::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
   CVorRecordMember* entry = EVorEntrySwizzled::CreateMetadata(0, 0, "", nullptr);
-  return VorIDLeafRecord(record, classID, kClassID, "CVorIDSwizzledIndex",
-                         EntriesOffset<CVorIDSwizzledIndex>(), VorLong(sizeof(EVorEntrySwizzled)),
-                         entry);
+  auto* list = new TVorIDLeafListMember<EVorIDSwizzledEntry>(
+      EntriesOffset<CVorIDSwizzledIndex>(), kCapacity, kVorEntryListTag, "Entry", entry);
+  return VorIDLeafRecord(record, classID, kClassID, "CVorIDSwizzledIndex", list);
 }
 
 void CVorIDSwizzledIndex::KeyManager(void* result, VorULong selector, const void* a, const void* b,

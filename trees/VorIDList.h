@@ -6,7 +6,9 @@
 // use it. Class ID 0x815A008B, metaclass "CVorIDList".
 //
 // Stored through its member list: the flags word, the persistent base
-// members, "Entry Count", "Entry" (each entry its ID only, 4 bytes).
+// members, "Entry Count", "Entry" (each entry its ID only, 4 bytes). A
+// single entry read (readEntry) is inserted at its index
+// (trees/VorIDLeafEntries.h).
 #ifndef VOR_TREES_VORIDLIST_H
 #define VOR_TREES_VORIDLIST_H
 

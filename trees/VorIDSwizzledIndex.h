@@ -7,7 +7,9 @@
 // Class ID 0x815A00A9, metaclass "CVorIDSwizzledIndex".
 //
 // Stored through its member list: the flags word, the persistent base
-// members, "Entry Count", "Entry" (each entry its ID only, 4 bytes).
+// members, "Entry Count", "Entry" (each entry its ID only, 4 bytes). A
+// single entry read (readEntry) is inserted at its index
+// (trees/VorIDLeafEntries.h).
 #ifndef VOR_TREES_VORIDSWIZZLEDINDEX_H
 #define VOR_TREES_VORIDSWIZZLEDINDEX_H
 

@@ -3,6 +3,8 @@
 #include "trees/VorInode.h"
 
 #include <cstddef>
+#include <set>
+#include <utility>
 
 #include "objects/VorBusyGuard.h"
 #include "objects/VorDatabaseSeams.h"
@@ -24,6 +26,48 @@ namespace {
 void CheckIndex(VorLong index, VorLong limit) {
   if (index < 0 || index >= limit) VorFail("OS Error!");
 }
+
+// The walks that load every stored child (convert, remove, removeTemps, a
+// deep doUntil, a forced commit) meet each stored node once in a sound
+// file. A damaged file whose inner nodes name one place more than once
+// makes a tree of a graph: the walk would read it once per path, so few
+// nodes could make it run and fill memory without end (and a removal would
+// free the place twice). The places a walk has met, by database, refuse a
+// second meeting. The outermost call of a walk keeps the set; the calls on
+// the children (and on trees reached through their objects) share it.
+class PlaceWalk {
+ public:
+  using Places = std::set<std::pair<const CVorDatabase*, VorMark>>;
+
+  explicit PlaceWalk(Places*& current) : fCurrent(current), fOwner(current == nullptr) {
+    if (fOwner) fCurrent = &fPlaces;
+  }
+  ~PlaceWalk() {
+    if (fOwner) fCurrent = nullptr;
+  }
+  PlaceWalk(const PlaceWalk&) = delete;
+  PlaceWalk& operator=(const PlaceWalk&) = delete;
+
+  // A child the walk is about to descend into.
+  void meet(const CVorCollection* node) {
+    if (node == nullptr || node->getMark() == 0) return;
+    if (!fCurrent->insert({node->getDatabase(), node->getMark()}).second)
+      VorFail("Stored tree node named twice!");
+  }
+
+ private:
+  Places*& fCurrent;
+  bool fOwner;
+  Places fPlaces;
+};
+
+// One set per kind of walk, so that a walk started inside another (a
+// commit inside a conversion) keeps its own.
+thread_local PlaceWalk::Places* tConvertWalk = nullptr;
+thread_local PlaceWalk::Places* tRemoveWalk = nullptr;
+thread_local PlaceWalk::Places* tRemoveTempsWalk = nullptr;
+thread_local PlaceWalk::Places* tDoUntilWalk = nullptr;
+thread_local PlaceWalk::Places* tCommitWalk = nullptr;
 
 }  // namespace
 
@@ -276,10 +320,12 @@ VorULong CVorInode::doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* da
                             VorLong value) {
   result = nullptr;
   TVorSwizzler<CVorCollection> hold(this);
+  PlaceWalk walk(tDoUntilWalk);
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node = fEntries[i].fNode;
     if (node == nullptr && deep) child(node, i);
     if (node == nullptr) continue;
+    walk.meet(node);
     const VorULong answer = node->doUntil(result, visit, data, deep, value);
     if (answer != 0) return answer;
   }
@@ -294,9 +340,13 @@ bool CVorInode::commit(CVorContainerStream* stream, bool force, bool move, bool 
   TVorSwizzler<CVorCollection> hold(this);
   bool result = false;
   if (deep) {
+    PlaceWalk walk(tCommitWalk);
     for (VorLong i = 0; i < getCount(); ++i) {
       TVorSwizzler<CVorCollection> node = fEntries[i].fNode;
-      if (node == nullptr && force) child(node, i);
+      if (node == nullptr && force) {
+        child(node, i);
+        walk.meet(node);
+      }
       if (node == nullptr) continue;
       const VorMark before = node->getMark();
       if (node->commit(stream, force, move, deep)) result = true;
@@ -330,9 +380,11 @@ bool CVorInode::add(CVorDatabase* database) {
 
 void CVorInode::remove(CVorDatabase* database) {
   TVorSwizzler<CVorCollection> hold(this);
+  PlaceWalk walk(tRemoveWalk);
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node;
     child(node, i);
+    walk.meet(node);
     if (node != nullptr) {
       CVorPersistGate gate(node, kVorGateChange);
       node->remove(database);
@@ -348,9 +400,11 @@ bool CVorInode::revert(CVorDatabase* database) {
 }
 
 void CVorInode::removeTemps(bool flag) {
+  PlaceWalk walk(tRemoveTempsWalk);
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node;
     child(node, i);
+    walk.meet(node);
     if (node != nullptr) node->removeTemps(flag);
   }
 }
@@ -359,10 +413,12 @@ VorMark CVorInode::convert(CVorFormat* from, CVorFormat* to) {
   TVorSwizzler<CVorCollection> hold(this);
   bool changed = false;
   VorLong fruit = 0;
+  PlaceWalk walk(tConvertWalk);
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node;
     child(node, i);
     if (node == nullptr) continue;
+    walk.meet(node);
     const VorMark mark = node->convert(from, to);
     if (mark != 0) {
       CVorPersistGate gate(this, kVorGateChange);

@@ -1,15 +1,20 @@
 // Inner nodes: the descent's answers, the child walk across parents, entry
 // positions, add (only children without file space get it), purge (a child
 // never stored stays), conversion (fruit counts taken from the children),
-// and collapse (refused while more than one child is left).
+// collapse (refused while more than one child is left), and the walks
+// over every stored child refusing a damaged file that names one place
+// twice.
 #include "trees/VorInode.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "query/VorIDKey.h"
 #include "runtime/VorRecyclable.h"
+#include "tests/support/VorFailure.h"
 #include "tests/trees/support/VorTreeTestSupport.h"
 #include "trees/VorIDList.h"
 
@@ -142,6 +147,60 @@ TEST_F(VorInodeTest, CollapseIsRefusedWhileTwoChildrenAreLeft) {
   EXPECT_EQ(root->getCount(), 2);
   EXPECT_EQ(root->getID(), VorLong(CVorIDList::kClassID));
   EXPECT_EQ(root->loadedChild(0)->getParent(), root.get());
+}
+
+// A damaged stored tree: the root inner node at 1024 names the inner node
+// at 1280 in all 32 entries, and that one names the leaf at 3072 in all
+// of its. Read as a tree it would hold 32 * 32 leaves; deeper, such a file
+// of a few hundred bytes would make every full walk run for ever.
+TEST_F(VorInodeTest, AWalkMeetingAStoredPlaceTwiceRefusesIt) {
+  owner.incRefCount();
+  constexpr VorMark kRoot = 1024, kMiddle = 1280, kLeaf = 3072;
+  TVorSwizzler<CVorIDList> leaf(new CVorIDList);
+  static_cast<EVorEntryIndirect*>(leaf->getEntry(0))->fID = 5;
+  leaf->loadCount(1);
+  file.written(kLeaf, [&](CVorStream* s) { leaf->writeObject(s, kVorObjectStreamTag); });
+  for (auto [at, child] : {std::pair<VorMark, VorMark>{kRoot, kMiddle}, {kMiddle, kLeaf}}) {
+    TVorSwizzler<CVorInode> inner(new CVorInode);
+    for (VorLong i = 0; i < 32; ++i) static_cast<EVorInodeEntry*>(inner->getEntry(i))->fMark = child;
+    inner->loadCount(32);
+    inner->setFlags(0x0020);  // neither leaf nor root
+    file.written(at, [&](CVorStream* s) { inner->writeObject(s, kVorObjectStreamTag); });
+  }
+  auto read = [&] {
+    TVorSwizzler<CVorCollection> root;
+    CVorCollection::ReadCollection(root, &file.stream, CVorIDList::kClassID, kRoot, &database,
+                                   VorLong(CVorIDList::kClassID));
+    return root;
+  };
+  const std::function<void(CVorCollection*)> walks[] = {
+      [&](CVorCollection* root) { root->convert(&format, &format); },
+      [&](CVorCollection* root) { root->removeTemps(false); },
+      [&](CVorCollection* root) {
+        CVorSwizzler found;
+        root->doUntil(found, nullptr, nullptr, true, 0);
+      },
+      [&](CVorCollection* root) { root->commit(&file.stream, true, false, true); },
+      [&](CVorCollection* root) { root->remove(database.handle()); },
+  };
+  for (const auto& walk : walks) {
+    TVorSwizzler<CVorCollection> root = read();
+    ASSERT_NE(root, nullptr);
+    VorExpectFails([&] { walk(root); }, "Stored tree node named twice!");
+    // The walk stopped at the second meeting: the middle node was read
+    // once, and its 32 leaves, before the root's second entry.
+    EXPECT_NE(static_cast<CVorInode*>(root.get())->loadedChild(0), nullptr);
+    EXPECT_EQ(static_cast<CVorInode*>(root.get())->loadedChild(2), nullptr);
+  }
+  // The removal freed no place twice.
+  std::set<VorMark> freed;
+  for (const auto& extent : freeList.freed) EXPECT_TRUE(freed.insert(extent.first).second) << extent.first;
+  // A walk that ended by the refusal leaves none behind: the next one
+  // starts afresh and meets a sound tree's places once each.
+  TVorSwizzler<CVorInode> sound = Tree({{1, 2}, {3, 4}});
+  sound->setFruitCount(0);
+  sound->convert(&format, &format);
+  EXPECT_EQ(sound->getFruitCount(), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "objects/VorMetaClass.h"
+#include "objects/VorListMember.h"
 #include "objects/VorRecordMember.h"
 #include "query/VorIDKey.h"
 #include "runtime/VorError.h"
@@ -188,9 +189,10 @@ void VorTreesTest::SetUp() {
     CVorSmallLeaf probe;
     const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
     const VorLong offset = VorLong(reinterpret_cast<const char*>(probe.fEntries) - base);
-    CVorSmallLeaf::FMembers = VorIDLeafRecord(nullptr, kVorSmallLeafClassID, kVorSmallLeafClassID,
-                                              "CVorSmallLeaf", offset, VorLong(sizeof(EVorEntryIndirect)),
-                                              entry, CVorSmallLeaf::kCapacity);
+    auto* list = new TVorListMember<EVorEntryIndirect>(offset, CVorSmallLeaf::kCapacity,
+                                                       kVorEntryListTag, "Entry", entry);
+    CVorSmallLeaf::FMembers =
+        VorIDLeafRecord(nullptr, kVorSmallLeafClassID, kVorSmallLeafClassID, "CVorSmallLeaf", list);
   }
   fSmallLeaf = new CVorMetaSwizzler;
   fSmallLeaf->setObject2(new CVorMetaClass(kVorSmallLeafClassID, kVorPersistID, "CVorSmallLeaf",
