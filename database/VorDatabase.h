@@ -44,6 +44,7 @@
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
+#include "database/VorDoFindVerb.h"
 #include "database/VorMetaClassTable.h"
 #include "trees/VorCollection.h"
 #include "trees/VorHead.h"
@@ -56,6 +57,7 @@ class CVorIterator;
 class CVorKey;
 class CVorMetaClass;
 class CVorMetaClassTable;
+class CVorPersist;
 class CVorString;
 class CVorTransaction;
 class CVorUnicode;
@@ -162,6 +164,30 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual VorULong getType() const;
   virtual void setCreator(VorULong creator);
   virtual void setType(VorULong type);
+
+  // --- the class catalogue ---------------------------------------------------
+  // Enters the class of `metaClass` with its missing superclasses
+  // (CVorClass::AddClass); when it was entered, raises the class count and
+  // marks the header changed. False when the class was there already.
+  virtual bool addClass(CVorMetaClass* metaClass);
+  // Sets the class's Temporary flag; a temporary class stays temporary.
+  virtual void markClassTemporary(VorClassID classID, bool temporary);
+  // The objects of the class (0: the root persistent class), with those of
+  // its subclass tree when `deep`; 0 for a class not in the catalogue.
+  virtual VorLong getObjectCount(VorClassID classID, bool deep) const;
+  // Calls `visit` for the class (0: every class of the catalogue) and, when
+  // `deep`, its subclass tree in pre-order; answers the first non-zero
+  // answer, else 0.
+  VorULong doUntilClass(VorClassID classID, bool deep, VorClassFunc visit, void* data);
+  // Empties `slot`, then calls `visit` for the entries of index `indexNumber`
+  // of the class (of `object`'s class when given), from `object`'s entry
+  // on, and, when `deep` and nothing was found, of its subclasses.
+  VorULong doUntilObject(CVorSwizzler& slot, CVorPersist* object, VorClassID classID,
+                         VorShort indexNumber, bool deep, VorEntryFunc visit, void* data);
+  // The object walk over the catalogue's and the free list's trees: the
+  // roots in memory, or with `load` every root read from the file too.
+  virtual VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
+                           VorLong value);
 
   void reset();
   // The current environment's notify for this database; false without one.

@@ -10,9 +10,15 @@
 //
 // A plain value without virtual operations, fields in this order: deep
 // flag, class ID, order (objects/VorOrder.h, copied by value), key (a
-// counted reference). Copies share the key. This layer never sees a key's
-// class: it passes keys on held in TVorSwizzler<CVorKey>; layers that see
-// CVorKey hand a CVorKey* to the constructor directly.
+// counted reference). Copies share the key; the copy made with cloneKey
+// true holds a clone of it instead (a deep copy, terms and all), made by the
+// keys layer through objects/VorTypedKeySeams.h. This layer never sees a
+// key's class: it passes keys on held in TVorSwizzler<CVorKey>; layers that
+// see CVorKey hand a CVorKey* to the constructor directly.
+//
+// The constructors that take a tag build an order of that one tag, even of
+// the null tag (an order of count 1). Pass the tag as a VorTag: a literal 0
+// would name both an order pointer and a tag.
 #ifndef VOR_OBJECTS_VORSELECT_H
 #define VOR_OBJECTS_VORSELECT_H
 
@@ -48,7 +54,26 @@ class CVorSelect {
     fKey.assign(key);
     if (order != nullptr) fOrder = *order;
   }
+  // The same with an order of the one tag `orderTag`.
+  CVorSelect(VorClassID classID, bool deep, const TVorSwizzler<CVorKey>& key, VorTag orderTag)
+      : fDeep(deep), fClassID(classID), fKey(key) {
+    fOrder.addTag(orderTag);
+  }
+  CVorSelect(VorClassID classID, bool deep, std::nullptr_t, VorTag orderTag)
+      : fDeep(deep), fClassID(classID) {
+    fOrder.addTag(orderTag);
+  }
+  template <class K, class = std::enable_if_t<std::is_base_of<CVorRefCnt, K>::value>>
+  CVorSelect(VorClassID classID, bool deep, K* key, VorTag orderTag)
+      : fDeep(deep), fClassID(classID) {
+    fKey.assign(key);
+    fOrder.addTag(orderTag);
+  }
   CVorSelect(const CVorSelect& other) = default;
+  // Deep flag, class ID and order copied; the key shared, or with
+  // `cloneKey` (and a key to clone) a clone of it. Cloning fails clearly
+  // while the keys layer is not installed.
+  CVorSelect(const CVorSelect& other, bool cloneKey);
   CVorSelect& operator=(const CVorSelect& other) = default;
 
   bool isDeep() const { return fDeep; }

@@ -49,3 +49,7 @@ void VorMakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& f
                    const TVorSwizzler<CVorKey>& second) {
   VorSeamEntry(VorGetTypedKeySeams().makeAndKey, kNoKeys)(result, first, second);
 }
+
+void VorCloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key) {
+  VorSeamEntry(VorGetTypedKeySeams().cloneKey, kNoKeys)(result, key);
+}

@@ -56,6 +56,9 @@ struct VorTypedKeySeams {
   // terms, first then second (each appended with addTerm and -1).
   void (*makeAndKey)(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& first,
                      const TVorSwizzler<CVorKey>& second);
+  // A clone of the held key (CVorKeyBase::clone: terms and inner keys
+  // cloned too) into `result`, releasing what `result` held.
+  void (*cloneKey)(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key);
 };
 
 // The process-wide table, null until the keys layer installs it.
@@ -71,5 +74,6 @@ void* VorKeyValuePtr(const TVorSwizzler<CVorKey>& key, uint8_t typeCode);
 void VorSetKeyTag(const TVorSwizzler<CVorKey>& key, VorTag tag);
 void VorMakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& first,
                    const TVorSwizzler<CVorKey>& second);
+void VorCloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key);
 
 #endif  // VOR_OBJECTS_VORTYPEDKEYSEAMS_H

@@ -78,6 +78,10 @@ void MakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& firs
   both->addTerm(second, -1);
 }
 
+void CloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key) {
+  result = key->clone();
+}
+
 void InstallObjectKeySeams(bool on) {
   VorTypedKeySeams& seams = VorGetTypedKeySeams();
   seams.makeTypedKey = on ? &VorNewTypedKey : nullptr;
@@ -87,6 +91,7 @@ void InstallObjectKeySeams(bool on) {
   seams.keyValuePtr = on ? &KeyValuePtr : nullptr;
   seams.setKeyTag = on ? &SetKeyTag : nullptr;
   seams.makeAndKey = on ? &MakeAndKey : nullptr;
+  seams.cloneKey = on ? &CloneKey : nullptr;
 }
 
 }  // namespace

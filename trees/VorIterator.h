@@ -55,6 +55,7 @@
 
 #include <cstdint>
 
+#include "objects/VorIDSwizzler.h"
 #include "query/VorKey.h"
 #include "runtime/VorRefCnt.h"
 #include "runtime/VorSwizzler.h"
@@ -75,9 +76,9 @@ constexpr VorUShort kVorNextDone = 1;
 constexpr VorUShort kVorPreviousDone = 2;
 constexpr VorUShort kVorNoNode = 3;
 
-// The code a lookup throws when the object of an entry cannot be found
-// ('notf'); the walk absorbs it where the rules say.
-constexpr VorCode kVorNotFound = static_cast<VorCode>(0x6E6F7466);
+// A lookup throws kVorNotFound ('notf', objects/VorIDSwizzler.h) when the
+// object of an entry cannot be found; the walk absorbs it where the rules
+// say.
 
 class CVorIteratorBase : public CVorRefCntID {
  public:

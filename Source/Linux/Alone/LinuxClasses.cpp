@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "database/VorClass.h"
+#include "database/VorSubclass.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
@@ -63,6 +65,11 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   &CVorIDSwizzledIndex::KeyManager});
   rows.push_back({CVorFreeList::kClassID, kVorPersistID, "CVorFreeList", &CVorFreeList::FMembers,
                   &CVorFreeList::New, &CVorCollection::KeyManager});
+  // The class catalogue and the subclass lists.
+  rows.push_back({CVorClass::kClassID, kVorPersistID, "CVorClass", &CVorClass::FMembers, &CVorClass::New,
+                  &CVorCollection::KeyManager});
+  rows.push_back({CVorSubclass::kClassID, kVorPersistID, "CVorSubclass", &CVorSubclass::FMembers,
+                  &CVorSubclass::New, &CVorCollection::KeyManager});
   return rows;
 }
 

@@ -1,6 +1,8 @@
 #include "Source/Linux/Alone/LinuxMain.h"
 
 #include "Source/Linux/Alone/LinuxClasses.h"
+#include "database/VorClass.h"
+#include "database/VorClassCallbacks.h"
 #include "database/VorClassIterator.h"
 #include "database/VorDatabase.h"
 #include "database/VorMetaClassTable.h"
@@ -80,6 +82,9 @@ void VorLinuxMainStaticInit() {
   VorMetaClassTableStaticInit();
   VorClassIteratorStaticInit();
   VorTreesStaticInit();
+  VorClassStaticInit();  // the catalogue and subclass-list nodes' records
+  VorObjectCountsStaticInit();    // the catalogue's callbacks of the deep counts
+  VorIndexUseCountsStaticInit();  // and of the index use counts
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -127,6 +132,7 @@ void VorLinuxMainStaticExit() {
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
+  VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Source/Linux/Alone/LinuxMain.h"
+#include "database/VorClass.h"
+#include "database/VorSubclass.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
@@ -49,10 +51,16 @@ void ExpectStarted() {
   EXPECT_EQ(seams.cleanupMembers, &VorPersistCleanupMembers);
   ASSERT_NE(CVorPersistBase::FMembers, nullptr);
   EXPECT_EQ(CVorPersistBase::FMembers->getTag(), kVorPersistID);
+  // Step 5 also builds the records of the catalogue and subclass-list nodes.
+  ASSERT_NE(CVorClass::FMembers, nullptr);
+  EXPECT_EQ(CVorClass::FMembers->getTag(), CVorClass::kClassID);
+  ASSERT_NE(CVorSubclass::FMembers, nullptr);
+  EXPECT_EQ(CVorSubclass::FMembers->getTag(), CVorSubclass::kClassID);
   // Step 6: the keys the persistent objects make; step 8: the converter's
   // reference pairs.
   EXPECT_NE(VorGetTypedKeySeams().makeIDKey, nullptr);
   EXPECT_NE(VorGetTypedKeySeams().makeAndKey, nullptr);
+  EXPECT_NE(VorGetTypedKeySeams().cloneKey, nullptr);
   EXPECT_EQ(VorGetConvertSeams().swizzlerPairs, &VorSwizzlerPairs);
 }
 
@@ -69,6 +77,8 @@ TEST_F(LinuxMainTest, ShutDownMirrorsStartUpAndKeepsTheEnvironment) {
   EXPECT_NE(std::get_new_handler(), &CVorRecyclable::OutOfMemHandler);
   EXPECT_EQ(VorGetConvertSeams().swizzlerPairs, nullptr);
   EXPECT_EQ(VorGetTypedKeySeams().makeIDKey, nullptr);
+  EXPECT_EQ(CVorClass::FMembers, nullptr);
+  EXPECT_EQ(CVorSubclass::FMembers, nullptr);
   // The engine never destroys the default environment itself.
   EXPECT_EQ(CVorEnvironment::FEnvironment, environment);
   EXPECT_EQ(CVorFormatMgr::FFormatMgr, environment);

@@ -1,0 +1,193 @@
+// VorClass.h: CVorClass, a leaf of a database's class catalogue.
+//
+// The class catalogue is a persistent tree reached through the database's
+// catalogue head (head tag 3, tree class 0x81000093). Its leaves are
+// CVorClass nodes of up to 16 class entries (database/VorClassEntry.h) in
+// ascending order of class ID compared as signed 32-bit numbers (the
+// library's classes, 0x80000000 and up, come before positive IDs); the
+// inner nodes are the usual ones (trees/VorInode.h). A leaf is searched with
+// an ID key on the class ID: it answers an entry's ID as its value for the
+// object-ID tag 0x5AC10000.
+//
+// GetEntry is the door through which every per-class operation enters the
+// catalogue. The node's overrides of the tree-node operations pass commit,
+// revert, purge and conversion on to the trees of its entries.
+//
+// Stored form (the member list FMembers): the persistent-object part,
+// "Entry Count" (Short, tag 'VNcn'), then "Entry" (tag 'VNet'): Entry Count
+// class entries one after the other in the stored form of
+// database/VorClassEntry.h; the list reserves 16 entries (16 x 285 bytes in
+// version 0x600 with 4-byte marks). A stored Entry Count outside 0 .. 16 is
+// refused ("OS Error!") before any entry is read.
+//
+// Callbacks. The walks over the catalogue call per-class callbacks
+// (VorClassFunc: the node and entry index of the visited class, the ID of
+// the superclass through whose list it was reached, or the walk's value
+// for the class a walk starts from, and the caller's data; 0 goes on, any
+// other answer ends the walk and is its answer). The operations of other
+// concerns that the catalogue's walks call back are reached through the
+// static pointers below, each installed by the start-up step of the file
+// that defines its function and null until then; Callback() fails a call
+// through a null one with "The class catalogue has no <name> yet!".
+//
+// The metaclass (0x81000093, superclass 0x80000000, "CVorClass", factory
+// New, key manager CVorCollection::KeyManager) is a row of the start-up's
+// registration list (Source/Linux/Alone/LinuxClasses.cpp); VorClassStaticInit
+// builds FMembers before it.
+#ifndef VOR_DATABASE_VORCLASS_H
+#define VOR_DATABASE_VORCLASS_H
+
+#include "database/VorClassEntry.h"
+#include "objects/VorPersist.h"
+#include "runtime/VorSwizzler.h"
+#include "runtime/VorTypes.h"
+#include "trees/VorCollection.h"
+#include "trees/VorNode.h"
+
+class CVorClass;
+class CVorDatabase;
+class CVorDoFindVerb;
+class CVorMetaClass;
+class CVorOrder;
+class CVorPersist;
+class CVorPersistGate;
+
+// Per-class callback of the catalogue's walks.
+typedef VorULong (*VorClassFunc)(CVorClass* node, VorLong index, VorLong parentID, void* data);
+
+class CVorClass : public CVorNode {
+ public:
+  static constexpr VorClassID kClassID = 0x81000093u;
+  static constexpr VorLong kCapacity = 16;
+  // The head tag of the database's catalogue head.
+  static constexpr VorLong kHeadTag = 3;
+
+  // A node of 16 entries, each attached to this node; ID 0x81000093.
+  CVorClass();
+  ~CVorClass() noexcept(false) override;
+
+  // The factory of the metaclass: a new node into `result`.
+  static void New(CVorSwizzler& result);
+  // A new node added to the database (file space and a mark).
+  static void GetOne(TVorSwizzler<CVorClass>& result, CVorDatabase* database);
+  // The class record: the entry list after "Entry Count".
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
+  // The leaf holding the class's entry into `node` and its index into
+  // `index`; `node` stays as the caller gave it (empty) when the catalogue
+  // has no root, and is emptied when the class is not in it. With `create`
+  // an empty catalogue first gets an empty root leaf. The entry gate takes
+  // the leaf found (type 3 keeps it busy until the gate ends); the root
+  // gate is not used.
+  static void GetEntry(TVorSwizzler<CVorClass>& node, CVorDatabase* database, VorClassID classID,
+                       VorLong& index, bool create, CVorPersistGate* rootGate,
+                       CVorPersistGate* entryGate);
+
+  // Entry `index` (0 .. 15; "OS Error!" otherwise).
+  EVorClassEntry& entry(VorLong index);
+  const EVorClassEntry& entry(VorLong index) const;
+
+  // --- the persistent object and the collection, in slot order ----------------
+  VorClassID getClassID() const override { return kClassID; }
+  // Nothing when busy; each entry in use from the purge cursor on, then
+  // the node itself when every entry released its trees.
+  bool purge(CVorSwizzler& holder, VorLong* budget) const override;
+  // The entry one of whose trees (slots in use, Subclasses, Locks) has the
+  // child as its loaded root, or -1.
+  VorLong getChildOffset(const CVorPersistBase* child) const override;
+  // Nothing when busy; with `deep` the trees of the entries first; true
+  // when the node or any entry's trees changed.
+  bool commit(CVorContainerStream* stream, bool force, bool move, bool deep) override;
+  // The entry's forgetChildren; answers 1.
+  VorLong forgetChildren(VorLong index) const override;
+  // The entries drop their loaded trees and locations, then the node
+  // reverts as a persistent object.
+  bool revert(CVorDatabase* database) override;
+  // The object walk: every entry's trees (database/VorClassWalks.cpp),
+  // then the node itself. (removeTemps joins with the removal of objects.)
+  VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
+                   VorLong value) override;
+  // The entries' trees, then the node itself; the current sort order is
+  // restored afterwards, also when an exception passes.
+  VorMark convert(CVorFormat* from, CVorFormat* to) override;
+  CVorRecordMember** getMembers() const override { return &FMembers; }
+  // The object-ID tag: the entry's ID as a Long (or converted); other tags
+  // as every collection answers.
+  bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override;
+  EVorEntry* getEntry(VorLong index) override;
+  VorLong getMaxCount() const override { return kCapacity; }
+  // EVorClassEntry::update of entry `index` with this node and `entry`.
+  void updateEntry(VorLong index, const EVorEntry* entry) override;
+
+  // --- object counts (database/VorObjectCounts.cpp) ----------------------------
+  // The Object Count of the class, with `deep` plus those of every class
+  // below it; -1 when the class has no entry.
+  static VorLong GetObjectCount(CVorDatabase* database, VorClassID classID, bool deep);
+
+  // --- entering classes (database/VorClassRegistration.cpp) --------------------
+  // Enters the class and its missing superclasses; false when it was in the
+  // catalogue already.
+  static bool AddClass(CVorDatabase* database, CVorMetaClass* metaClass);
+  static void MarkClassTemporary(CVorDatabase* database, VorClassID classID, bool temporary);
+  // Appends / removes a subclass ID in the list of entry `index`.
+  void addSubclass(VorLong index, VorClassID subclassID);
+  void removeSubclass(VorLong index, VorClassID subclassID);
+  // The class whose subclass list has `root` as its loaded root, or 0.
+  VorClassID getIDOfSubclass(const CVorCollection* root) const;
+
+  // --- index lookups (database/VorIndexUseCounts.cpp) --------------------------
+  // The Class ID of stored index `position` of the class; 0 without such a
+  // class or index.
+  static VorClassID GetIndexID(CVorDatabase* database, VorClassID classID, VorLong position);
+  // The Use Count of the index the context names; -1 when the class or the
+  // index is missing.
+  static VorLong GetIndexUseCnt(CVorDoDBVerb& verb);
+  VorLong getIndexUseCnt(VorLong index, VorLong position);
+  void recalcIndexUseCounts(VorLong index);
+  // The stored index of entry `index` with the index class and order, or -1.
+  VorLong getIndexNum(VorLong index, VorClassID indexClassID, const CVorOrder& order) const;
+
+  // --- walks (database/VorClassWalks.cpp) ---------------------------------------
+  static VorULong DoUntilClass(CVorDoFindVerb& verb);
+  static VorULong DoOnce(CVorDatabase* database, VorClassID classID, VorClassFunc callback,
+                         void* data);
+  static VorULong DoUntilObject(CVorSwizzler& slot, CVorPersist* object, CVorDatabase* database,
+                                VorClassID classID, VorShort indexNumber, bool deep,
+                                VorEntryFunc callback, void* data);
+
+  // --- callbacks of the catalogue's walks ----------------------------------------
+  // `pointer`, or "The class catalogue has no <name> yet!" when it is null.
+  template <class F>
+  static F Callback(F pointer, const char* name) {
+    if (pointer == nullptr) MissingCallback(name);
+    return pointer;
+  }
+  static VorInvertFunc AddInvertedObjectPtr;
+  static VorInvertFunc RemoveInvertedObjectPtr;
+  static VorEntryFunc LinearSearchPtr;
+  static VorClassFunc ClassUpdateIndicesPtr;
+  static VorClassFunc SubclassUpdateIndicesPtr;
+  static VorClassFunc SubclassSetAddDestinationPtr;
+  static VorClassFunc SubclassCountObjectsPtr;
+  static VorClassFunc ClassFindObjectPtr;
+  static VorClassFunc ClassGetDenominatorPtr;
+  static VorClassFunc SubclassRecalcIndexUseCountsPtr;
+  // Read by the index iterator when it crosses from class to class.
+  static VorClassFunc FindIndexFuncPtr;
+
+  // The class record, built by VorClassStaticInit.
+  static CVorRecordMember* FMembers;
+
+ private:
+  [[noreturn]] static void MissingCallback(const char* name);
+
+  EVorClassEntry fEntries[kCapacity];
+};
+
+// The catalogue's share of the ordered start-up (step 5, before the
+// library's classes are registered): the member records of the catalogue
+// and subclass-list nodes. The exit forgets them (the environment's
+// clean-up deletes them) and puts every callback pointer back to null.
+void VorClassStaticInit();
+void VorClassStaticExit();
+
+#endif  // VOR_DATABASE_VORCLASS_H

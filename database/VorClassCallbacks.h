@@ -1,0 +1,16 @@
+// VorClassCallbacks.h: the start-up steps that install the per-class
+// callbacks of the catalogue's walks defined outside the node's own file.
+//
+// The catalogue's callback pointers (database/VorClass.h) are each set by
+// the file that defines the function; these are the steps of the object
+// counts (SubclassCountObjectsPtr) and of the index use counts
+// (SubclassRecalcIndexUseCountsPtr), called from step 5 of the ordered
+// start-up after VorClassStaticInit. VorClassStaticExit puts every pointer
+// back to null.
+#ifndef VOR_DATABASE_VORCLASSCALLBACKS_H
+#define VOR_DATABASE_VORCLASSCALLBACKS_H
+
+void VorObjectCountsStaticInit();
+void VorIndexUseCountsStaticInit();
+
+#endif  // VOR_DATABASE_VORCLASSCALLBACKS_H

@@ -1,0 +1,254 @@
+// VorClassWalks.cpp: the walks over a catalogue's classes and over the
+// objects of its trees.
+//
+// Class walks visit the classes of the catalogue, each with its subclass
+// tree in pre-order when the selection is deep, and hand each to a
+// per-class callback; object walks hand the entries of one index tree of a
+// class (and of its subclasses) to a per-entry callback, or every object
+// reachable from the database's own trees to an object-walk callback. The
+// walks set the process-wide object class (and, for object walks, the
+// target database) for the work they call and put them back on every way
+// out. Nodes are held through counted references for the step that uses
+// them.
+#include <cstdio>
+
+#include "database/VorClass.h"
+#include "database/VorClassEntry.h"
+#include "database/VorDatabase.h"
+#include "database/VorDoFindVerb.h"
+#include "database/VorSubclass.h"
+#include "objects/VorDatabaseSeams.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorPersistGate.h"
+#include "runtime/VorError.h"
+#include "runtime/VorSavedValue.h"
+
+namespace {
+
+// A leaf of the catalogue; anything else where one must stand is a damaged
+// file.
+CVorClass* CatalogueLeaf(CVorCollection* node) {
+  auto* leaf = dynamic_cast<CVorClass*>(node);
+  if (leaf == nullptr) VorFail("OS Error!");
+  return leaf;
+}
+
+// The database that holds the objects of the entry's class when its
+// Target Location names another one; none without a Target Location.
+// Locations become persistent objects, which references by ID can load,
+// with their own issue: until then an entry that names one fails clearly.
+CVorDatabase* TargetDatabase(const EVorClassEntry& entry) {
+  if (!entry.fTargetLocation) return nullptr;
+  VorFail("Class walks cannot follow target locations yet!");
+}
+
+// The catalogue root of `database`: the one in memory, or with `load` the
+// one read from the file; never a new one.
+void CatalogueRoot(TVorSwizzler<CVorCollection>& root, CVorDatabaseBase* database, bool load) {
+  if (load) {
+    database->catalogueHead().getRoot(root, CVorClass::kClassID, database, false,
+                                      CVorClass::kHeadTag, nullptr);
+  } else {
+    root = database->catalogueHead().getLoadedRoot();
+  }
+}
+
+// How many object walks of subclass lists stand inside each other. The
+// object walk's subclass lists carry no verb to count their depth in, so a
+// cycle in the stored lists is caught here.
+int gObjectWalkDepth = 0;
+
+class CObjectWalkLevel {
+ public:
+  CObjectWalkLevel() {
+    if (gObjectWalkDepth + 1 >= kVorClassPathRoom) VorFailClassPathTooDeep();
+    ++gObjectWalkDepth;
+  }
+  ~CObjectWalkLevel() { --gObjectWalkDepth; }
+  CObjectWalkLevel(const CObjectWalkLevel&) = delete;
+  CObjectWalkLevel& operator=(const CObjectWalkLevel&) = delete;
+};
+
+}  // namespace
+
+void VorFailClassPathTooDeep() {
+  std::printf("%s\n", "Class tree deeper than 32 levels!");
+  std::fflush(stdout);
+  throw kVorClassPathTooDeep;
+}
+
+// --- the walk verb ----------------------------------------------------------------------
+
+CVorDoFindVerb CVorDoFindVerb::subclassVerb(VorClassID subclassID, VorClassID ownerID) const {
+  if (fDepth + 1 >= kVorClassPathRoom) VorFailClassPathTooDeep();
+  CVorDoFindVerb verb(fDatabase, subclassID, fClassFunc, fData,
+                      CVorSelectVerb(subclassID, true, nullptr, -1));
+  verb.fDirection = fDirection;
+  verb.fValue = VorLong(ownerID);
+  verb.fEntryFunc = fEntryFunc;
+  verb.fDepth = fDepth + 1;
+  return verb;
+}
+
+// --- class walks --------------------------------------------------------------------------
+
+VorULong CVorClass::DoUntilClass(CVorDoFindVerb& verb) {
+  if (verb.fDatabase == nullptr) VorFail("OS Error!");
+  if (verb.fObjClassID != 0) {
+    TVorSwizzler<CVorClass> node;
+    VorLong index = 0;
+    CVorPersistGate gate(kVorGateFind);
+    GetEntry(node, verb.fDatabase, verb.fObjClassID, index, false, nullptr, &gate);
+    if (node == nullptr) return 0;
+    return node->entry(index).doUntilClass(verb, node, index);
+  }
+  TVorSwizzler<CVorCollection> root;
+  CatalogueRoot(root, verb.fDatabase, true);
+  if (root == nullptr) return 0;
+  const bool forward = verb.fDirection != 0;
+  TVorSwizzler<CVorCollection> leaf;
+  if (forward) {
+    root->getFirstLeaf(leaf);
+  } else {
+    root->getLastLeaf(leaf);
+  }
+  while (leaf != nullptr) {
+    TVorSwizzler<CVorClass> node(CatalogueLeaf(leaf));
+    const VorLong count = node->getCount();
+    for (VorLong i = 0; i < count; ++i) {
+      const VorLong index = forward ? i : count - 1 - i;
+      const VorULong answer = node->entry(index).doUntilClass(verb, node, index);
+      if (answer != 0) return answer;
+    }
+    TVorSwizzler<CVorCollection> next;
+    if (forward) {
+      leaf->getNext(next);
+    } else {
+      leaf->getPrevious(next);
+    }
+    leaf = next;
+  }
+  return 0;
+}
+
+VorULong EVorClassEntry::doUntilClass(CVorDoFindVerb& verb, CVorClass* node, VorLong index) {
+  TVorSwizzler<CVorClass> hold(node);
+  TVorSavedValue<VorClassID> objClass(CVorMetaClassBase::FObjClassID, fID);
+  if (verb.fClassFunc == nullptr) VorFail("A class walk needs a callback!");
+  VorULong answer = verb.fClassFunc(node, index, verb.fValue, verb.fData);
+  if (answer != 0 || !verb.fSelect.fSelect.isDeep() || !hasSubclassList()) return answer;
+  TVorSwizzler<CVorCollection> list;
+  getSubclassRoot(list, index, false, nullptr);
+  return CVorSubclass::DoUntilClass(verb, list, 0);
+}
+
+VorULong CVorDatabaseBase::doUntilClass(VorClassID classID, bool deep, VorClassFunc visit, void* data) {
+  CVorDoFindVerb verb(static_cast<CVorDatabase*>(this), classID, visit, data,
+                      CVorSelectVerb(classID, deep, nullptr, -1));
+  return CVorClass::DoUntilClass(verb);
+}
+
+VorULong CVorClass::DoOnce(CVorDatabase* database, VorClassID classID, VorClassFunc callback,
+                           void* data) {
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  CVorPersistGate gate(kVorGateFind);
+  GetEntry(node, database, classID, index, false, nullptr, &gate);
+  if (node == nullptr) return 0;
+  if (callback == nullptr) VorFail("A class walk needs a callback!");
+  return callback(node, index, 0, data);
+}
+
+// --- object walks ---------------------------------------------------------------------------
+
+VorULong CVorClass::DoUntilObject(CVorSwizzler& slot, CVorPersist* object, CVorDatabase* database,
+                                  VorClassID classID, VorShort indexNumber, bool deep,
+                                  VorEntryFunc callback, void* data) {
+  if (object != nullptr) classID = object->getClassID();
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  CVorPersistGate gate(kVorGateFind);
+  GetEntry(node, database, classID, index, false, nullptr, &gate);
+  if (node == nullptr) return 0;
+  EVorClassEntry& entry = node->entry(index);
+  VorULong answer = 0;
+  if (indexNumber >= 0 && indexNumber < VorShort(entry.fIndexCount)) {
+    TVorSwizzler<CVorCollection> root;
+    entry.getIndexRoot(root, indexNumber, index, false, nullptr);
+    if (root != nullptr) {
+      TVorSavedValue<VorClassID> objClass(CVorMetaClassBase::FObjClassID, classID);
+      TVorSavedValue<CVorDatabase*> target(VorTargetDatabase(),
+                                           indexNumber == 0 ? TargetDatabase(entry) : nullptr);
+      answer = CVorCollection::DoUntil(slot, root, object, callback, data);
+    }
+  }
+  if (answer != 0 || slot != nullptr || !deep || !entry.hasSubclassList()) return answer;
+  TVorSwizzler<CVorCollection> list;
+  entry.getSubclassRoot(list, index, false, nullptr);
+  CObjectWalkLevel level;
+  return CVorSubclass::DoUntilObject(slot, database, list, indexNumber, callback, data);
+}
+
+VorULong CVorDatabaseBase::doUntilObject(CVorSwizzler& slot, CVorPersist* object, VorClassID classID,
+                                         VorShort indexNumber, bool deep, VorEntryFunc visit,
+                                         void* data) {
+  slot = nullptr;
+  return CVorClass::DoUntilObject(slot, object, static_cast<CVorDatabase*>(this), classID,
+                                  indexNumber, deep, visit, data);
+}
+
+VorULong CVorDatabaseBase::doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
+                                   VorLong value) {
+  slot = nullptr;
+  TVorSwizzler<CVorCollection> root;
+  CatalogueRoot(root, this, load);
+  if (root != nullptr) {
+    const VorULong answer = root->doUntil(slot, visit, data, load, value);
+    if (answer != 0) return answer;
+  }
+  root = nullptr;
+  if (load) {
+    freeListHead().getRoot(root, kFreeListClassID, this, false, kFreeListHeadTag, nullptr);
+  } else {
+    root = freeListHead().getLoadedRoot();
+  }
+  if (root == nullptr) return 0;
+  return root->doUntil(slot, visit, data, load, value);
+}
+
+VorULong CVorClass::doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
+                            VorLong value) {
+  TVorSwizzler<CVorClass> hold(this);
+  for (VorLong i = 0; i < getCount(); ++i) {
+    const VorULong answer = entry(i).doUntil(slot, i, visit, data, load, value);
+    if (answer != 0) return answer;
+  }
+  return CVorNode::doUntil(slot, visit, data, load, value);
+}
+
+VorULong EVorClassEntry::doUntil(CVorSwizzler& slot, VorLong index, VorDoUntilFunc visit, void* data,
+                                 bool load, VorLong value) {
+  CVorDatabase* own = database();
+  TVorSavedValue<VorClassID> objClass(CVorMetaClassBase::FObjClassID, fID);
+  for (VorLong j = 0; j < VorLong(fIndexCount) && j < kMaxIndexes; ++j) {
+    TVorSwizzler<CVorCollection> root;
+    if (load) {
+      getIndexRoot(root, j, index, false, nullptr);
+    } else {
+      root = fIndices[j].getLoadedRoot();
+    }
+    if (root == nullptr) continue;
+    CVorDatabase* target = j == 0 && !!fTargetLocation ? TargetDatabase(*this) : own;
+    TVorSavedValue<CVorDatabase*> saved(VorTargetDatabase(), target);
+    const VorULong answer = root->doUntil(slot, visit, data, load, value);
+    if (answer != 0) return answer;
+  }
+  TVorSwizzler<CVorCollection> list;
+  if (load) {
+    getSubclassRoot(list, index, false, nullptr);
+  } else {
+    list = fSubclasses.getLoadedRoot();
+  }
+  if (list == nullptr) return 0;
+  return list->doUntil(slot, visit, data, load, value);
+}
