@@ -82,8 +82,9 @@ void CVorDatabaseBase::tearDown() {
     VorDeleteDatabaseStream(stream);
   });
   leaveRing();
+  first.run([&] { dropTransactions(); });
   dropRoots();
-  first.run([&] { removeAllChores(); });
+  first.run([&] { dropQueuedChores(); });
   decRefCount();
   first.rethrowUnlessUnwinding();
 }
@@ -103,6 +104,7 @@ void CVorDatabaseBase::IVorDatabaseBase() {
   dropRoots();
   fFastAllocation = 0;
   fDirtyCount = 0;
+  dropTransactions();
   fMemoryLength = kHeaderLength;
   fRemoveTemps = 1;
   fAlternateStream = nullptr;
@@ -150,8 +152,7 @@ void CVorDatabaseBase::shutDown() {
     getLocation(location);
     if (location) location->setTargetDatabase(nullptr);
   });
-  first.run([&] { removeAllChores(); });
-  fDeferredFreeCount = 0;
+  first.run([&] { dropQueuedChores(); });
   first.run([&] {
     if (isOpen()) {
       if (CVorFileStream* file = fileStream(); file != nullptr && file->getOpenCount() > 1)
@@ -162,6 +163,7 @@ void CVorDatabaseBase::shutDown() {
   // What outlives this point touches nothing of the engine: no file stream,
   // no trees, no class-table copy, off the rings.
   fShutDown = true;
+  first.run([&] { dropTransactions(); });
   fMetaClassTable = nullptr;
   dropRoots();
   delete fPendingInputFormat;

@@ -6,8 +6,8 @@
 // database. It owns the file stream (and, while it is being bound to
 // another file, an alternate output stream), the state read from the file
 // header (database/VorDatabaseHeader.h), the heads of the free-space tree
-// and of the class catalogue, its own copy of the metaclass table and its
-// queued chores.
+// and of the class catalogue, its own copy of the metaclass table, its
+// transactions (database/VorTransaction.h) and its queued chores.
 //
 // Every database constructed and not yet destroyed is on one process-wide
 // ring, linked through its next-database field. A new database goes in
@@ -38,6 +38,8 @@
 #define VOR_DATABASE_VORDATABASE_H
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "objects/VorParent.h"
 #include "runtime/VorLaborer.h"
@@ -46,6 +48,7 @@
 #include "runtime/VorTypes.h"
 #include "database/VorDoFindVerb.h"
 #include "database/VorMetaClassTable.h"
+#include "database/VorTransaction.h"
 #include "trees/VorCollection.h"
 #include "trees/VorHead.h"
 
@@ -142,9 +145,20 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Temporary objects live in the class catalogue; a database without a
   // catalogue has none to remove.
   virtual void removeTempObjects(bool all);
-  // Writing changes back belongs to the transactions; until they exist a
-  // commit fails with "Databases cannot commit yet!".
-  virtual void commit(VorLong full, bool flag, CVorTransaction* transaction);
+  // Writes the changes back (database/VorDatabaseCommit.cpp): deferred
+  // frees, the transaction's laundry (null: the root transaction), the
+  // catalogue and free-list trees while they move (with `full`, with an
+  // alternate stream, or when the laundry kept an object or changes came
+  // in meanwhile), the header, the length, the flush; a bound alternate
+  // stream becomes the file stream once all that succeeded. Answers 1, or
+  // 0 when refused (committing already, not open, read-only, the
+  // transaction busy). Errors pass; the transaction then keeps what it did
+  // not write.
+  virtual VorLong commit(VorUShort full, bool flag, CVorTransaction* transaction);
+  // Throws the uncommitted changes of the transaction (null: the current
+  // one) away, or resets a database without one; drops every queued
+  // chore; takes the file's length and header again.
+  virtual void revert(bool flag, CVorTransaction* transaction);
   virtual void setJournalling(bool on);
   virtual void flush(bool toDevice);
   virtual void setLength(VorULong length);
@@ -190,6 +204,28 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
                            VorLong value);
 
   void reset();
+
+  // --- transactions (database/VorTransaction.cpp, VorDatabaseCommit.cpp) ----
+  // A change of an object's dirty state: while committing only the flags
+  // take the kind (OR-ed into the cleared dirty bits) and the object is
+  // remembered; otherwise it goes to the current transaction.
+  virtual void objectChanged(CVorPersistBase* object, unsigned char kind);
+  // A hook without effect: false.
+  virtual bool endTransaction(CVorTransaction* transaction, bool flag);
+  // The current transaction, the root one made first when there is none.
+  CVorTransaction* getTransaction(const CVorPersistBase* object = nullptr);
+  CVorTransaction* getRootTransaction() const { return fRootTransaction.get(); }
+  CVorTransaction* getCurrentTransaction() const { return fCurrentTransaction.get(); }
+  bool isCommitting() const { return fCommitting != 0; }
+  // Commit's record of an object it wrote to the alternate stream, with
+  // the dirty state it had: after a failed commit the old file lacks its
+  // bytes, so it is made dirty again and kept in a laundry.
+  void keepUntilAdopted(CVorPersistBase* object, VorUShort state);
+  // Installs a free-list root (null or empty: the head is emptied, an
+  // empty root at the end of the file cutting it) / a catalogue root (one
+  // without entries only with `keepEmpty`); both mark the header dirty.
+  void setFreeRoot(CVorCollection* root);
+  void setClassRoot(CVorCollection* root, bool keepEmpty);
   // The current environment's notify for this database; false without one.
   bool notify(VorULong code, void* data) const;
 
@@ -253,6 +289,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void setConvertOnOpen(bool convert) { fConvertOnOpen = convert ? 1 : 0; }
   VorLong getDirtyCount() const { return fDirtyCount; }
   void lowerDirtyCount() { --fDirtyCount; }
+  void raiseDirtyCount() { ++fDirtyCount; }
   VorLong getFastAllocationCount() const { return fFastAllocation; }
   VorLong getDeferredFreeCount() const { return fDeferredFreeCount; }
   EVorHead& freeListHead() { return fFreeListHead; }
@@ -260,6 +297,10 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   bool* freeListBusyFlag() { return reinterpret_cast<bool*>(&fFreeListBusy); }
   VorLong* fastAllocationField() { return &fFastAllocation; }
   VorLong* deferredFreeField() { return &fDeferredFreeCount; }
+  // The counts of queued add and remove chores (kept by the adding and
+  // removing of objects).
+  VorLong* queuedAddsField() { return &fQueuedAdds; }
+  VorLong* queuedRemovesField() { return &fQueuedRemoves; }
   bool holdsSelfReference() const { return fHoldsSelf; }
   bool isShutDown() const { return fShutDown; }
 
@@ -296,6 +337,25 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void leaveRing();
   // What Cleanup does to a database it shuts down.
   void shutDown();
+  // Deletes every queued chore unperformed; the counts of queued adds,
+  // removes and deferred frees go to 0 with them.
+  void dropQueuedChores();
+  // Releases the root and current transactions.
+  void dropTransactions();
+  // --- the steps of commit (database/VorDatabaseCommit.cpp)
+  // The deferred frees, at most `bound` rounds while some wait and each
+  // round frees one at least, fast allocation raised meanwhile.
+  void runDeferredFrees(VorLong bound, CVorTransaction* transaction);
+  // The committed transaction is finished: released, or its parent made
+  // current.
+  void finishTransaction(CVorTransaction* transaction);
+  // The catalogue and free-list commits while they move; answers whether
+  // a pass rewrote a tree.
+  bool commitTrees(CVorContainerStream* stream, bool force, bool move, bool readRoots);
+  // The objects changed during a commit, and (after a failure) those
+  // written only to the alternate stream, that are dirty and in no
+  // laundry are appended to the current transaction's laundry.
+  void keepChangedObjects(bool failed);
   // The conversion of an old file through a temporary copy.
   [[noreturn]] VorLong convertOldFile(VorLong permission);
 
@@ -328,6 +388,13 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   CVorContainerStream* fFileStream = nullptr;
   CVorFormat* fPendingInputFormat = nullptr;
   TVorSwizzler<CVorMetaClassTable> fMetaClassTable;
+  TVorSwizzler<CVorTransaction> fRootTransaction;
+  TVorSwizzler<CVorTransaction> fCurrentTransaction;
+  // Objects whose state changed while a commit ran, and objects a commit
+  // wrote only to the alternate stream with their earlier dirty state;
+  // both emptied when the commit ends.
+  std::vector<TVorSwizzler<CVorPersistBase>> fChangedWhileCommitting;
+  std::vector<std::pair<TVorSwizzler<CVorPersistBase>, VorUShort>> fWrittenElsewhere;
   // The reference the database holds on itself while its close action has
   // bit 0x2 clear; taken and released only through this flag.
   bool fHoldsSelf = false;

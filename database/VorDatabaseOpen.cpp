@@ -63,10 +63,6 @@ void CVorDatabaseBase::flush(bool toDevice) {
 
 void CVorDatabaseBase::removeTempObjects(bool) {}
 
-void CVorDatabaseBase::commit(VorLong, bool, CVorTransaction*) {
-  VorFail("Databases cannot commit yet!");
-}
-
 VorLong CVorDatabaseBase::create() {
   CVorContainerStream* out = outputStream();
   if (out == nullptr) VorFail("OS Error!");
@@ -245,8 +241,7 @@ void CVorDatabaseBase::reset() {
   if (CVorFileStream* file = fileStream(); file != nullptr && file->getOpenCount() > 1) return;
   TVorSwizzler<CVorDatabase> hold(fDestroying ? nullptr : getDatabase());
   if (isOpen() && fRemoveTemps != 0) removeTempObjects(false);
-  removeAllChores();
-  fDeferredFreeCount = 0;
+  dropQueuedChores();
   if (fQuickClose == 0) {
     if (fCatalogueHead.getLoadedRoot() != nullptr) {
       CVorRecyclable::ConfigureRecycle(CVorRecyclable::FCacheUsed, kVorDesperationSome);
@@ -261,25 +256,9 @@ void CVorDatabaseBase::reset() {
     fFreeListHead.fRoot = nullptr;
   }
   fMetaClassTable = nullptr;
-  IVorDatabaseBase();
-}
-
-bool CVorDatabaseBase::recycle(VorLong& budget) const {
-  CVorDatabaseBase* self = const_cast<CVorDatabaseBase*>(this);
-  if ((fMode == 1 || fMode == 2) && CVorRecyclable::GetDesperation() > 1 && fDirtyCount != 0) {
-    unsigned char saved = fRecycling;
-    self->fRecycling = 1;
-    VorLong before = CVorRecyclable::FCacheUsed;
-    try {
-      self->commit(0, false, nullptr);
-    } catch (...) {
-      self->fRecycling = saved;
-      throw;
-    }
-    self->fRecycling = saved;
-    budget -= before - CVorRecyclable::FCacheUsed;
+  if (fRootTransaction != nullptr) {
+    dropTransactions();
+    fDirtyCount = 0;
   }
-  if (budget > 0 && fFreeListHead.getLoadedRoot() != nullptr) fFreeListHead.purge(&budget);
-  if (budget > 0 && fCatalogueHead.getLoadedRoot() != nullptr) fCatalogueHead.purge(&budget);
-  return CVorRecyclable::FCacheUsed <= CVorRecyclable::GetRecycleGoal();
+  IVorDatabaseBase();
 }

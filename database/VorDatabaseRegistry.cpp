@@ -1,6 +1,5 @@
-// VorDatabaseRegistry.cpp: the database's face of its own metaclass table,
-// its file-space forwarders, and the seams through which the layers below
-// reach databases.
+// VorDatabaseRegistry.cpp: the database's face of its own metaclass table
+// and the seams through which the layers below reach databases.
 #include "database/VorDatabase.h"
 #include "database/VorLocation.h"
 #include "database/VorMetaClassTable.h"
@@ -8,7 +7,6 @@
 #include "runtime/VorEnvironmentSeams.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStream.h"
-#include "trees/VorFreeList.h"
 #include "trees/VorIterator.h"
 
 // --- metaclasses -------------------------------------------------------------------
@@ -47,20 +45,6 @@ void CVorDatabaseBase::unregisterMeta(const CVorMetaClass* metaClass) const {
   if (fMetaClassTable) fMetaClassTable->unregisterMeta(metaClass);
 }
 
-// --- file space -------------------------------------------------------------------
-
-void CVorDatabaseBase::freeSpace(VorMark mark, VorLong length) {
-  CVorFreeList::FreeSpace(getDatabase(), mark, length);
-}
-
-VorMark CVorDatabaseBase::getSpace(VorLong length) { return CVorFreeList::GetSpace(getDatabase(), length); }
-
-VorMark CVorDatabaseBase::getSpaceBefore(VorLong length, VorMark limit, bool exact) {
-  return CVorFreeList::GetSpaceBefore(getDatabase(), length, limit, exact);
-}
-
-void CVorDatabaseBase::setFastAllocation(bool on) { fFastAllocation += on ? 1 : -1; }
-
 // --- seams ------------------------------------------------------------------------
 
 namespace {
@@ -71,6 +55,9 @@ CVorFormat* OutputFormat(CVorDatabase* database) { return Base(database)->getOut
 VorObjectID UniqueID(CVorDatabase* database, VorLong count) { return Base(database)->getUniqueID(count); }
 CVorContainerStream* FileStream(CVorDatabase* database) { return Base(database)->getFileStream(); }
 void LowerDirtyCount(CVorDatabase* database) { Base(database)->lowerDirtyCount(); }
+void ObjectChanged(CVorDatabase* database, CVorPersistBase* object, unsigned char kind) {
+  Base(database)->objectChanged(object, kind);
+}
 void Flush(CVorDatabase* database, bool toDevice) { Base(database)->flush(toDevice); }
 CVorMetaClassTable* MetaClassTable(const CVorDatabase* database) {
   return static_cast<const CVorDatabaseBase*>(database)->getMetaClassTable();
@@ -100,6 +87,7 @@ void VorDatabaseStaticInit() {
   seams.getUniqueID = &UniqueID;
   seams.getFileStream = &FileStream;
   seams.lowerDirtyCount = &LowerDirtyCount;
+  seams.objectChanged = &ObjectChanged;
   seams.flush = &Flush;
   seams.metaClassTable = &MetaClassTable;
   seams.fileVersion = &FileVersion;
@@ -123,6 +111,7 @@ void VorDatabaseStaticExit() {
   seams.getUniqueID = nullptr;
   seams.getFileStream = nullptr;
   seams.lowerDirtyCount = nullptr;
+  seams.objectChanged = nullptr;
   seams.flush = nullptr;
   seams.metaClassTable = nullptr;
   seams.fileVersion = nullptr;

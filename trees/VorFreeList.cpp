@@ -12,6 +12,7 @@
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
+#include "runtime/VorFormat.h"
 #include "runtime/VorLaborer.h"
 #include "trees/VorFreeSpaceChore.h"
 #include "trees/VorFreeSpaceKey.h"
@@ -86,6 +87,10 @@ CVorPersistBase* PinUnless(CVorFreeList* leaf, const CVorFreeList* except) {
 // at the mark of the last listed extent when that one ends there.
 Outcome CutAtEnd(CVorDatabase* database, CVorCollection* root, VorMark mark, VorLong length,
                  bool mayQueue) {
+  // The file is never cut into its header: an extent there is damage.
+  const CVorFormat* format = VorDatabaseOutputFormat(database);
+  const VorMark header = format != nullptr && format->fHeaderLength > 0 ? VorMark(format->fHeaderLength) : 0;
+  if (mark < header) VorFail("OS Error!");
   VorMark end = mark;
   if (root != nullptr) {
     TVorSwizzler<CVorCollection> last;
@@ -93,6 +98,7 @@ Outcome CutAtEnd(CVorDatabase* database, CVorCollection* root, VorMark mark, Vor
     CVorFreeList* leaf = last == nullptr ? nullptr : AsFreeList(last);
     const VorLong n = leaf == nullptr ? 0 : leaf->getCount();
     if (n != 0 && leaf->entry(n - 1).end() == mark) {
+      if (leaf->entry(n - 1).fMark < header) VorFail("OS Error!");
       // A pinned leaf keeps its entry: the whole free waits.
       if (leaf->isBusy()) return Wait(database, mark, length, mayQueue);
       CVorPersistGate pin(leaf, kVorGateChange);
@@ -158,9 +164,13 @@ Outcome Free(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue
   TVorSwizzler<CVorCollection> root;
   Root(root, database);
   const VorULong rounded = CVorFreeList::RoundLength(length);
+  const VorMark fileLength = VorDatabaseGetLength(database);
+  // Nothing stored starts past the end of the file: such a mark is damage
+  // (cutting the file at it would grow the file instead).
+  if (mark > fileLength) VorFail("OS Error!");
   // The rounded extent decides, with a root as without one: what reaches
   // the end only once rounded is cut off, never listed at the end.
-  if (uint64_t(mark) + rounded >= VorDatabaseGetLength(database))
+  if (uint64_t(mark) + rounded >= fileLength)
     return CutAtEnd(database, root, mark, length, mayQueue);
   if (root == nullptr) {
     // The new root's own space may come from the list.

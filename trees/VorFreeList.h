@@ -19,7 +19,10 @@
 //                   exact-only of exactly the rounded size
 //   FreeSpace       gives an extent back: merged with the free extents it
 //                   touches on either side (also across leaves), cut off the
-//                   file when it reaches the end, otherwise listed
+//                   file when it reaches the end, otherwise listed; an
+//                   extent that starts past the end of the file, or a cut
+//                   that would reach into the header, is damage and
+//                   refused ("OS Error!") with nothing changed
 //   DeferFreeSpace  queues a free as a chore (trees/VorFreeSpaceChore.h)
 //
 // Lengths are rounded up to multiples of 8 (1 to 8 give 8, 9 gives 16).

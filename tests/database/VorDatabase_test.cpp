@@ -215,15 +215,23 @@ TEST_F(VorDatabaseTest, DestroyingADatabaseOpenedTwiceClosesItCompletely) {
   EXPECT_EQ(VorOpenDescriptorCount(), fDescriptors);  // TearDown checks it too
 }
 
-TEST_F(VorDatabaseTest, TheLastCloseOfACommittingCloseActionAsksForACommit) {
-  TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+TEST_F(VorDatabaseTest, OnlyACommittingCloseActionKeepsTheHeaderChanges) {
+  // The next object ID lives in the header: a close with action 6 commits
+  // it, a close with action 2 drops it.
   CVorString file(path("commit.db").c_str());
-  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
-  db->setCloseAction(6, nullptr);
-  VorExpectFails([&] { db->close(false); }, "Databases cannot commit yet!");
-  db->setCloseAction(2, nullptr);
-  EXPECT_EQ(db->close(false), 0);
-  EXPECT_FALSE(db->isOpen());
+  for (char action : {char(6), char(2)}) {
+    TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+    ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+    VorObjectID first = db->getNextObjectID();
+    db->getUniqueID(5);
+    db->setCloseAction(action, nullptr);
+    EXPECT_EQ(db->close(false), 0);
+    EXPECT_FALSE(db->isOpen());
+    db->setCloseAction(2, nullptr);
+    ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+    EXPECT_EQ(db->getNextObjectID(), action == 6 ? first + 5 : first) << int(action);
+    db->close(false);
+  }
 }
 
 TEST_F(VorDatabaseTest, ANewFileOpenedWithoutTheCreateFlagIsRefused) {

@@ -7,7 +7,9 @@
 // fatal error; a database that opened holds a version it knows. Whatever
 // happens, the file on disk keeps its bytes unless it was too short to hold
 // a header and the create flag let the database give it one (its length
-// may then grow; the bytes it had stay).
+// may then grow; the bytes it had stay), or it was opened read and write
+// with a header of the current version, whose trees the open converts into
+// the output format and commits when the two formats differ.
 #include <unistd.h>
 
 #include <cstdint>
@@ -73,7 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   VorBytes after = ReadBack(path);
-  if (bytes.size() >= 256 || !create) {
+  const bool mayConvert = (how & 1) != 0 && bytes.size() >= 256 &&
+                          VorHeaderVersion(uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8 |
+                                           uint32_t(bytes[22]) << 16 | uint32_t(bytes[23]) << 24) == 0x600;
+  if (mayConvert) {
+    VorFuzzCheck(after.size() >= 256);
+  } else if (bytes.size() >= 256 || !create) {
     VorFuzzCheck(after == bytes);
   } else {
     VorFuzzCheck(after.size() >= bytes.size());

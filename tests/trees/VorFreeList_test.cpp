@@ -83,6 +83,23 @@ TEST_F(VorFreeListTest, GrowingPastTheLargestMarkFailsInsteadOfWrapping) {
   EXPECT_EQ(database.length, 0xFFFFFFF8u);
 }
 
+TEST_F(VorFreeListTest, AnExtentInTheHeaderOrPastTheEndIsRefusedInsteadOfCuttingOrGrowing) {
+  database.length = 4096;
+  listExtents({{400, 24}});
+  const VorMark end = database.length;
+  ASSERT_EQ(database.format.fHeaderLength, 256);
+  EXPECT_EQ(VorFailureMessage([&] { CVorFreeList::FreeSpace(db(), 0x4C000010u, 144); }), "OS Error!");
+  EXPECT_EQ(database.length, end);
+  // One that reaches the end from inside the header would cut into it.
+  EXPECT_EQ(VorFailureMessage([&] { CVorFreeList::FreeSpace(db(), 217, VorLong(end)); }), "OS Error!");
+  EXPECT_EQ(database.length, end);
+  EXPECT_EQ(extents(), (Extents{{400, 24}}));
+  EXPECT_FALSE(database.busy);
+  // An extent starting at the very end has nothing to cut and leaves the file.
+  CVorFreeList::FreeSpace(db(), end, 8);
+  EXPECT_EQ(database.length, end);
+}
+
 TEST_F(VorFreeListTest, AnExactFitComesBeforeTheFirstFit) {
   database.length = 4096;
   listExtents({{400, 24}, {800, 16}});

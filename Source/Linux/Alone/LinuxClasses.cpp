@@ -5,6 +5,7 @@
 
 #include "database/VorClass.h"
 #include "database/VorSubclass.h"
+#include "database/VorLaundry.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
@@ -70,6 +71,8 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   &CVorCollection::KeyManager});
   rows.push_back({CVorSubclass::kClassID, kVorPersistID, "CVorSubclass", &CVorSubclass::FMembers,
                   &CVorSubclass::New, &CVorCollection::KeyManager});
+  rows.push_back({CVorLaundry::kClassID, kVorPersistID, "CVorLaundry", &CVorLaundry::FMembers,
+                  &CVorLaundry::New, &CVorCollection::KeyManager});
   return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "database/VorClassCallbacks.h"
 #include "database/VorClassIterator.h"
 #include "database/VorDatabase.h"
+#include "database/VorLaundry.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
@@ -77,7 +78,8 @@ void VorLinuxMainStaticInit() {
   //    node records and the seam through which keys test the entries of
   //    index nodes (the tables search themselves with such a key); the
   //    persistent base's metaclass, its member record, then the library's
-  //    classes (LinuxClasses.cpp), the global table sorted at the end.
+  //    classes (LinuxClasses.cpp), the global table sorted at the end. The
+  //    laundry's member record is built before its class is registered.
   VorMetaClassStaticInit();
   VorMetaClassTableStaticInit();
   VorClassIteratorStaticInit();
@@ -85,6 +87,7 @@ void VorLinuxMainStaticInit() {
   VorClassStaticInit();  // the catalogue and subclass-list nodes' records
   VorObjectCountsStaticInit();    // the catalogue's callbacks of the deep counts
   VorIndexUseCountsStaticInit();  // and of the index use counts
+  VorLaundryStaticInit(1, 0xFFFF);
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
@@ -133,6 +136,7 @@ void VorLinuxMainStaticExit() {
   //    environment's clean-up.
   VorUnregisterLibraryClasses();
   VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
+  VorLaundryStaticInit(0, 0xFFFF);
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();
