@@ -2,6 +2,7 @@
 #include "database/VorLaundry.h"
 
 #include "database/VorDatabase.h"
+#include "objects/VorListMember.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorPersistGate.h"
@@ -89,8 +90,9 @@ void CVorLaundry::New(CVorSwizzler& result) { result = new CVorLaundry; }
 
 CVorRecordMember* CVorLaundry::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
   CVorRecordMember* entryRecord = EVorLaundryEntry::CreateMetadata(0, 0, "", nullptr);
-  return VorIDLeafRecord(record, classID, kClassID, "CVorLaundry", EntriesOffset(),
-                         VorLong(sizeof(EVorLaundryEntry)), entryRecord, kCapacity);
+  auto* list = new TVorListMember<EVorLaundryEntry>(EntriesOffset(), kCapacity, kVorEntryListTag, "Entry",
+                                                    entryRecord);
+  return VorIDLeafRecord(record, classID, kClassID, "CVorLaundry", list);
 }
 
 EVorLaundryEntry& CVorLaundry::entry(VorLong index) const {

@@ -76,14 +76,9 @@ TVorSwizzler<CVorClass> VorCatalogueTest::find(VorClassID classID, VorLong& inde
 }
 
 void VorCatalogueTest::commit() {
-  // The cache answers zeros past the file's real length: the file is made
-  // as long as the database first, as a database's commit does.
-  CVorContainerStream* stream = db->getFileStream();
-  stream->setLength(db->getLength(), true);
-  db->catalogueHead().commit(stream, CVorClass::kClassID, db, CVorClass::kHeadTag, false, false,
-                             true);
-  stream->setLength(db->getLength(), true);
-  db->flush(false);
+  // The database's own commit: the laundry writes the changed nodes, then
+  // the catalogue's tree loop, the header and the length.
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
 }
 
 void VorCatalogueTest::reload() {
