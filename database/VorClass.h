@@ -123,6 +123,23 @@ class CVorClass : public CVorNode {
   // below it; -1 when the class has no entry.
   static VorLong GetObjectCount(CVorDatabase* database, VorClassID classID, bool deep);
 
+  // --- adding and removing objects (database/VorObjectAdding.cpp,
+  //     database/VorObjectRemoving.cpp) --------------------------------------------
+  // The catalogue's part of an add: the class entered when missing, then
+  // the object inserted into every index of its class in slot order (an
+  // inherited index in its owner's tree), then the Object Count raised.
+  // Fails before any index is touched when the class, or the node class of
+  // one of its indexes, has no metaclass in the database's table.
+  static void AddObject(CVorDatabase* database, CVorPersistBase* object, CVorDatabase* destination);
+  // The add limited to the indexes whose order holds `tag`; the count
+  // still rises by 1 (it balances the fall in UnindexObject).
+  static void IndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+  // The object out of every index of its class, from the last slot to the
+  // first; the Object Count falls by 1 but never below 0.
+  static void RemoveObject(CVorDatabase* database, CVorPersistBase* object);
+  // The remove limited to the indexes whose order holds `tag`.
+  static void UnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+
   // --- entering classes (database/VorClassRegistration.cpp) --------------------
   // Enters the class and its missing superclasses; false when it was in the
   // catalogue already.

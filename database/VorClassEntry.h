@@ -87,6 +87,7 @@ class CVorContainerLocation;
 class CVorContainerStream;
 class CVorDatabase;
 class CVorDoFindVerb;
+class CVorDoInvertVerb;
 class CVorFormat;
 class CVorMetaClass;
 class CVorParent;
@@ -208,6 +209,16 @@ struct EVorClassEntry : EVorEntry {
   // The object walk over the entry's trees.
   VorULong doUntil(CVorSwizzler& slot, VorLong index, VorDoUntilFunc visit, void* data, bool load,
                    VorLong value);
+
+  // --- removing objects (database/VorObjectRemoving.cpp) ------------------------------
+  // Takes the object out of the tree of index `number` of this entry, held
+  // in `node` at `index`: index 0 of an object of the context's database
+  // through the ID leaf that holds it (a key search when that leaf does not
+  // know it), any other through the tree of the index's owner class, whose
+  // ID `owner` carries from one call to the next. The context's head,
+  // owner, order and tree class are set for each tree.
+  void removeObject(CVorPersistBase* object, CVorClass* node, VorLong index, VorShort number,
+                    VorClassID& owner, CVorDoInvertVerb* verb);
 
   VorClassID fID = 0;
   uint8_t fTemporary = 0;

@@ -240,6 +240,9 @@ VorLong CVorDatabaseBase::close(bool quick) {
 void CVorDatabaseBase::reset() {
   if (CVorFileStream* file = fileStream(); file != nullptr && file->getOpenCount() > 1) return;
   TVorSwizzler<CVorDatabase> hold(fDestroying ? nullptr : getDatabase());
+  // Queued adds and removes are owed to the file: they run before the
+  // queue is dropped.
+  if (isOpen() && !fDestroying) drainObjectChores();
   if (isOpen() && fRemoveTemps != 0) removeTempObjects(false);
   dropQueuedChores();
   if (fQuickClose == 0) {
