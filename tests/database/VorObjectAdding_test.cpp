@@ -3,89 +3,28 @@
 // made while an add runs.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "database/VorClass.h"
 #include "database/VorDatabase.h"
-#include "database/support/VorClassUseTestSupport.h"
+#include "database/support/VorObjectTestSupport.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "support/VorFailure.h"
 #include "text/VorString.h"
-#include "trees/VorIDList.h"
 
 namespace {
 
-constexpr VorClassID kA = 0x7E5A0001u;
-constexpr VorClassID kB = 0x7E5A0002u;  // below A
-constexpr VorClassID kC = 0x7E5A0003u;  // below A
+constexpr VorClassID kA = kVorObjA;
+constexpr VorClassID kB = kVorObjB;
+constexpr VorClassID kC = kVorObjC;
 constexpr VorClassID kUnknown = 0x7E5A00F0u;
-constexpr VorTag kIDTag = 0x5AC10000u;
-
-// An object that runs `fDuringAdd` while the ID leaf files it into the
-// database, that is in the middle of the catalogue's add.
-class VorNestingThing : public CVorCatalogueThing {
- public:
-  using CVorCatalogueThing::CVorCatalogueThing;
-  bool add(CVorDatabase* database) override {
-    const bool added = CVorCatalogueThing::add(database);
-    if (fDuringAdd) std::exchange(fDuringAdd, nullptr)();
-    return added;
-  }
-  std::function<void()> fDuringAdd;
-};
-
-VorULong CollectID(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
-  VorLong id = 0;
-  node->getEntryValue(index, kIDTag, 0x5A, &id);
-  static_cast<std::vector<VorObjectID>*>(data)->push_back(id);
-  return 0;
-}
+constexpr VorTag kIDTag = kVorObjIDTag;
 
 }  // namespace
 
-class VorObjectAddingTest : public VorClassUseTest {
- protected:
-  void SetUp() override {
-    VorClassUseTest::SetUp();
-    DefineAll();
-  }
-  void DefineAll() {
-    Define(kA);
-    Define(kB, kA);
-    Define(kC, kA);
-  }
-  // A second index on the object ID, of the ID-list class, owned by `ownerID`.
-  void AddIDListIndex(VorClassID classID, VorClassID ownerID) {
-    CVorOrder order;
-    order.addTag(kIDTag);
-    db->getMetaClass(classID)->addIndex(new CVorIndex(CVorIDList::kClassID, ownerID, order));
-  }
-  TVorSwizzler<VorNestingThing> Add(VorClassID classID) {
-    TVorSwizzler<VorNestingThing> thing(new VorNestingThing(classID));
-    db->addObject(thing, false, nullptr);
-    return thing;
-  }
-  // The IDs in the tree of the class's index `number`, in tree order.
-  std::vector<VorObjectID> IDs(VorClassID classID, VorShort number = 0) {
-    std::vector<VorObjectID> ids;
-    CVorSwizzler slot;
-    db->doUntilObject(slot, nullptr, classID, number, false, &CollectID, &ids);
-    return ids;
-  }
-  // Commits, closes and opens the file again in a new database, whose own
-  // table gets the test classes again.
-  void Reopen() {
-    commit();
-    db->close(false);
-    db = new CVorDatabase();
-    CVorString file(path("catalogue.db").c_str());
-    ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
-    DefineAll();
-  }
-};
+using VorObjectAddingTest = VorObjectTest;
 
 TEST_F(VorObjectAddingTest, AddedObjectsGetIDsAndPlacesAndAreFoundAgainAfterAReopen) {
   std::vector<TVorSwizzler<VorNestingThing>> things;
