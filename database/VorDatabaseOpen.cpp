@@ -224,6 +224,8 @@ VorLong CVorDatabaseBase::close(bool quick) {
     }
     file->setOpenCount(0);
   }
+  // What is still queued belongs in the commit of the close action.
+  if (!fDestroying) drainObjectChores();
   if ((fCloseAction & 0x4) != 0) commit((fCloseAction & 0x8) != 0 ? 1 : 0, true, nullptr);
   if (fAlternateStream != nullptr) {
     CVorContainerStream* alt = fAlternateStream;

@@ -12,6 +12,7 @@
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "support/VorFailure.h"
+#include "runtime/VorError.h"
 #include "text/VorString.h"
 
 namespace {
@@ -197,11 +198,26 @@ TEST_F(VorObjectAddingTest, AQueuedAddThatKeepsFailingDoesNotHangTheDrain) {
   EXPECT_NE(fine->getMark(), 0u) << "the chore after the failing one is done";
   EXPECT_EQ(doomed->getMark(), 0u);
   EXPECT_EQ(*db->queuedAddsField(), 1) << "the failing chore stays queued";
-  // A reset tries it once more, then drops it.
-  testing::internal::CaptureStdout();
+  // A reset performs what is queued before it drops the queue: with its
+  // class known now, the waiting add goes through.
+  Define(kUnknown);
   db->reset();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(*db->queuedAddsField(), 0);
+  EXPECT_NE(doomed->getMark(), 0u) << "its ID leaf gave it a file place";
+}
+
+TEST_F(VorObjectAddingTest, AResetDropsAQueuedAddThatStillFails) {
+  TVorSwizzler<VorNestingThing> doomed(new VorNestingThing(kUnknown));
+  TVorSwizzler<VorNestingThing> outer(new VorNestingThing(kA));
+  outer->fDuringAdd = [&] { db->addObject(doomed, false, nullptr); };
+  const std::string printed = VorFailureMessage([&] {
+    db->addObject(outer, false, nullptr);
+    db->reset();
+    VorFail("done");
+  });
+  EXPECT_EQ(printed, "Class not registered!\nClass not registered!\ndone");
+  EXPECT_EQ(*db->queuedAddsField(), 0);
+  EXPECT_EQ(doomed->getMark(), 0u);
 }
 
 TEST_F(VorObjectAddingTest, AQueuedAddChoreDeclinesWhileItsDatabaseIsBusy) {
@@ -217,4 +233,21 @@ TEST_F(VorObjectAddingTest, AQueuedAddChoreDeclinesWhileItsDatabaseIsBusy) {
   db->addObject(outer, false, nullptr);
   EXPECT_TRUE(declined);
   EXPECT_NE(inner->getMark(), 0u);
+}
+
+TEST_F(VorObjectAddingTest, ACloseThatCommitsPerformsTheQueuedAddsFirst) {
+  TVorSwizzler<VorNestingThing> waiting(new VorNestingThing(kUnknown));
+  TVorSwizzler<VorNestingThing> outer(new VorNestingThing(kA));
+  outer->fDuringAdd = [&] { db->addObject(waiting, false, nullptr); };
+  VorFailureMessage([&] { db->addObject(outer, false, nullptr); });
+  ASSERT_EQ(*db->queuedAddsField(), 1);
+  Define(kUnknown);
+  db->setCloseAction(6, nullptr);  // commit at the last close
+  db->close(false);
+  db = new CVorDatabase();
+  CVorString file(path("catalogue.db").c_str());
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+  DefineAll();
+  EXPECT_EQ(IDs(kUnknown), std::vector<VorObjectID>{waiting->getID()});
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{outer->getID()});
 }

@@ -3,6 +3,10 @@
 // requests made while a remove or an add runs.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "database/VorClass.h"
@@ -141,4 +145,78 @@ TEST_F(VorObjectRemovingTest, ARemoveAskedDuringAnAddIsDoneByThatAddsDrain) {
   EXPECT_EQ(*db->queuedRemovesField(), 0);
   EXPECT_TRUE(IDs(kB).empty());
   EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{outer->getID()});
+}
+
+// Random adds, removes, re-indexes, commits and reopens against a plain map
+// of ID to class, checked after every step through the ID index of each
+// class, the index A's subclass B inherits, and the object counts.
+TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap) {
+  auto defineIndexes = [&] {
+    AddIDListIndex(kA, kA, {kXTag});
+    AddIDListIndex(kB, kA, {kXTag});
+  };
+  defineIndexes();
+  std::map<VorObjectID, VorClassID> model;
+  std::map<VorObjectID, TVorSwizzler<CVorPersistBase>> held;
+  std::mt19937 random(20);
+  const VorClassID classes[] = {kA, kB, kC};
+  auto pick = [&]() -> VorObjectID {
+    auto at = model.begin();
+    std::advance(at, std::uniform_int_distribution<size_t>(0, model.size() - 1)(random));
+    return at->first;
+  };
+  auto object = [&](VorObjectID id) {
+    auto found = held.find(id);
+    if (found != held.end()) return found->second;
+    TVorSwizzler<CVorPersistBase> loaded = Load(model[id], id);
+    held[id] = loaded;
+    return loaded;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int op = std::uniform_int_distribution<int>(0, 99)(random);
+    std::string what;
+    if (op < 50 || model.empty()) {
+      const VorClassID c = classes[std::uniform_int_distribution<int>(0, 2)(random)];
+      auto thing = Add(c);
+      model[thing->getID()] = c;
+      held[thing->getID()] = thing.get();
+      what = "add";
+    } else if (op < 80) {
+      const VorObjectID id = pick();
+      TVorSwizzler<CVorPersistBase> victim = object(id);
+      ASSERT_NE(victim, nullptr) << "step " << step << ": object " << id << " not found";
+      db->removeObject(victim, false);
+      EXPECT_EQ(victim->getMark(), 0u);
+      model.erase(id);
+      held.erase(id);
+      what = "remove";
+    } else if (op < 90) {
+      const VorObjectID id = pick();
+      TVorSwizzler<CVorPersistBase> target = object(id);
+      ASSERT_NE(target, nullptr);
+      db->unindexObject(target, kXTag);
+      db->indexObject(target, kXTag);
+      what = "re-index";
+    } else if (op < 96) {
+      commit();
+      what = "commit";
+    } else {
+      held.clear();
+      Reopen();
+      defineIndexes();
+      what = "reopen";
+    }
+    std::map<VorClassID, std::vector<VorObjectID>> expected;
+    std::vector<VorObjectID> inherited;
+    for (const auto& [id, c] : model) {
+      expected[c].push_back(id);
+      if (c != kC) inherited.push_back(id);
+    }
+    for (VorClassID c : classes) {
+      ASSERT_EQ(IDs(c), expected[c]) << "step " << step << " after " << what << std::hex << " class " << c;
+      ASSERT_EQ(db->getObjectCount(c, false), VorLong(expected[c].size())) << "step " << step;
+    }
+    ASSERT_EQ(IDs(kA, 1), inherited) << "step " << step << " after " << what;
+  }
+  EXPECT_GT(model.size(), 32u) << "the trees grew past one leaf";
 }

@@ -35,10 +35,46 @@ void VorObjectTest::SetUp() {
   DefineAll();
 }
 
+namespace {
+
+template <VorClassID kClass>
+void NewThing(CVorSwizzler& result) {
+  result = new VorNestingThing(kClass);
+}
+
+struct Wanted {
+  VorObjectID id;
+};
+
+// Puts the object of the wanted ID into the walk's slot (read from the file
+// when it is not in memory) and ends the walk.
+VorULong FetchID(CVorSwizzler& slot, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  VorLong id = 0;
+  node->getEntryValue(index, kVorObjIDTag, 0x5A, &id);
+  if (id != static_cast<Wanted*>(data)->id) return 0;
+  TVorSwizzler<CVorPersistBase> object;
+  node->getObject(object, index);
+  slot = object.get();
+  return 1;
+}
+
+}  // namespace
+
+TVorSwizzler<CVorPersistBase> VorObjectTest::Load(VorClassID classID, VorObjectID id) {
+  Wanted wanted{id};
+  CVorSwizzler slot;
+  db->doUntilObject(slot, nullptr, classID, 0, false, &FetchID, &wanted);
+  return TVorSwizzler<CVorPersistBase>(dynamic_cast<CVorPersistBase*>(slot.get()));
+}
+
 void VorObjectTest::DefineAll() {
-  Define(kVorObjA);
-  Define(kVorObjB, kVorObjA);
-  Define(kVorObjC, kVorObjA);
+  // Objects read back from the file are made by their own class's factory.
+  new CVorMetaClass(kVorObjA, 0, "TestA", CVorPersistBase::FMembers, &NewThing<kVorObjA>, nullptr,
+                    db.get(), false);
+  new CVorMetaClass(kVorObjB, kVorObjA, "TestB", CVorPersistBase::FMembers, &NewThing<kVorObjB>,
+                    nullptr, db.get(), false);
+  new CVorMetaClass(kVorObjC, kVorObjA, "TestC", CVorPersistBase::FMembers, &NewThing<kVorObjC>,
+                    nullptr, db.get(), false);
 }
 
 void VorObjectTest::AddIDListIndex(VorClassID classID, VorClassID ownerID, std::vector<VorTag> tags) {

@@ -11,7 +11,7 @@
 // Helpers: Add makes and adds an object; IDs lists the IDs in the tree of
 // one index of a class through the catalogue's object walk; Reopen commits,
 // closes and opens the file in a new database (the classes defined again);
-// AddIDListIndex gives a class one more index of the ID-list class, whose
+// Load finds a stored object by its ID; AddIDListIndex gives a class one more index of the ID-list class, whose
 // key is the object's ID whatever its order says.
 #ifndef VOR_TESTS_DATABASE_SUPPORT_VOROBJECTTESTSUPPORT_H
 #define VOR_TESTS_DATABASE_SUPPORT_VOROBJECTTESTSUPPORT_H
@@ -51,6 +51,9 @@ class VorObjectTest : public VorClassUseTest {
   TVorSwizzler<VorNestingThing> Add(VorClassID classID);
   std::vector<VorObjectID> IDs(VorClassID classID, VorShort number = 0);
   void Reopen();
+  // The object of the class's ID index with `id` (read from the file when
+  // needed), or none.
+  TVorSwizzler<CVorPersistBase> Load(VorClassID classID, VorObjectID id);
 };
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VOROBJECTTESTSUPPORT_H
