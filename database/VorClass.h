@@ -103,7 +103,7 @@ class CVorClass : public CVorNode {
   // reverts as a persistent object.
   bool revert(CVorDatabase* database) override;
   // The object walk: every entry's trees (database/VorClassWalks.cpp),
-  // then the node itself. (removeTemps joins with the removal of objects.)
+  // then the node itself.
   VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
                    VorLong value) override;
   // The entries' trees, then the node itself; the current sort order is
@@ -117,6 +117,9 @@ class CVorClass : public CVorNode {
   VorLong getMaxCount() const override { return kCapacity; }
   // EVorClassEntry::update of entry `index` with this node and `entry`.
   void updateEntry(VorLong index, const EVorEntry* entry) override;
+  // EVorClassEntry::removeTemps of each entry in use, in order
+  // (database/VorObjectRemoving.cpp).
+  void removeTemps(bool all) override;
 
   // --- object counts (database/VorObjectCounts.cpp) ----------------------------
   // The Object Count of the class, with `deep` plus those of every class

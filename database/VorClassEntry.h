@@ -219,6 +219,11 @@ struct EVorClassEntry : EVorEntry {
   // owner, order and tree class are set for each tree.
   void removeObject(CVorPersistBase* object, CVorClass* node, VorLong index, VorShort number,
                     VorClassID& owner, CVorDoInvertVerb* verb);
+  // Clears the temporaries of the class of this entry, held in `node` at
+  // `index`: for a Temporary class the database's table knows, every index
+  // tree is dismantled and the Object Count becomes 0; other classes only
+  // with `all` (see CVorDatabaseBase::removeTempObjects).
+  void removeTemps(CVorClass* node, VorLong index, bool all);
 
   VorClassID fID = 0;
   uint8_t fTemporary = 0;

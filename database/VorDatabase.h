@@ -142,8 +142,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual bool isDirty() const;
   virtual bool isRemote() const;
   virtual bool isServer() const;
-  // Temporary objects live in the class catalogue; a database without a
-  // catalogue has none to remove.
+  // Empties every index of each Temporary class of the catalogue and sets
+  // its Object Count to 0 (database/VorObjectRemoving.cpp); a database
+  // without a catalogue has none. `all`, which would also take the objects
+  // flagged temporary out of the other classes one by one, fails clearly
+  // ("Databases cannot remove temporary objects of other classes yet!")
+  // when such a class is met.
   virtual void removeTempObjects(bool all);
   // Writes the changes back (database/VorDatabaseCommit.cpp): deferred
   // frees, the transaction's laundry (null: the root transaction), the

@@ -61,8 +61,6 @@ void CVorDatabaseBase::flush(bool toDevice) {
   if (out != nullptr) out->flush(toDevice);
 }
 
-void CVorDatabaseBase::removeTempObjects(bool) {}
-
 VorLong CVorDatabaseBase::create() {
   CVorContainerStream* out = outputStream();
   if (out == nullptr) VorFail("OS Error!");

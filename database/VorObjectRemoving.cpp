@@ -164,6 +164,34 @@ void EVorClassEntry::removeObject(CVorPersistBase* object, CVorClass* node, VorL
   RemoveByKey(*verb, root, object);
 }
 
+void CVorClass::removeTemps(bool all) {
+  TVorSwizzler<CVorCollection> hold(this);
+  for (VorLong i = 0; i < getCount(); ++i) entry(i).removeTemps(this, i, all);
+}
+
+void EVorClassEntry::removeTemps(CVorClass* node, VorLong index, bool all) {
+  if (CVorMetaClassBase::GetMetaClass(node->getDatabase(), fID) == nullptr) return;
+  if (fTemporary == 0 && !all) return;
+  TVorSwizzler<CVorCollection> root;
+  {
+    CVorPersistGate rootGate(kVorGateSearch);
+    getIndexRoot(root, 0, index, false, &rootGate);
+  }
+  if (root == nullptr) return;
+  if (fTemporary == 0)
+    VorFail("Databases cannot remove temporary objects of other classes yet!");
+  CVorDatabase* database = node->getDatabase();
+  CVorPersistGate nodeGate(node, kVorGateChange);
+  CVorPersistGate rootGate(root, kVorGateChange);
+  TVorFocus<VorClassID> objClass(&CVorMetaClassBase::FObjClassID, CVorMetaClassBase::FObjClassID);
+  TVorFocus<CVorOrder> order(&CVorMetaClassBase::FSysOrder, CVorMetaClassBase::FSysOrder);
+  CVorMetaClassBase::FObjClassID = fID;
+  for (VorLong k = 0; k < fIndexCount; ++k)
+    fIndices[k].setRoot(nullptr, fIndices[k].fClassID, node, index);
+  fObjectCount = 0;
+  node->setDirty(2, database);
+}
+
 // --- the database -------------------------------------------------------------------
 
 void CVorDatabaseBase::removeObject(CVorPersistBase* object, bool use) {
@@ -210,6 +238,13 @@ void CVorDatabaseBase::unindexObject(CVorPersistBase* object, VorTag tag) {
     AsRequest(fAddRemoveBusy, [&] { CVorClass::UnindexObject(self, object, tag); });
   }
   if (outermost) drainObjectChores();
+}
+
+void CVorDatabaseBase::removeTempObjects(bool all) {
+  TVorSwizzler<CVorCollection> root;
+  CVorPersistGate gate(kVorGateSearch);
+  fCatalogueHead.getRoot(root, kCatalogueClassID, this, false, kCatalogueHeadTag, &gate);
+  if (root != nullptr) root->removeTemps(all);
 }
 
 void CVorDatabaseBase::removeUse(CVorPersistBase* object) {

@@ -12,6 +12,7 @@
 #include "database/VorClass.h"
 #include "database/VorDatabase.h"
 #include "database/support/VorObjectTestSupport.h"
+#include "support/VorFailure.h"
 
 namespace {
 
@@ -219,4 +220,34 @@ TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap
     ASSERT_EQ(IDs(kA, 1), inherited) << "step " << step << " after " << what;
   }
   EXPECT_GT(model.size(), 32u) << "the trees grew past one leaf";
+}
+
+TEST_F(VorObjectRemovingTest, ClearingTemporariesEmptiesEveryIndexOfATemporaryClassOnly) {
+  AddIDListIndex(kC, kC);
+  auto a = Add(kA), b = Add(kB), c1 = Add(kC), c2 = Add(kC);
+  db->markClassTemporary(kC, true);
+  commit();
+  db->removeTempObjects(false);
+  EXPECT_TRUE(IDs(kC).empty());
+  EXPECT_TRUE(IDs(kC, 1).empty());
+  EXPECT_EQ(db->getObjectCount(kC, false), 0) << "the class keeps its entry";
+  EXPECT_EQ(c1->getMark(), 0u) << "the dismantled ID index gave its objects' places back";
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{a->getID()});
+  EXPECT_EQ(IDs(kB), std::vector<VorObjectID>{b->getID()});
+  Reopen();
+  AddIDListIndex(kC, kC);
+  EXPECT_TRUE(IDs(kC).empty());
+  EXPECT_EQ(db->getObjectCount(kC, false), 0);
+  EXPECT_EQ(db->getObjectCount(kA, true), 2);
+  // The class takes new objects as before.
+  EXPECT_EQ(IDs(kC, 1), std::vector<VorObjectID>{});
+  auto c3 = Add(kC);
+  EXPECT_EQ(IDs(kC, 1), std::vector<VorObjectID>{c3->getID()});
+}
+
+TEST_F(VorObjectRemovingTest, ClearingEveryTemporaryObjectOfOtherClassesIsRefusedClearly) {
+  auto a = Add(kA);
+  VorExpectFails([&] { db->removeTempObjects(true); },
+                 "Databases cannot remove temporary objects of other classes yet!");
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{a->getID()});
 }
