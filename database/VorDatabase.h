@@ -383,6 +383,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void dropQueuedChores();
   // The drain of both queues by the outermost request of this database.
   void drainObjectChores();
+  // Performs one add, index, remove or unindex of this database: `catalogue`
+  // with the busy flag set and the phase 2 (both restored afterwards), then
+  // `after` (may be empty), then, for the database's outermost request, the
+  // drain; the header-dirty flag is set on the way out, also when an
+  // exception passes.
+  void performRequest(const std::function<void()>& catalogue, const std::function<void()>& after);
   // Releases the root and current transactions.
   void dropTransactions();
   // --- the steps of commit (database/VorDatabaseCommit.cpp)

@@ -168,17 +168,6 @@ void CountAdded(CVorDatabase* database, VorClassID classID) {
   CVorRecyclable::MakeRoomFor(1);
 }
 
-// Both kinds of request: the catalogue call `body` with the database busy
-// and the phase 2, both restored afterwards.
-template <class Body>
-void AsRequest(unsigned char& busy, Body body) {
-  TVorFocus<unsigned char> busyFocus(&busy, busy);
-  TVorFocus<VorLong> phase(&CVorDatabaseBase::FAddRemoveState, CVorDatabaseBase::FAddRemoveState);
-  busy = 1;
-  CVorDatabaseBase::FAddRemoveState = 2;
-  body();
-}
-
 }  // namespace
 
 // --- the catalogue ------------------------------------------------------------------
@@ -229,13 +218,13 @@ void CVorDatabaseBase::addObject(CVorPersistBase* object, bool use, CVorDatabase
     addChore(new CVorAddObjectChore(this, object, kVorNullTag, use, destination));
     return;
   }
-  const bool outermost = fDrainingChores == 0;
   CVorDatabase* self = getDatabase();
   TVorSwizzler<CVorPersistBase> hold(object);
-  TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
-  AsRequest(fAddRemoveBusy, [&] { CVorClass::AddObject(self, object, destination); });
-  if (use) object->addUse(self);
-  if (outermost) drainObjectChores();
+  performRequest([&] { CVorClass::AddObject(self, object, destination); },
+                 [&] {
+                   // After the restore: an add the use leads to runs at once.
+                   if (use) object->addUse(self);
+                 });
 }
 
 void CVorDatabaseBase::indexObject(CVorPersistBase* object, VorTag tag) {
@@ -244,12 +233,9 @@ void CVorDatabaseBase::indexObject(CVorPersistBase* object, VorTag tag) {
     addChore(new CVorAddObjectChore(this, object, tag, false, nullptr));
     return;
   }
-  const bool outermost = fDrainingChores == 0;
   CVorDatabase* self = getDatabase();
   TVorSwizzler<CVorPersistBase> hold(object);
-  TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
-  AsRequest(fAddRemoveBusy, [&] { CVorClass::IndexObject(self, object, tag); });
-  if (outermost) drainObjectChores();
+  performRequest([&] { CVorClass::IndexObject(self, object, tag); }, nullptr);
 }
 
 void CVorDatabaseBase::addUse(CVorPersistBase* object) {
@@ -259,6 +245,21 @@ void CVorDatabaseBase::addUse(CVorPersistBase* object) {
 }
 
 void CVorDatabaseBase::doAddObjectChores() { drainObjectChores(); }
+
+void CVorDatabaseBase::performRequest(const std::function<void()>& catalogue,
+                                      const std::function<void()>& after) {
+  const bool outermost = fDrainingChores == 0;
+  TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
+  {
+    TVorFocus<unsigned char> busy(&fAddRemoveBusy, fAddRemoveBusy);
+    TVorFocus<VorLong> phase(&FAddRemoveState, FAddRemoveState);
+    fAddRemoveBusy = 1;
+    FAddRemoveState = 2;
+    catalogue();
+  }
+  if (after) after();
+  if (outermost) drainObjectChores();
+}
 
 void CVorDatabaseBase::drainObjectChores() {
   if (fDrainingChores != 0) return;

@@ -55,6 +55,26 @@ void RemoveByKey(CVorDoInvertVerb& verb, CVorCollection* root, CVorPersistBase* 
   if (leaf != nullptr) leaf->removeObject(verb, at, object);
 }
 
+// The remove from the entry at `index` of `node`, the object's class's.
+void RemoveFromEntry(CVorDatabase* database, CVorPersistBase* object, CVorClass* node,
+                     VorLong index, VorTag tag, bool clearTarget) {
+  const VorClassID classID = object->getClassID();
+  TVorFocus<VorClassID> objClass(&CVorMetaClassBase::FObjClassID, CVorMetaClassBase::FObjClassID);
+  TVorFocus<CVorOrder> order(&CVorMetaClassBase::FSysOrder, CVorMetaClassBase::FSysOrder);
+  CVorMetaClassBase::FObjClassID = classID;
+  CVorDoInvertVerb verb(database, nullptr, node);
+  verb.fObjClassID = classID;
+  EVorClassEntry& entry = node->entry(index);
+  if (entry.fObjectCount > 0) --entry.fObjectCount;
+  VorClassID owner = classID;
+  for (VorLong k = VorLong(entry.fIndexCount) - 1; k >= 0; --k) {
+    if (tag != kVorNullTag && entry.fIndices[k].fOrder.getTagOffset(tag) < 0) continue;
+    entry.removeObject(object, node, index, VorShort(k), owner, &verb);
+  }
+  if (clearTarget && entry.fObjectCount == 0) entry.fTargetLocation.clear();
+  node->setDirty(2, database);
+}
+
 // The catalogue's part of a remove, limited to the indexes whose order
 // holds `tag` (kVorNullTag: every index); `clearTarget` lets the last
 // remove of a class forget where its objects lived.
@@ -68,32 +88,9 @@ void RemoveFromIndexes(CVorDatabase* database, CVorPersistBase* object, VorTag t
     VorLong index = 0;
     CVorPersistGate gate(kVorGateChange);
     CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
-    if (node == nullptr) return;
-    TVorFocus<VorClassID> objClass(&CVorMetaClassBase::FObjClassID, CVorMetaClassBase::FObjClassID);
-    TVorFocus<CVorOrder> order(&CVorMetaClassBase::FSysOrder, CVorMetaClassBase::FSysOrder);
-    CVorMetaClassBase::FObjClassID = classID;
-    CVorDoInvertVerb verb(database, nullptr, node);
-    verb.fObjClassID = classID;
-    EVorClassEntry& entry = node->entry(index);
-    if (entry.fObjectCount > 0) --entry.fObjectCount;
-    VorClassID owner = classID;
-    for (VorLong k = VorLong(entry.fIndexCount) - 1; k >= 0; --k) {
-      if (tag != kVorNullTag && entry.fIndices[k].fOrder.getTagOffset(tag) < 0) continue;
-      entry.removeObject(object, node, index, VorShort(k), owner, &verb);
-    }
-    if (clearTarget && entry.fObjectCount == 0) entry.fTargetLocation.clear();
-    node->setDirty(2, database);
+    if (node != nullptr) RemoveFromEntry(database, object, node, index, tag, clearTarget);
   }
   CVorRecyclable::MakeRoomFor(1);
-}
-
-template <class Body>
-void AsRequest(unsigned char& busy, Body body) {
-  TVorFocus<unsigned char> busyFocus(&busy, busy);
-  TVorFocus<VorLong> phase(&CVorDatabaseBase::FAddRemoveState, CVorDatabaseBase::FAddRemoveState);
-  busy = 1;
-  CVorDatabaseBase::FAddRemoveState = 2;
-  body();
 }
 
 }  // namespace
@@ -211,17 +208,14 @@ void CVorDatabaseBase::removeObject(CVorPersistBase* object, bool use) {
     addChore(new CVorRemoveObjectChore(this, object, kVorNullTag, use));
     return;
   }
-  const bool outermost = fDrainingChores == 0;
   TVorSwizzler<CVorPersistBase> hold(object);
-  {
-    TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
-    AsRequest(fAddRemoveBusy, [&] {
-      CVorClass::RemoveObject(self, object);
-      // Still busy: a removal the last use leads to waits as a chore.
-      if (use) object->removeUse(self);
-    });
-  }
-  if (outermost) drainObjectChores();
+  performRequest(
+      [&] {
+        CVorClass::RemoveObject(self, object);
+        // Still busy: a removal the last use leads to waits as a chore.
+        if (use) object->removeUse(self);
+      },
+      nullptr);
 }
 
 void CVorDatabaseBase::unindexObject(CVorPersistBase* object, VorTag tag) {
@@ -230,14 +224,9 @@ void CVorDatabaseBase::unindexObject(CVorPersistBase* object, VorTag tag) {
     addChore(new CVorRemoveObjectChore(this, object, tag, false));
     return;
   }
-  const bool outermost = fDrainingChores == 0;
   CVorDatabase* self = getDatabase();
   TVorSwizzler<CVorPersistBase> hold(object);
-  {
-    TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
-    AsRequest(fAddRemoveBusy, [&] { CVorClass::UnindexObject(self, object, tag); });
-  }
-  if (outermost) drainObjectChores();
+  performRequest([&] { CVorClass::UnindexObject(self, object, tag); }, nullptr);
 }
 
 void CVorDatabaseBase::removeTempObjects(bool all) {

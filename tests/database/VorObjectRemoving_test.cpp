@@ -251,3 +251,15 @@ TEST_F(VorObjectRemovingTest, ClearingEveryTemporaryObjectOfOtherClassesIsRefuse
                  "Databases cannot remove temporary objects of other classes yet!");
   EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{a->getID()});
 }
+
+TEST_F(VorObjectRemovingTest, ANewIDOfAStoredObjectRefilesItThroughTheDatabase) {
+  AddIDListIndex(kA, kA);
+  auto a = Add(kA), other = Add(kA);
+  a->setID(900);
+  EXPECT_NE(a->getMark(), 0u);
+  EXPECT_EQ(IDs(kA), (std::vector<VorObjectID>{other->getID(), 900}));
+  EXPECT_EQ(IDs(kA, 1), (std::vector<VorObjectID>{other->getID(), 900}));
+  EXPECT_EQ(db->getObjectCount(kA, false), 2);
+  Reopen();
+  EXPECT_EQ(IDs(kA), (std::vector<VorObjectID>{other->getID(), 900}));
+}
