@@ -221,11 +221,10 @@ void CVorClass::removeSubclass(VorLong index, VorClassID subclassID) {
 }
 
 VorClassID CVorClass::getIDOfSubclass(const CVorCollection* root) const {
-  for (VorLong i = 0; i < getCount(); ++i) {
-    TVorSwizzler<CVorCollection> list;
-    entry(i).getSubclassRoot(list, i, false, nullptr);
-    if (list != nullptr && list.get() == root) return entry(i).fID;
-  }
+  // A root in memory can only be a list's loaded root: none is read.
+  if (root == nullptr) return 0;
+  for (VorLong i = 0; i < getCount(); ++i)
+    if (entry(i).fSubclasses.getLoadedRoot() == root) return entry(i).fID;
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // VorDoFindVerb.h: CVorDoFindVerb, the context of one walk over the classes
-// of a database's catalogue, and the callbacks the walks call.
+// of a database's catalogue, and the depth bound of a walk's class path.
 //
 // Every walk that visits classes (counting objects over a class and its
 // subclasses, recounting index use, rebuilding indexes, searching, stepping
@@ -28,7 +28,9 @@
 // them a cycle (A in B's list, B in A's). A class path has room for
 // kVorClassPathRoom classes (the path the iterators keep between steps), so
 // a walk that would go deeper fails with kVorClassPathTooDeep instead of
-// recursing until the stack runs out.
+// recursing until the stack runs out. The object walks over subclass lists
+// (CVorClass::DoUntilObject), which carry no verb, keep the same bound by a
+// count of the list walks standing inside each other.
 #ifndef VOR_DATABASE_VORDOFINDVERB_H
 #define VOR_DATABASE_VORDOFINDVERB_H
 

@@ -47,9 +47,8 @@ CVorSubclass* AsSubclassLeaf(CVorCollection* node) {
 // verb alone cannot tell the subclasses their parent.
 VorClassID OwnerOf(CVorCollection* root, VorClassID fallback) {
   auto* node = dynamic_cast<CVorClass*>(root->getParent());
-  if (node == nullptr) return fallback;
-  const VorLong index = node->getChildOffset(root);
-  return index < 0 ? fallback : node->entry(index).fID;
+  const VorClassID owner = node == nullptr ? 0 : node->getIDOfSubclass(root);
+  return owner != 0 ? owner : fallback;
 }
 
 // The leaf after (`forward`) or before `leaf`, or none.

@@ -27,8 +27,15 @@ TEST_F(VorClassRegistrationTest, AClassWithTwoMissingAncestorsEntersAllThreeLink
   Define(kC, kB);
   const VorULong before = db->getClassCount();
   db->setDirty(0, db);
+  ASSERT_EQ(db->catalogueHead().getLoadedRoot(), nullptr);
+  ASSERT_EQ(db->catalogueHead().getMark(), 0u);
   ASSERT_TRUE(Enter(kC));
   EXPECT_EQ(db->getClassCount(), before + 3);
+  // The first class made the catalogue's root, a stored leaf, in order.
+  ASSERT_NE(db->catalogueHead().getLoadedRoot(), nullptr);
+  EXPECT_TRUE(db->catalogueHead().getLoadedRoot()->isLeaf());
+  EXPECT_NE(db->catalogueHead().getMark(), 0u);
+  EXPECT_EQ(classIDs(), (Ids{kA, kB, kC}));
   EXPECT_TRUE(db->getHeaderDirty());
   EXPECT_EQ(Subclasses(kA), Ids{kB});
   EXPECT_EQ(Subclasses(kB), Ids{kC});

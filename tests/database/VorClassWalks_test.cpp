@@ -123,6 +123,17 @@ TEST_F(VorClassWalksTest, EveryClassOfTheCatalogueInOrderAndEachSubtreeOnceMore)
     EXPECT_EQ(fVisits, c.fVisits);
     // As an entry of its own (parent 0), else always reached through D.
     EXPECT_EQ(fParents, (std::set<VorLong>{0, VorLong(kD)}));
+    // Parent 0 only for the catalogue's own entries; every class reached
+    // through a list has its superclass as parent.
+    size_t direct = 0;
+    for (const Visit& v : deep.visits) {
+      if (v.parentID == 0) {
+        ++direct;
+        continue;
+      }
+      EXPECT_EQ(VorClassID(v.parentID), db->getMetaClass(v.classID)->getSuperID(0)) << std::hex << v.classID;
+    }
+    EXPECT_EQ(direct, c.shallow.size());
   }
 }
 

@@ -24,7 +24,31 @@
 
 namespace {
 
-using VorClassTest = VorCatalogueTest;
+// A stored class with a subclass list in memory, not yet written.
+struct ListedClass {
+  TVorSwizzler<CVorClass> node;
+  VorLong index = -1;
+  TVorSwizzler<CVorCollection> list;
+  EVorClassEntry& entry() { return node->entry(index); }
+};
+
+class VorClassTest : public VorCatalogueTest {
+ public:
+  ~VorClassTest() noexcept override {}
+
+ protected:
+  // Class 0x100, stored, whose new list holds 0x200.
+  ListedClass listedClass() {
+    enter(0x100);
+    commit();
+    ListedClass listed;
+    listed.node = find(0x100, listed.index);
+    listed.entry().getSubclassRoot(listed.list, listed.index, true, nullptr);
+    CVorDoDBVerb verb = SubclassVerb(listed.node, listed.index);
+    CVorSubclass::AddSubclass(verb, listed.list, 0x200);
+    return listed;
+  }
+};
 
 TEST_F(VorClassTest, GetEntryOnAnEmptyCatalogueFindsNothingAndMayMakeAnEmptyRoot) {
   TVorSwizzler<CVorClass> node;
@@ -135,15 +159,10 @@ TEST_F(VorClassTest, TheNodeNamesTheEntryWhoseTreeHasAChildAsRoot) {
 // The deep commit writes the entries' trees first; a shallow one writes
 // only the node; a busy node writes nothing.
 TEST_F(VorClassTest, CommitPassesOnToTheEntriesTreesOnlyWhenDeep) {
-  enter(0x100);
-  commit();
-  VorLong index = -1;
-  TVorSwizzler<CVorClass> node = find(0x100, index);
-  TVorSwizzler<CVorCollection> list;
-  node->entry(index).getSubclassRoot(list, index, true, nullptr);
+  ListedClass listed = listedClass();
+  CVorClass* node = listed.node;
+  CVorCollection* list = listed.list;
   ASSERT_NE(list, nullptr);
-  CVorDoDBVerb verb = SubclassVerb(node, index);
-  CVorSubclass::AddSubclass(verb, list, 0x200);
   ASSERT_NE(list->getDirtyState(), 0);
   node->setBusy(true);
   EXPECT_FALSE(node->commit(db->getFileStream(), false, true, true));
@@ -156,20 +175,16 @@ TEST_F(VorClassTest, CommitPassesOnToTheEntriesTreesOnlyWhenDeep) {
   // changed.
   EXPECT_FALSE(node->commit(db->getFileStream(), false, true, true));
   EXPECT_EQ(list->getDirtyState(), 0);
-  EXPECT_NE(node->entry(index).fSubclasses.fMark, 0u);
+  EXPECT_NE(listed.entry().fSubclasses.fMark, 0u);
 }
 
 // Reverting drops the trees the entries hold in memory; their heads keep
 // the marks, so the trees are read again from the file when next needed.
 TEST_F(VorClassTest, RevertDropsTheLoadedTreesAndKeepsTheirMarks) {
-  enter(0x100);
-  commit();
-  VorLong index = -1;
-  TVorSwizzler<CVorClass> node = find(0x100, index);
-  TVorSwizzler<CVorCollection> list;
-  node->entry(index).getSubclassRoot(list, index, true, nullptr);
-  CVorDoDBVerb verb = SubclassVerb(node, index);
-  CVorSubclass::AddSubclass(verb, list, 0x200);
+  ListedClass listed = listedClass();
+  CVorClass* node = listed.node;
+  const VorLong index = listed.index;
+  const TVorSwizzler<CVorCollection> list = listed.list;
   commit();
   const VorMark mark = node->entry(index).fSubclasses.fMark;
   ASSERT_NE(mark, 0u);
@@ -184,6 +199,39 @@ TEST_F(VorClassTest, RevertDropsTheLoadedTreesAndKeepsTheirMarks) {
   EXPECT_NE(again.get(), list.get());
   ASSERT_EQ(again->getCount(), 1);
   EXPECT_EQ(static_cast<CVorSubclass*>(again.get())->entry(0).fID, 0x200);
+}
+
+// A conversion sets the current sort order to each index's order for its
+// tree and gives the caller's order back, also when an entry fails.
+TEST_F(VorClassTest, ConversionGivesTheSortOrderBackAlsoWhenAnEntryFails) {
+  constexpr VorTag kNameTag = 0x94C06E6Du;
+  constexpr VorTag kAgeTag = 0x5AC06167u;
+  enter(0x100);
+  commit();
+  VorLong index = -1;
+  TVorSwizzler<CVorClass> node = find(0x100, index);
+  EVorClassEntry& entry = node->entry(index);
+  entry.fIndexCount = 1;
+  entry.fIndices[0].fOwnerID = 0x50;  // inherited
+  entry.fIndices[0].fOrder.addTag(kNameTag);
+  const CVorOrder saved = CVorMetaClassBase::FSysOrder;
+  CVorOrder callers;
+  callers.addTag(kAgeTag);
+  CVorMetaClassBase::FSysOrder = callers;
+  VorTestFormat f600{0x600, false};
+  VorTestFormat f300{0x300, false};
+  VorTestFormat wide{0x600, false, 8};
+  VorExpectFails([&] { node->convert(&f600, &f300); }, "OS Error!");
+  EXPECT_TRUE(CVorMetaClassBase::FSysOrder == callers);
+  // Owned by the class it converts; wider marks need more room, so the
+  // node takes new file space (its mark is answered).
+  entry.fIndices[0].fOwnerID = 0x100;
+  const VorMark moved = node->convert(&f600, &wide);
+  EXPECT_NE(moved, 0u);
+  EXPECT_EQ(node->getMark(), moved);
+  EXPECT_EQ(node->convert(&wide, &wide), 0u);
+  EXPECT_TRUE(CVorMetaClassBase::FSysOrder == callers);
+  CVorMetaClassBase::FSysOrder = saved;
 }
 
 // A node whose entries hold no loaded trees gives itself up; one whose
@@ -217,17 +265,9 @@ TEST_F(VorClassTest, PurgeReleasesTheNodeOnlyWhenEveryEntryLetGo) {
 // An entry lets go of a stored, clean tree; a changed one stays in memory
 // (it could not be read back as it is).
 TEST_F(VorClassTest, AnEntryPurgesItsCleanTreesAndKeepsAChangedOne) {
-  enter(0x100);
-  commit();
-  VorLong index = -1;
-  TVorSwizzler<CVorClass> node = find(0x100, index);
-  EVorClassEntry& entry = node->entry(index);
-  {
-    TVorSwizzler<CVorCollection> list;
-    entry.getSubclassRoot(list, index, true, nullptr);
-    CVorDoDBVerb verb = SubclassVerb(node, index);
-    CVorSubclass::AddSubclass(verb, list, 0x200);
-  }
+  ListedClass listed = listedClass();
+  listed.list = nullptr;  // only the head holds it
+  EVorClassEntry& entry = listed.entry();
   VorLong budget = 1 << 20;
   EXPECT_FALSE(entry.purge(&budget));
   EXPECT_NE(entry.fSubclasses.getLoadedRoot(), nullptr);

@@ -11,8 +11,9 @@
 //   enter      puts an entry into the catalogue where an ID key places it,
 //              through the leaf's insertion with the catalogue's context
 //              (leaves split as they fill)
-//   commit     writes every changed node of the catalogue (a deep commit
-//              through the database's catalogue head)
+//   commit     writes every changed node of the catalogue: the database's
+//              commit where the database tracks changes, else a deep commit
+//              through its catalogue head
 //   reload     drops the catalogue from memory; the next lookup reads it
 //              from the file
 //   classIDs   the IDs of the catalogue's entries, leaf by leaf
