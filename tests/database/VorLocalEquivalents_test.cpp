@@ -4,7 +4,10 @@
 
 #include "database/VorDatabase.h"
 #include "database/VorLocation.h"
+#include "database/VorLocationSwizzlerMember.h"
+#include "objects/VorOddIDSwizzler.h"
 #include "database/support/VorObjectTestSupport.h"
+#include "tests/objects/support/VorObjectTestSupport.h"
 #include "text/VorString.h"
 
 class VorLocalEquivalentsTest : public VorObjectTest {
@@ -90,4 +93,34 @@ TEST_F(VorLocalEquivalentsTest, WithoutADatabaseTheEquivalentIsAPlainClone) {
   TVorSwizzler<CVorLocation> untouched;
   secondLocation->findLocalEquivalent(untouched, nullptr);
   EXPECT_EQ(untouched, nullptr);
+}
+
+namespace {
+
+// An owner of one one-word location field.
+class VorLocationHolder : public CVorPersist {
+ public:
+  TVorOddIDSwizzler<CVorContainerLocation> fWhere;
+};
+
+}  // namespace
+
+TEST_F(VorLocalEquivalentsTest, ALocationMemberFilledFromAnotherDatabaseTakesItsLocalEquivalent) {
+  TVorContainerLocationSwizzlerMember member(VorTestOffset(&VorLocationHolder::fWhere), 0x30C06C63u,
+                                             "Where");
+  TVorSwizzler<VorLocationHolder> owner(new VorLocationHolder);
+  owner->setParent(db);
+  TVorSwizzler<VorLocationHolder> source(new VorLocationHolder);
+  source->setParent(second);
+  member.fill(owner.get(), owner.get(), static_cast<CVorPersistBase*>(source.get()));
+  TVorSwizzler<CVorLocation> local;
+  secondLocation->findLocalEquivalent(local, db);
+  ASSERT_NE(local, nullptr) << "the fill added the equivalent to the owner's database";
+  EXPECT_EQ(owner->fWhere.getID(), local->getID());
+  EXPECT_EQ(owner->fWhere.getID() % 2, 1);
+  // A second fill finds the same one.
+  TVorSwizzler<VorLocationHolder> other(new VorLocationHolder);
+  other->setParent(db);
+  member.fill(other.get(), other.get(), static_cast<CVorPersistBase*>(source.get()));
+  EXPECT_EQ(other->fWhere.getID(), local->getID());
 }
