@@ -263,3 +263,20 @@ TEST_F(VorObjectRemovingTest, ANewIDOfAStoredObjectRefilesItThroughTheDatabase) 
   Reopen();
   EXPECT_EQ(IDs(kA), (std::vector<VorObjectID>{other->getID(), 900}));
 }
+
+TEST_F(VorObjectRemovingTest, TheDatabasesUseCountingAddsAnUnstoredObjectAndRemovesAStoredOne) {
+  TVorSwizzler<VorNestingThing> fresh(new VorNestingThing(kA));
+  db->addUse(fresh);
+  EXPECT_NE(fresh->getMark(), 0u) << "an object without a use is added";
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{fresh->getID()});
+  auto stored = Add(kB);
+  db->addUse(stored);  // a stored object: nothing more happens
+  EXPECT_EQ(db->getObjectCount(kB, false), 1);
+  db->removeUse(stored);
+  EXPECT_EQ(stored->getMark(), 0u) << "its last use gone, the object is removed";
+  EXPECT_TRUE(IDs(kB).empty());
+  EXPECT_EQ(db->getObjectCount(kB, false), 0);
+  TVorSwizzler<VorNestingThing> loose(new VorNestingThing(kC));
+  db->removeUse(loose);  // never stored: nothing to remove
+  EXPECT_EQ(db->getObjectCount(kC, false), 0);
+}
