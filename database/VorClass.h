@@ -103,7 +103,7 @@ class CVorClass : public CVorNode {
   // reverts as a persistent object.
   bool revert(CVorDatabase* database) override;
   // The object walk: every entry's trees (database/VorClassWalks.cpp),
-  // then the node itself. (removeTemps joins with the removal of objects.)
+  // then the node itself.
   VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
                    VorLong value) override;
   // The entries' trees, then the node itself; the current sort order is
@@ -117,11 +117,31 @@ class CVorClass : public CVorNode {
   VorLong getMaxCount() const override { return kCapacity; }
   // EVorClassEntry::update of entry `index` with this node and `entry`.
   void updateEntry(VorLong index, const EVorEntry* entry) override;
+  // EVorClassEntry::removeTemps of each entry in use, in order
+  // (database/VorObjectRemoving.cpp).
+  void removeTemps(bool all) override;
 
   // --- object counts (database/VorObjectCounts.cpp) ----------------------------
   // The Object Count of the class, with `deep` plus those of every class
   // below it; -1 when the class has no entry.
   static VorLong GetObjectCount(CVorDatabase* database, VorClassID classID, bool deep);
+
+  // --- adding and removing objects (database/VorObjectAdding.cpp,
+  //     database/VorObjectRemoving.cpp) --------------------------------------------
+  // The catalogue's part of an add: the class entered when missing, then
+  // the object inserted into every index of its class in slot order (an
+  // inherited index in its owner's tree), then the Object Count raised.
+  // Fails before any index is touched when the class, or the node class of
+  // one of its indexes, has no metaclass in the database's table.
+  static void AddObject(CVorDatabase* database, CVorPersistBase* object, CVorDatabase* destination);
+  // The add limited to the indexes whose order holds `tag`; the count
+  // still rises by 1 (it balances the fall in UnindexObject).
+  static void IndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
+  // The object out of every index of its class, from the last slot to the
+  // first; the Object Count falls by 1 but never below 0.
+  static void RemoveObject(CVorDatabase* database, CVorPersistBase* object);
+  // The remove limited to the indexes whose order holds `tag`.
+  static void UnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 
   // --- entering classes (database/VorClassRegistration.cpp) --------------------
   // Enters the class and its missing superclasses; false when it was in the

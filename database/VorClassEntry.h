@@ -87,6 +87,7 @@ class CVorContainerLocation;
 class CVorContainerStream;
 class CVorDatabase;
 class CVorDoFindVerb;
+class CVorDoInvertVerb;
 class CVorFormat;
 class CVorMetaClass;
 class CVorParent;
@@ -208,6 +209,21 @@ struct EVorClassEntry : EVorEntry {
   // The object walk over the entry's trees.
   VorULong doUntil(CVorSwizzler& slot, VorLong index, VorDoUntilFunc visit, void* data, bool load,
                    VorLong value);
+
+  // --- removing objects (database/VorObjectRemoving.cpp) ------------------------------
+  // Takes the object out of the tree of index `number` of this entry, held
+  // in `node` at `index`: index 0 of an object of the context's database
+  // through the ID leaf that holds it (a key search when that leaf does not
+  // know it), any other through the tree of the index's owner class, whose
+  // ID `owner` carries from one call to the next. The context's head,
+  // owner, order and tree class are set for each tree.
+  void removeObject(CVorPersistBase* object, CVorClass* node, VorLong index, VorShort number,
+                    VorClassID& owner, CVorDoInvertVerb* verb);
+  // Clears the temporaries of the class of this entry, held in `node` at
+  // `index`: for a Temporary class the database's table knows, every index
+  // tree is dismantled and the Object Count becomes 0; other classes only
+  // with `all` (see CVorDatabaseBase::removeTempObjects).
+  void removeTemps(CVorClass* node, VorLong index, bool all);
 
   VorClassID fID = 0;
   uint8_t fTemporary = 0;

@@ -100,6 +100,7 @@ void CVorDatabaseBase::IVorDatabaseBase() {
   fQueuedRemoves = 0;
   fConvertOnOpen = 1;
   fAddRemoveBusy = 0;
+  fDrainingChores = 0;
   fQuickClose = 0;
   dropRoots();
   fFastAllocation = 0;
@@ -151,6 +152,9 @@ void CVorDatabaseBase::shutDown() {
     TVorSwizzler<CVorContainerLocation> location;
     getLocation(location);
     if (location) location->setTargetDatabase(nullptr);
+  });
+  first.run([&] {
+    if (isOpen()) drainObjectChores();
   });
   first.run([&] { dropQueuedChores(); });
   first.run([&] {

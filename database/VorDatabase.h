@@ -142,8 +142,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual bool isDirty() const;
   virtual bool isRemote() const;
   virtual bool isServer() const;
-  // Temporary objects live in the class catalogue; a database without a
-  // catalogue has none to remove.
+  // Empties every index of each Temporary class of the catalogue and sets
+  // its Object Count to 0 (database/VorObjectRemoving.cpp); a database
+  // without a catalogue has none. `all`, which would also take the objects
+  // flagged temporary out of the other classes one by one, fails clearly
+  // ("Databases cannot remove temporary objects of other classes yet!")
+  // when such a class is met.
   virtual void removeTempObjects(bool all);
   // Writes the changes back (database/VorDatabaseCommit.cpp): deferred
   // frees, the transaction's laundry (null: the root transaction), the
@@ -204,6 +208,43 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
                            VorLong value);
 
   void reset();
+
+  // --- adding and removing objects (database/VorObjectAdding.cpp,
+  //     database/VorObjectRemoving.cpp) ----------------------------------------
+  // A request on a database whose own catalogue request is running (its
+  // add/remove busy flag set) waits as a chore of that database; the
+  // database's outermost request drains both its queues before it returns.
+  // A performed request sets the header-dirty flag on the way out, also
+  // when an exception passes.
+  // Gives an unstored object its ID and enters it into every index of its
+  // class, counting it; with `use` its use is counted afterwards. A stored
+  // object is left alone. `destination` (null: none) is where the object
+  // is to be stored when that is another database.
+  virtual void addObject(CVorPersistBase* object, bool use, CVorDatabase* destination);
+  // Puts a stored object back into the indexes of its class whose order
+  // holds `tag` (after unindexObject, around a change of that member).
+  virtual void indexObject(CVorPersistBase* object, VorTag tag);
+  // Takes a stored object out of its class extent and every index; with
+  // `use` a use of it is dropped afterwards. An unstored object, or one
+  // without a database, is left alone.
+  virtual void removeObject(CVorPersistBase* object, bool use);
+  // Takes a stored object out of the indexes whose order holds `tag`.
+  virtual void unindexObject(CVorPersistBase* object, VorTag tag);
+  // The database's use counting around the object's own: an object
+  // without a use is added first; one whose last use goes is removed.
+  void addUse(CVorPersistBase* object);
+  void removeUse(CVorPersistBase* object);
+  // Performs the queued add and remove chores, pass after pass, until a
+  // pass performs none (so a chore that keeps failing cannot make it spin).
+  void doAddObjectChores();
+  void doRemoveObjectChores();
+  // Whether a request on this database must wait as a chore now.
+  bool isAddRemoveBusy() const { return fAddRemoveBusy != 0; }
+  // The process-wide add/remove phase: 1 idle, 2 a catalogue add, index,
+  // remove or unindex runs, 4 queued chores are being drained. Set and
+  // restored around each; informative only (the busy flag of the database
+  // asked decides what is queued).
+  static VorLong FAddRemoveState;
 
   // --- transactions (database/VorTransaction.cpp, VorDatabaseCommit.cpp) ----
   // A change of an object's dirty state: while committing only the flags
@@ -340,6 +381,14 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Deletes every queued chore unperformed; the counts of queued adds,
   // removes and deferred frees go to 0 with them.
   void dropQueuedChores();
+  // The drain of both queues by the outermost request of this database.
+  void drainObjectChores();
+  // Performs one add, index, remove or unindex of this database: `catalogue`
+  // with the busy flag set and the phase 2 (both restored afterwards), then
+  // `after` (may be empty), then, for the database's outermost request, the
+  // drain; the header-dirty flag is set on the way out, also when an
+  // exception passes.
+  void performRequest(const std::function<void()>& catalogue, const std::function<void()>& after);
   // Releases the root and current transactions.
   void dropTransactions();
   // --- the steps of commit (database/VorDatabaseCommit.cpp)
@@ -369,6 +418,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   unsigned char fFreeListBusy = 0;
   VorLong fQueuedAdds = 0;
   VorLong fQueuedRemoves = 0;
+  // Set while this database drains its queued add and remove chores.
+  unsigned char fDrainingChores = 0;
   signed char fCloseAction = 2;
   VorUShort fMode = 0;
   VorLong fDeferredFreeCount = 0;

@@ -61,8 +61,6 @@ void CVorDatabaseBase::flush(bool toDevice) {
   if (out != nullptr) out->flush(toDevice);
 }
 
-void CVorDatabaseBase::removeTempObjects(bool) {}
-
 VorLong CVorDatabaseBase::create() {
   CVorContainerStream* out = outputStream();
   if (out == nullptr) VorFail("OS Error!");
@@ -224,6 +222,8 @@ VorLong CVorDatabaseBase::close(bool quick) {
     }
     file->setOpenCount(0);
   }
+  // What is still queued belongs in the commit of the close action.
+  if (!fDestroying) drainObjectChores();
   if ((fCloseAction & 0x4) != 0) commit((fCloseAction & 0x8) != 0 ? 1 : 0, true, nullptr);
   if (fAlternateStream != nullptr) {
     CVorContainerStream* alt = fAlternateStream;
@@ -240,6 +240,9 @@ VorLong CVorDatabaseBase::close(bool quick) {
 void CVorDatabaseBase::reset() {
   if (CVorFileStream* file = fileStream(); file != nullptr && file->getOpenCount() > 1) return;
   TVorSwizzler<CVorDatabase> hold(fDestroying ? nullptr : getDatabase());
+  // Queued adds and removes are owed to the file: they run before the
+  // queue is dropped.
+  if (isOpen() && !fDestroying) drainObjectChores();
   if (isOpen() && fRemoveTemps != 0) removeTempObjects(false);
   dropQueuedChores();
   if (fQuickClose == 0) {

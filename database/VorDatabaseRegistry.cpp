@@ -71,6 +71,18 @@ VorLong* DeferredFree(CVorDatabase* database) { return Base(database)->deferredF
 CVorLaborer* Laborer(CVorDatabase* database) { return Base(database); }
 VorMark GetLength(CVorDatabase* database) { return Base(database)->getLength(); }
 void SetLength(CVorDatabase* database, VorMark length) { Base(database)->setLength(length); }
+void AddObject(CVorDatabase* database, CVorPersistBase* object, bool use, CVorDatabase* destination) {
+  Base(database)->addObject(object, use, destination);
+}
+void RemoveObject(CVorDatabase* database, CVorPersistBase* object, bool use) {
+  Base(database)->removeObject(object, use);
+}
+void IndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag) {
+  Base(database)->indexObject(object, tag);
+}
+void UnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag) {
+  Base(database)->unindexObject(object, tag);
+}
 
 void Attributes(CVorDatabase* database, VorULong* creator, VorULong* type, VorULong* length) {
   CVorDatabaseBase* db = Base(database);
@@ -99,6 +111,10 @@ void VorDatabaseStaticInit() {
   seams.laborer = &Laborer;
   seams.getLength = &GetLength;
   seams.setLength = &SetLength;
+  seams.addObject = &AddObject;
+  seams.removeObject = &RemoveObject;
+  seams.indexObject = &IndexObject;
+  seams.unindexObject = &UnindexObject;
   VorGetEnvironmentSeams().closeAllDatabases = &CVorDatabaseBase::Cleanup;
   VorContainerStreamSeams& container = VorGetContainerStreamSeams();
   container.databaseAttributes = &Attributes;
@@ -123,6 +139,10 @@ void VorDatabaseStaticExit() {
   seams.laborer = nullptr;
   seams.getLength = nullptr;
   seams.setLength = nullptr;
+  seams.addObject = nullptr;
+  seams.removeObject = nullptr;
+  seams.indexObject = nullptr;
+  seams.unindexObject = nullptr;
   VorGetEnvironmentSeams().closeAllDatabases = nullptr;
   VorContainerStreamSeams& container = VorGetContainerStreamSeams();
   container.databaseAttributes = nullptr;

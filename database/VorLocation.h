@@ -38,6 +38,7 @@
 #define VOR_DATABASE_VORLOCATION_H
 
 #include "objects/VorPersist.h"
+#include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
 class CVorContainerStream;
@@ -81,6 +82,17 @@ class CVorLocation : public CVorPersistBase {
   virtual void setPathName(const CVorUnicode& path) = 0;
   // Whether both locations name the same container.
   virtual bool operator==(const CVorLocation& other) const = 0;
+
+  // --- local equivalents (database/VorLocalEquivalents.cpp) -------------------
+  // The location object of `database` equal to this one: this location
+  // itself when it is stored there, else the first equal one the database
+  // stores (a walk of its location classes); empty when it has none.
+  // Nothing is changed without a database.
+  void findLocalEquivalent(TVorSwizzler<CVorLocation>& result, const CVorDatabase* database) const;
+  // The equivalent found as above; when there is none a clone of this
+  // location is added to `database` under an odd ID (the next ID made odd,
+  // the counter moved on by 2) and answered. Without a database: a clone.
+  void getLocalEquivalent(TVorSwizzler<CVorLocation>& result, CVorDatabase* database) const;
 
   // "Type" in front of `record`, then the persistent base's members; the
   // base's "Reference Count" is taken out of the list.

@@ -2,7 +2,9 @@
 // container-location member's fill.
 #include "database/VorLocationSwizzlerMember.h"
 
+#include "database/VorDatabase.h"
 #include "runtime/VorError.h"
+#include "runtime/VorSwizzler.h"
 
 template class TVorIDSwizzler<CVorContainerLocation>;
 template class TVorOddIDSwizzler<CVorContainerLocation>;
@@ -21,5 +23,12 @@ void TVorContainerLocationSwizzlerMember::fill(void* object, CVorParent* parent,
     field->setObject(VorObjectID(0), nullptr);
     return;
   }
-  VorFail("Locations cannot be given local equivalents yet!");
+  TVorSwizzler<CVorContainerLocation> location;
+  origin->getLocation(location);
+  if (location == nullptr) VorFail("OS Error!");
+  TVorSwizzler<CVorLocation> local;
+  location->getLocalEquivalent(local, target);
+  auto* container = dynamic_cast<CVorContainerLocation*>(local.get());
+  if (container == nullptr) VorFail("OS Error!");
+  field->setObject(container, target);
 }

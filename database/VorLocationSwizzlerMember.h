@@ -16,10 +16,8 @@
 //                                                database's location's
 //                                                local equivalent in the
 //                                                parent's database
-//
-// The local equivalents of locations come with the adding of objects to a
-// database; until then the second case fails with "Locations cannot be
-// given local equivalents yet!" and leaves the field as it was.
+// (database/VorLocalEquivalents.cpp), which a location the parent's
+// database does not store yet is added to it as.
 //
 // What a caller must guarantee: the member sits in the record of a
 // persistent class itself (not in an embedded record or an entry), so that

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/VorFailure.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 
 namespace {
@@ -16,7 +15,7 @@ class Holder : public CVorPersist {
 };
 
 TEST(VorLocationSwizzlerMember, FillEmptiesTheFieldForTheSameDatabaseOrNone) {
-  VorTestDatabase here, there;
+  VorTestDatabase here;
   TVorContainerLocationSwizzlerMember member(VorTestOffset(&Holder::fWhere), 0x30C06C63u, "Where");
   EXPECT_EQ(member.getDataType(), 0x30C0);
 
@@ -35,17 +34,8 @@ TEST(VorLocationSwizzlerMember, FillEmptiesTheFieldForTheSameDatabaseOrNone) {
     EXPECT_TRUE(!owner->fWhere);
     EXPECT_EQ(owner->fWhere.getID(), 0);
   }
-
-  // Another database: its location's local equivalent, which the adding of
-  // objects brings; until then a clear failure, the field as it was.
-  TVorSwizzler<Holder> owner(new Holder);
-  owner->setParent(&here);
-  owner->fWhere.setObject(VorObjectID(41), nullptr);
-  TVorSwizzler<Holder> source(new Holder);
-  source->setParent(&there);
-  VorExpectFails([&] { member.fill(owner.get(), owner.get(), static_cast<CVorPersistBase*>(source.get())); },
-                 "Locations cannot be given local equivalents yet!");
-  EXPECT_EQ(owner->fWhere.getID(), 41);
+  // Another database: its location's local equivalent, tested with real
+  // database files (database/VorLocalEquivalents_test.cpp).
 }
 
 }  // namespace

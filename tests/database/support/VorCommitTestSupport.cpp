@@ -59,6 +59,9 @@ void VorCommitTest::TearDown() {
 void VorCommitTest::openDatabase(const std::string& name) {
   fName = name;
   db = new CVorDatabase();
+  // The catalogue head may hold a stand-in tree (catalogueIndex), which
+  // clearing temporaries at open would read as catalogue nodes.
+  db->setRemoveTemps(false);
   CVorString file(path(name).c_str());
   ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
 }

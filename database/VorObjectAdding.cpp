@@ -1,0 +1,308 @@
+// VorObjectAdding.cpp: adding objects to a database, putting a stored object
+// back into the indexes of a member that changed, and the chores that hold
+// such requests while the database is busy.
+//
+// The database gives an object its ID, then the catalogue finds (or makes)
+// the entry of its class and inserts the object into each index of the
+// class in slot order, with the index's order as the process-wide sort
+// order: index 0 is the class's ID index, whose leaf gives a new object its
+// file place; an index a superclass owns takes the object into the tree of
+// the owner's entry. The class's Object Count rises last.
+//
+// Everything the add needs is checked before index 0 is touched, so a
+// failing add leaves no object half-indexed: the class's metaclass in the
+// database's table (entering it checks its missing ancestors too), the
+// node class of every index it declares, and a destination this database
+// can serve (objects are not yet sent to, nor linked from, other
+// databases).
+#include "database/VorClass.h"
+#include "database/VorClassEntry.h"
+#include "database/VorDatabase.h"
+#include "database/VorDoInvertVerb.h"
+#include "database/VorObjectChores.h"
+#include "objects/VorBusyGuard.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorPersistGate.h"
+#include "runtime/VorError.h"
+#include "runtime/VorFocus.h"
+#include "runtime/VorRecyclable.h"
+#include "trees/VorIndexID.h"
+
+VorLong CVorDatabaseBase::FAddRemoveState = 1;
+VorULong CVorAddObjectChore::FPerformed = 0;
+
+namespace {
+
+constexpr const char* kNotRegistered = "Class not registered!";
+constexpr const char* kIndexNotRegistered = "Index class not registered!";
+constexpr const char* kNoOtherDatabases = "Objects cannot be sent to other databases yet!";
+
+CVorDatabaseBase* LaborerDatabase(CVorLaborer* laborer) {
+  if (laborer == nullptr) VorFail("OS Error!");
+  return static_cast<CVorDatabaseBase*>(laborer);
+}
+
+// The leaf and index of the class's entry, held through `gate`; a class
+// the catalogue lacks is entered first (with its missing superclasses).
+void EntryForAdd(TVorSwizzler<CVorClass>& node, VorLong& index, CVorDatabase* database,
+                 VorClassID classID, CVorPersistGate& gate) {
+  auto* meta = dynamic_cast<CVorMetaClass*>(CVorMetaClassBase::GetMetaClass(database, classID));
+  if (meta == nullptr) VorFail(kNotRegistered);
+  node = nullptr;
+  CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
+  if (node != nullptr) return;
+  database->addClass(meta);
+  node = nullptr;
+  CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
+  if (node == nullptr) VorFail("OS Error!");
+}
+
+// Fails unless every index the entry declares can be filled: its node
+// class has a metaclass in the database's table (the tree's key manager
+// comes from there), and an inverted one has its callback.
+void CheckIndexClasses(CVorDatabase* database, const EVorClassEntry& entry) {
+  for (VorLong k = 0; k < entry.fIndexCount; ++k) {
+    const EVorClassIndex& slot = entry.fIndices[k];
+    if (slot.fOwnerID == 0) continue;
+    if (CVorMetaClassBase::GetMetaClass(database, CVorIndexID::NodeClass(slot.fClassID)) == nullptr)
+      VorFail(kIndexNotRegistered);
+    if ((slot.fClassID & CVorIndexID::kInvertedFlag) != 0)
+      CVorClass::Callback(CVorClass::AddInvertedObjectPtr, "AddInvertedObject");
+  }
+}
+
+// Fails when the object is to live in another database: one stored
+// already (a cross-database link), a destination other than this
+// database, or a class whose Add Location names one.
+void CheckDestination(CVorDatabase* database, const CVorPersistBase* object,
+                      CVorDatabase* destination, const EVorClassEntry& entry) {
+  if (object->getMark() != 0) VorFail(kNoOtherDatabases);
+  if (destination != nullptr && destination != database) VorFail(kNoOtherDatabases);
+  if (destination == nullptr && !!entry.fAddLocation) VorFail(kNoOtherDatabases);
+}
+
+// The class entry whose tree an index of the object's class lives in.
+struct IndexOwner {
+  VorClassID fID;
+  TVorSwizzler<CVorClass> fNode;
+  VorLong fIndex;
+};
+
+// Makes `owner` the entry of class `ownerID`, held through `gate`; the
+// object's own entry (`own`) needs no lookup. False when the catalogue has
+// no entry for the owner.
+bool MoveToOwner(IndexOwner& owner, VorClassID ownerID, const IndexOwner& own,
+                 CVorDatabase* database, CVorPersistGate& gate) {
+  if (ownerID == owner.fID && owner.fNode != nullptr) return true;
+  gate.release();
+  if (ownerID == own.fID) {
+    owner = own;
+    return true;
+  }
+  owner.fID = ownerID;
+  owner.fNode = nullptr;
+  CVorClass::GetEntry(owner.fNode, database, ownerID, owner.fIndex, false, nullptr, &gate);
+  return owner.fNode != nullptr;
+}
+
+// Inserts the object into the indexes of its own entry (`own`) whose order
+// holds `tag` (kVorNullTag: every index). With `freeOwnNode` the own node
+// is not busy while an insertion runs.
+void FillIndexes(CVorDatabase* database, CVorPersistBase* object, const IndexOwner& own,
+                 const VorTag tag, bool freeOwnNode) {
+  const EVorClassEntry& entry = own.fNode->entry(own.fIndex);
+  IndexOwner owner = own;
+  CVorPersistGate ownerGate(kVorGateChange);
+  for (VorLong k = 0; k < entry.fIndexCount; ++k) {
+    const EVorClassIndex& slot = entry.fIndices[k];
+    if (tag != kVorNullTag && slot.fOrder.getTagOffset(tag) < 0) continue;
+    if (slot.fOwnerID == 0) continue;
+    if (!MoveToOwner(owner, slot.fOwnerID, own, database, ownerGate)) continue;
+    const VorLong number = owner.fID == own.fID
+                               ? k
+                               : owner.fNode->getIndexNum(owner.fIndex, slot.fClassID, slot.fOrder);
+    if (number < 0) continue;
+    EVorClassEntry& ownerEntry = owner.fNode->entry(owner.fIndex);
+    EVorClassIndex& target = ownerEntry.fIndices[number];
+    if (target.fRebuild == 1) continue;
+    TVorSwizzler<CVorCollection> root;
+    CVorPersistGate rootGate(kVorGateSearch);
+    ownerEntry.getIndexRoot(root, number, owner.fIndex, true, &rootGate);
+    if (root == nullptr) continue;
+    const bool ownBusy = own.fNode->isBusy();
+    if (freeOwnNode) own.fNode->setBusy(false);
+    struct PutBack {
+      CVorClass* fNode;
+      bool fBusy;
+      ~PutBack() { fNode->setBusy(fBusy); }
+    } putBack{own.fNode.get(), ownBusy};
+    CVorDoInvertVerb verb(database, &target, owner.fNode);
+    verb.fObjClassID = owner.fID;
+    verb.fOrder = slot.fOrder;
+    verb.fTreeClassID = slot.fClassID;
+    TVorFocus<CVorOrder> order(&CVorMetaClassBase::FSysOrder, CVorMetaClassBase::FSysOrder);
+    CVorMetaClassBase::FSysOrder = verb.fOrder;
+    if ((slot.fClassID & CVorIndexID::kInvertedFlag) != 0) {
+      verb.fEntryIndex = owner.fIndex;
+      verb.fIndexNumber = VorShort(number);
+      object->invert(CVorClass::Callback(CVorClass::AddInvertedObjectPtr, "AddInvertedObject"),
+                     &verb.fOrder, &verb);
+    } else {
+      CVorCollection::AddObject(verb, root, object);
+    }
+  }
+}
+
+// The Object Count of the class rises by 1 (the entry looked up again:
+// the insertions may have moved it), and the budget is tested.
+void CountAdded(CVorDatabase* database, VorClassID classID) {
+  {
+    TVorSwizzler<CVorClass> node;
+    VorLong index = 0;
+    CVorPersistGate gate(kVorGateChange);
+    CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
+    if (node == nullptr) VorFail("OS Error!");
+    ++node->entry(index).fObjectCount;
+    node->setDirty(2, database);
+  }
+  CVorRecyclable::MakeRoomFor(1);
+}
+
+}  // namespace
+
+// --- the catalogue ------------------------------------------------------------------
+
+void CVorClass::AddObject(CVorDatabase* database, CVorPersistBase* object, CVorDatabase* destination) {
+  if (database == nullptr || object == nullptr) VorFail("OS Error!");
+  TVorSwizzler<CVorPersistBase> hold(object);
+  const VorClassID classID = object->getClassID();
+  {
+    IndexOwner own{classID, nullptr, 0};
+    CVorPersistGate ownGate(kVorGateChange);
+    EntryForAdd(own.fNode, own.fIndex, database, classID, ownGate);
+    const EVorClassEntry& entry = own.fNode->entry(own.fIndex);
+    CheckIndexClasses(database, entry);
+    CheckDestination(database, object, destination, entry);
+    FillIndexes(database, object, own, kVorNullTag, true);
+  }
+  CountAdded(database, classID);
+}
+
+void CVorClass::IndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag) {
+  if (database == nullptr || object == nullptr) VorFail("OS Error!");
+  TVorSwizzler<CVorPersistBase> hold(object);
+  const VorClassID classID = object->getClassID();
+  {
+    IndexOwner own{classID, nullptr, 0};
+    CVorPersistGate ownGate(kVorGateChange);
+    EntryForAdd(own.fNode, own.fIndex, database, classID, ownGate);
+    if (object->getMark() == 0) {
+      // Not in the class extent at all: the queued add files it into every
+      // index and counts it, so nothing is inserted or counted here.
+      database->addObject(object, false, nullptr);
+      return;
+    }
+    CheckIndexClasses(database, own.fNode->entry(own.fIndex));
+    FillIndexes(database, object, own, tag, false);
+  }
+  CountAdded(database, classID);
+}
+
+// --- the database -------------------------------------------------------------------
+
+void CVorDatabaseBase::addObject(CVorPersistBase* object, bool use, CVorDatabase* destination) {
+  if (object == nullptr || object->getMark() != 0) return;
+  // The ID comes first, so that a queued object has it at once.
+  if (object->getID() == 0) object->setID(getUniqueID(1));
+  if (fAddRemoveBusy != 0) {
+    addChore(new CVorAddObjectChore(this, object, kVorNullTag, use, destination));
+    return;
+  }
+  CVorDatabase* self = getDatabase();
+  TVorSwizzler<CVorPersistBase> hold(object);
+  performRequest([&] { CVorClass::AddObject(self, object, destination); },
+                 [&] {
+                   // After the restore: an add the use leads to runs at once.
+                   if (use) object->addUse(self);
+                 });
+}
+
+void CVorDatabaseBase::indexObject(CVorPersistBase* object, VorTag tag) {
+  if (object == nullptr) return;
+  if (fAddRemoveBusy != 0) {
+    addChore(new CVorAddObjectChore(this, object, tag, false, nullptr));
+    return;
+  }
+  CVorDatabase* self = getDatabase();
+  TVorSwizzler<CVorPersistBase> hold(object);
+  performRequest([&] { CVorClass::IndexObject(self, object, tag); }, nullptr);
+}
+
+void CVorDatabaseBase::addUse(CVorPersistBase* object) {
+  if (object == nullptr) return;
+  if (object->getUseCnt() <= 0) addObject(object, false, nullptr);
+  object->addUse(nullptr);
+}
+
+void CVorDatabaseBase::doAddObjectChores() { drainObjectChores(); }
+
+void CVorDatabaseBase::performRequest(const std::function<void()>& catalogue,
+                                      const std::function<void()>& after) {
+  const bool outermost = fDrainingChores == 0;
+  TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
+  {
+    TVorFocus<unsigned char> busy(&fAddRemoveBusy, fAddRemoveBusy);
+    TVorFocus<VorLong> phase(&FAddRemoveState, FAddRemoveState);
+    fAddRemoveBusy = 1;
+    FAddRemoveState = 2;
+    catalogue();
+  }
+  if (after) after();
+  if (outermost) drainObjectChores();
+}
+
+void CVorDatabaseBase::drainObjectChores() {
+  if (fDrainingChores != 0) return;
+  TVorFocus<unsigned char> draining(&fDrainingChores, 0);
+  fDrainingChores = 1;
+  TVorFocus<VorLong> phase(&FAddRemoveState, FAddRemoveState);
+  FAddRemoveState = 4;
+  // A pass that performs nothing ends the drain: what is left keeps
+  // failing, or is counted without a chore behind it.
+  while (fQueuedAdds != 0 || fQueuedRemoves != 0) {
+    const VorULong before = CVorAddObjectChore::FPerformed;
+    if (fQueuedAdds != 0) doChores(CVorAddObjectChore::kChoreID);
+    if (fQueuedRemoves != 0) doChores(CVorRemoveObjectChore::kChoreID);
+    if (CVorAddObjectChore::FPerformed == before) break;
+  }
+}
+
+// --- the add chore ------------------------------------------------------------------
+
+CVorAddObjectChore::CVorAddObjectChore(CVorLaborer* laborer, CVorPersistBase* object, VorTag tag,
+                                       bool use, CVorDatabase* destination)
+    : CVorChore(laborer), fObject(object), fUse(use), fTag(tag), fDestination(destination) {
+  ++*LaborerDatabase(laborer)->queuedAddsField();
+}
+
+CVorAddObjectChore::~CVorAddObjectChore() noexcept(false) {
+  fDestination = nullptr;
+  fObject = nullptr;
+}
+
+bool CVorAddObjectChore::perform(VorLong*) {
+  CVorDatabaseBase* database = LaborerDatabase(getLaborer());
+  if (database->isAddRemoveBusy()) return false;
+  if (fObject != nullptr) {
+    if (fTag != kVorNullTag)
+      database->indexObject(fObject, fTag);
+    else if (fUse)
+      database->addUse(fObject);
+    else
+      database->addObject(fObject, false, fDestination);
+  }
+  fObject = nullptr;
+  --*database->queuedAddsField();
+  ++FPerformed;
+  return true;
+}

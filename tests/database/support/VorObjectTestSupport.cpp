@@ -1,0 +1,106 @@
+// VorObjectTestSupport.cpp: the object fixture and its test class.
+#include "database/support/VorObjectTestSupport.h"
+
+#include <utility>
+
+#include "objects/VorIndex.h"
+#include "objects/VorMetaClass.h"
+#include "text/VorString.h"
+#include "trees/VorIDList.h"
+
+namespace {
+
+VorULong CollectID(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  VorLong id = 0;
+  node->getEntryValue(index, kVorObjIDTag, 0x5A, &id);
+  static_cast<std::vector<VorObjectID>*>(data)->push_back(id);
+  return 0;
+}
+
+}  // namespace
+
+bool VorNestingThing::add(CVorDatabase* database) {
+  const bool added = CVorCatalogueThing::add(database);
+  if (fDuringAdd) std::exchange(fDuringAdd, nullptr)();
+  return added;
+}
+
+void VorNestingThing::remove(CVorDatabase* database) {
+  if (fDuringRemove) std::exchange(fDuringRemove, nullptr)();
+  CVorCatalogueThing::remove(database);
+}
+
+void VorObjectTest::SetUp() {
+  VorClassUseTest::SetUp();
+  DefineAll();
+}
+
+namespace {
+
+template <VorClassID kClass>
+void NewThing(CVorSwizzler& result) {
+  result = new VorNestingThing(kClass);
+}
+
+struct Wanted {
+  VorObjectID id;
+};
+
+// Puts the object of the wanted ID into the walk's slot (read from the file
+// when it is not in memory) and ends the walk.
+VorULong FetchID(CVorSwizzler& slot, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  VorLong id = 0;
+  node->getEntryValue(index, kVorObjIDTag, 0x5A, &id);
+  if (id != static_cast<Wanted*>(data)->id) return 0;
+  TVorSwizzler<CVorPersistBase> object;
+  node->getObject(object, index);
+  slot = object.get();
+  return 1;
+}
+
+}  // namespace
+
+TVorSwizzler<CVorPersistBase> VorObjectTest::Load(VorClassID classID, VorObjectID id) {
+  Wanted wanted{id};
+  CVorSwizzler slot;
+  db->doUntilObject(slot, nullptr, classID, 0, false, &FetchID, &wanted);
+  return TVorSwizzler<CVorPersistBase>(dynamic_cast<CVorPersistBase*>(slot.get()));
+}
+
+void VorObjectTest::DefineAll() {
+  // Objects read back from the file are made by their own class's factory.
+  new CVorMetaClass(kVorObjA, 0, "TestA", CVorPersistBase::FMembers, &NewThing<kVorObjA>, nullptr,
+                    db.get(), false);
+  new CVorMetaClass(kVorObjB, kVorObjA, "TestB", CVorPersistBase::FMembers, &NewThing<kVorObjB>,
+                    nullptr, db.get(), false);
+  new CVorMetaClass(kVorObjC, kVorObjA, "TestC", CVorPersistBase::FMembers, &NewThing<kVorObjC>,
+                    nullptr, db.get(), false);
+}
+
+void VorObjectTest::AddIDListIndex(VorClassID classID, VorClassID ownerID, std::vector<VorTag> tags) {
+  CVorOrder order;
+  for (VorTag tag : tags) order.addTag(tag);
+  db->getMetaClass(classID)->addIndex(new CVorIndex(CVorIDList::kClassID, ownerID, order));
+}
+
+TVorSwizzler<VorNestingThing> VorObjectTest::Add(VorClassID classID) {
+  TVorSwizzler<VorNestingThing> thing(new VorNestingThing(classID));
+  db->addObject(thing, false, nullptr);
+  return thing;
+}
+
+std::vector<VorObjectID> VorObjectTest::IDs(VorClassID classID, VorShort number) {
+  std::vector<VorObjectID> ids;
+  CVorSwizzler slot;
+  db->doUntilObject(slot, nullptr, classID, number, false, &CollectID, &ids);
+  return ids;
+}
+
+void VorObjectTest::Reopen() {
+  commit();
+  db->close(false);
+  db = new CVorDatabase();
+  CVorString file(path("catalogue.db").c_str());
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+  DefineAll();
+}
