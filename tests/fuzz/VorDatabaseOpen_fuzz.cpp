@@ -73,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       VorFuzzCheck(code == kVorFatalError);
       if (db->isOpen()) db->fileStream()->setOpenCount(1);
     }
+    // Releasing a database that is still open closes it, and that close
+    // meets the same damaged file the open failed on: it may fail alike.
+    try {
+      db = nullptr;
+    } catch (VorCode code) {
+      VorFuzzCheck(code == kVorFatalError);
+    }
   }
   VorBytes after = ReadBack(path);
   const bool mayConvert = (how & 1) != 0 && bytes.size() >= 256 &&
