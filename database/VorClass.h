@@ -154,6 +154,21 @@ class CVorClass : public CVorNode {
   // The class whose subclass list has `root` as its loaded root, or 0.
   VorClassID getIDOfSubclass(const CVorCollection* root) const;
 
+  // --- add destinations (database/VorAddDestinations.cpp) ----------------------
+  // Sets the Add Location of the class's entry (entering the class first
+  // when the catalogue lacks it) to `destination`'s location as its local
+  // equivalent in `database`; null or `database` itself empties it. With
+  // `deep` every class below gets the same, each node visited marked
+  // changed so that the new locations reach the file.
+  static void SetAddDestination(CVorDatabase* database, const CVorDatabase* destination,
+                                VorClassID classID, bool deep);
+  // The per-class callback of the deep walk: entry `index` takes the
+  // location `data` points to (null: empties it); answers 0.
+  static VorULong SetAddDestinationFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
+  // The database entry `index`'s Add Location names, opened; null without
+  // one or when it names no database that can be opened.
+  CVorDatabase* getAddDestination(VorLong index) const;
+
   // --- index lookups (database/VorIndexUseCounts.cpp) --------------------------
   // The Class ID of stored index `position` of the class; 0 without such a
   // class or index.

@@ -134,6 +134,8 @@ void CVorDatabaseBase::IVorDatabaseBase() {
 }
 
 void CVorDatabaseBase::dropRoots() {
+  // The add location is an object of the file the roots belong to.
+  fAddLocation.clear();
   DropRoot(fCatalogueHead);
   fCatalogueHead.fMark = 0;
   DropRoot(fFreeListHead);
