@@ -126,5 +126,3 @@ CVorDatabase* CVorDatabaseBase::getAddDestination(VorClassID classID) const {
 }
 
 bool CVorDatabaseBase::hasAddLocation() const { return !!fAddLocation; }
-
-CVorContainerLocation* CVorDatabaseBase::addLocation() const { return fAddLocation.getObject(); }

@@ -268,7 +268,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual CVorDatabase* getAddDestination(VorClassID classID) const;
   // The database's own destination: set or not, whatever it names.
   bool hasAddLocation() const;
-  CVorContainerLocation* addLocation() const;
+  const TVorIDSwizzler<CVorContainerLocation>& addLocation() const { return fAddLocation; }
 
   // --- transactions (database/VorTransaction.cpp, VorDatabaseCommit.cpp) ----
   // A change of an object's dirty state: while committing only the flags

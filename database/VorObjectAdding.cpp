@@ -98,7 +98,7 @@ CVorDatabase* SendToDestination(CVorDatabase* database, CVorPersistBase* object,
     target = where != nullptr ? where->openTargetDatabase() : nullptr;
     if (target == nullptr) VorFail(kNoTarget);
   } else if (database->hasAddLocation()) {
-    where = database->addLocation();
+    where = VorStoredLocation(database->addLocation(), database);
     target = database->getAddDestination(0);
     if (target == nullptr) VorFail(kNoTarget);
   } else {

@@ -12,6 +12,7 @@
 #include "database/support/VorCommitTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorMetaClass.h"
+#include "runtime/VorRecyclable.h"
 #include "support/VorFailure.h"
 #include "text/VorString.h"
 
@@ -86,8 +87,10 @@ TEST_F(VorAddDestinationsTest, TheDatabasesDestinationIsEmptiedByItselfOrNone) {
   // one the catalogue lacks.
   EXPECT_EQ(db->getAddDestination(kA), second.get());
   EXPECT_EQ(db->getAddDestination(0x7E5A00F0u), second.get());
-  ASSERT_NE(db->addLocation(), nullptr);
-  EXPECT_EQ(db->addLocation()->getDatabase(), db.get()) << "a location of the database keeping it";
+  CVorPersistBase* location = db->addLocation().getLoaded();
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->getDatabase(), db.get()) << "a location of the database keeping it";
+  EXPECT_NE(location->getMark(), 0u);
   db->setAddDestination(db, 0, false);
   EXPECT_EQ(db->getAddDestination(0), nullptr);
   db->setAddDestination(second, 0, false);
@@ -226,4 +229,23 @@ TEST_F(VorAddDestinationsTest, RemovingALinkedObjectThroughTheLinkingDatabaseRem
   TVorSwizzler<VorNestingThing> loose(new VorNestingThing(kA));
   VorExpectFails([&] { db->addXDBLink(loose, false); },
                  "Only an object stored in another database can be linked!");
+}
+
+TEST_F(VorAddDestinationsTest, OnlyADesperateRecycleDropsTheAddLocationWhichIsReadAgainByID) {
+  db->setAddDestination(second, 0, false);
+  const VorObjectID id = db->addLocation().getEffectiveID();
+  ASSERT_NE(id, 0);
+  commit();
+  const VorDesperation saved = CVorRecyclable::GetDesperation();
+  for (VorLong level : {0, 1, 2, 3}) {
+    CVorRecyclable::SetDesperation(VorDesperation(level));
+    VorLong budget = 0x7FFFFFFF;
+    db->recycle(budget);
+    EXPECT_EQ(db->addLocation().getLoaded() == nullptr, level > 2) << level;
+    EXPECT_EQ(db->addLocation().getEffectiveID(), id) << level;
+  }
+  CVorRecyclable::SetDesperation(saved);
+  // Found again by its ID: the next add still goes there.
+  EXPECT_EQ(db->getAddDestination(0), second.get());
+  EXPECT_EQ(Add(kA)->getDatabase(), second.get());
 }
