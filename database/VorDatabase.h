@@ -309,6 +309,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   CVorContainerStream* getFileStream() const { return fFileStream; }
   CVorContainerStream* getAlternateStream() const { return fAlternateStream; }
 
+  // With `other` null the database's own close action; otherwise the one
+  // `other` keeps for this database in its copy of this database's
+  // location (0 when it keeps none; setting makes the copy when missing).
   char getCloseAction(const CVorDatabase* other) const;
   void setCloseAction(char action, CVorDatabase* other);
 
