@@ -44,9 +44,6 @@ CVorDatabase* Opened(const TVorIDSwizzler<CVorContainerLocation>& reference, CVo
   return location != nullptr ? location->openTargetDatabase() : nullptr;
 }
 
-void Assign(TVorIDSwizzler<CVorContainerLocation>& reference, CVorContainerLocation* location) {
-  reference = location;
-}
 
 }  // namespace
 
@@ -69,7 +66,7 @@ void CVorClass::SetAddDestination(CVorDatabase* database, const CVorDatabase* de
     if (node == nullptr) VorFail("OS Error!");
   }
   EVorClassEntry& entry = node->entry(index);
-  Assign(entry.fAddLocation, location);
+  VorAssignLocation(entry.fAddLocation, location, database);
   if (deep && entry.hasSubclassList()) {
     CVorDoFindVerb verb(database, classID,
                         Callback(SubclassSetAddDestinationPtr, "SubclassSetAddDestination"),
@@ -83,7 +80,8 @@ void CVorClass::SetAddDestination(CVorDatabase* database, const CVorDatabase* de
 }
 
 VorULong CVorClass::SetAddDestinationFunc(CVorClass* node, VorLong index, VorLong, void* data) {
-  Assign(node->entry(index).fAddLocation, static_cast<CVorContainerLocation*>(data));
+  VorAssignLocation(node->entry(index).fAddLocation, static_cast<CVorContainerLocation*>(data),
+                    node->getDatabase());
   // The walk holds the node only to read it: without this the new Add
   // Location would never reach the file.
   node->setDirty(2, node->getDatabase());
@@ -109,7 +107,7 @@ void CVorDatabaseBase::setAddDestination(const CVorDatabase* destination, VorCla
   }
   TVorSwizzler<CVorContainerLocation> location;
   LocalLocation(location, self, destination);
-  Assign(fAddLocation, location);
+  VorAssignLocation(fAddLocation, location, self);
 }
 
 CVorDatabase* CVorDatabaseBase::getAddDestination(VorClassID classID) const {

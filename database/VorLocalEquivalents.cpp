@@ -56,6 +56,12 @@ CVorContainerLocation* VorStoredLocation(const TVorIDSwizzler<CVorContainerLocat
   return found;
 }
 
+void VorAssignLocation(TVorIDSwizzler<CVorContainerLocation>& reference,
+                       CVorContainerLocation* location, CVorDatabase* database) {
+  if (!!reference && VorStoredLocation(reference, database) == nullptr) reference.setStoredID(0);
+  reference = location;
+}
+
 void CVorLocation::findLocalEquivalent(TVorSwizzler<CVorLocation>& result,
                                        const CVorDatabase* database) const {
   if (database == nullptr) return;

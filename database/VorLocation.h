@@ -192,5 +192,10 @@ void VorLocationStaticExit();
 // database's location classes (null when it stores none such).
 CVorContainerLocation* VorStoredLocation(const TVorIDSwizzler<CVorContainerLocation>& reference,
                                          CVorDatabase* database);
+// The reference of `database` takes `location` (null: empty). The
+// location it held is read first as above (the assignment would otherwise
+// search for it by ID); one the file no longer has is simply forgotten.
+void VorAssignLocation(TVorIDSwizzler<CVorContainerLocation>& reference,
+                       CVorContainerLocation* location, CVorDatabase* database);
 
 #endif  // VOR_DATABASE_VORLOCATION_H

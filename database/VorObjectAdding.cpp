@@ -143,7 +143,7 @@ void RecordTarget(CVorDatabase* database, VorClassID classID, CVorDatabase* targ
   CVorPersistGate gate(kVorGateChange);
   CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
   if (node == nullptr) VorFail("OS Error!");
-  node->entry(index).fTargetLocation = where.get();
+  VorAssignLocation(node->entry(index).fTargetLocation, where, database);
   node->setDirty(2, database);
 }
 

@@ -74,7 +74,7 @@ void RemoveFromEntry(CVorDatabase* database, CVorPersistBase* object, CVorClass*
   }
   // Assigned empty rather than cleared: the reference keeps its owner.
   if (clearTarget && entry.fObjectCount == 0)
-    entry.fTargetLocation = static_cast<CVorContainerLocation*>(nullptr);
+    VorAssignLocation(entry.fTargetLocation, nullptr, database);
   node->setDirty(2, database);
 }
 

@@ -249,3 +249,44 @@ TEST_F(VorAddDestinationsTest, OnlyADesperateRecycleDropsTheAddLocationWhichIsRe
   EXPECT_EQ(db->getAddDestination(0), second.get());
   EXPECT_EQ(Add(kA)->getDatabase(), second.get());
 }
+
+TEST_F(VorAddDestinationsTest, ADeepDestinationReachesSubclassesInOtherCatalogueLeaves) {
+  // More classes between A and D than a catalogue leaf holds: D's entry
+  // cannot share A's leaf.
+  constexpr VorClassID kD = 0x7E5B0000u;
+  for (VorClassID filler = 0x7E5A1000u; filler < 0x7E5A1000u + 20; ++filler) {
+    Define(filler);
+    Enter(filler);
+  }
+  Define(kD, kA);
+  Enter(kD);
+  TVorSwizzler<CVorClass> leafA, leafD;
+  ASSERT_NE(Entry(kA, &leafA), nullptr);
+  ASSERT_NE(Entry(kD, &leafD), nullptr);
+  ASSERT_NE(leafA.get(), leafD.get());
+  leafA = leafD = nullptr;
+  commit();
+  db->setAddDestination(second, kA, true);
+  Reopen();
+  EXPECT_EQ(db->getAddDestination(kD), second.get()) << "the subclass's leaf was written";
+  db->setAddDestination(nullptr, kA, true);
+  Reopen();
+  EXPECT_FALSE(!!Entry(kD)->fAddLocation);
+}
+
+TEST_F(VorAddDestinationsTest, TheTargetLocationReadBackIsClearedAtTheLastRemoveAfterAReopen) {
+  db->setAddDestination(second, kA, false);
+  TVorSwizzler<VorNestingThing> thing = Add(kA);
+  ASSERT_EQ(thing->getDatabase(), second.get());
+  Reopen();
+  ASSERT_TRUE(!!Entry(kA)->fTargetLocation);
+  EXPECT_EQ(Entry(kA)->fTargetLocation.getLoaded(), nullptr) << "only its ID was read";
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{thing->getID()}) << "the link was written";
+  db->removeObject(thing, false);
+  EXPECT_TRUE(IDs(kA).empty());
+  EXPECT_TRUE(IDsIn(second, kA).empty());
+  EXPECT_FALSE(!!Entry(kA)->fTargetLocation);
+  Reopen();
+  EXPECT_FALSE(!!Entry(kA)->fTargetLocation);
+  EXPECT_EQ(db->getObjectCount(kA, false), 0);
+}
