@@ -131,8 +131,12 @@ class CVorClass : public CVorNode {
   // The catalogue's part of an add: the class entered when missing, then
   // the object inserted into every index of its class in slot order (an
   // inherited index in its owner's tree), then the Object Count raised.
-  // Fails before any index is touched when the class, or the node class of
-  // one of its indexes, has no metaclass in the database's table.
+  // An unstored object goes first to the database its destination names
+  // (`destination`, the class's Add Location, the database's add location)
+  // and the class's Target Location records that database once. Fails
+  // before any index is touched when the class, or the node class of one
+  // of its indexes, has no metaclass in the database's table, or when the
+  // destination names no database that can be opened.
   static void AddObject(CVorDatabase* database, CVorPersistBase* object, CVorDatabase* destination);
   // The add limited to the indexes whose order holds `tag`; the count
   // still rises by 1 (it balances the fall in UnindexObject).

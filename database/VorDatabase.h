@@ -227,7 +227,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual void indexObject(CVorPersistBase* object, VorTag tag);
   // Takes a stored object out of its class extent and every index; with
   // `use` a use of it is dropped afterwards. An unstored object, or one
-  // without a database, is left alone.
+  // without a database, is left alone. An object stored in another
+  // database loses its link here, then is removed there.
   virtual void removeObject(CVorPersistBase* object, bool use);
   // Takes a stored object out of the indexes whose order holds `tag`.
   virtual void unindexObject(CVorPersistBase* object, VorTag tag);
