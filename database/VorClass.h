@@ -131,8 +131,12 @@ class CVorClass : public CVorNode {
   // The catalogue's part of an add: the class entered when missing, then
   // the object inserted into every index of its class in slot order (an
   // inherited index in its owner's tree), then the Object Count raised.
-  // Fails before any index is touched when the class, or the node class of
-  // one of its indexes, has no metaclass in the database's table.
+  // An unstored object goes first to the database its destination names
+  // (`destination`, the class's Add Location, the database's add location)
+  // and the class's Target Location records that database once. Fails
+  // before any index is touched when the class, or the node class of one
+  // of its indexes, has no metaclass in the database's table, or when the
+  // destination names no database that can be opened.
   static void AddObject(CVorDatabase* database, CVorPersistBase* object, CVorDatabase* destination);
   // The add limited to the indexes whose order holds `tag`; the count
   // still rises by 1 (it balances the fall in UnindexObject).
@@ -153,6 +157,21 @@ class CVorClass : public CVorNode {
   void removeSubclass(VorLong index, VorClassID subclassID);
   // The class whose subclass list has `root` as its loaded root, or 0.
   VorClassID getIDOfSubclass(const CVorCollection* root) const;
+
+  // --- add destinations (database/VorAddDestinations.cpp) ----------------------
+  // Sets the Add Location of the class's entry (entering the class first
+  // when the catalogue lacks it) to `destination`'s location as its local
+  // equivalent in `database`; null or `database` itself empties it. With
+  // `deep` every class below gets the same, each node visited marked
+  // changed so that the new locations reach the file.
+  static void SetAddDestination(CVorDatabase* database, const CVorDatabase* destination,
+                                VorClassID classID, bool deep);
+  // The per-class callback of the deep walk: entry `index` takes the
+  // location `data` points to (null: empties it); answers 0.
+  static VorULong SetAddDestinationFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
+  // The database entry `index`'s Add Location names, opened; null without
+  // one or when it names no database that can be opened.
+  CVorDatabase* getAddDestination(VorLong index) const;
 
   // --- index lookups (database/VorIndexUseCounts.cpp) --------------------------
   // The Class ID of stored index `position` of the class; 0 without such a

@@ -4,7 +4,8 @@
 // The catalogue's callback pointers (database/VorClass.h) are each set by
 // the file that defines the function; these are the steps of the object
 // counts (SubclassCountObjectsPtr) and of the index use counts
-// (SubclassRecalcIndexUseCountsPtr), called from step 5 of the ordered
+// (SubclassRecalcIndexUseCountsPtr) and of the add destinations
+// (SubclassSetAddDestinationPtr), called from step 5 of the ordered
 // start-up after VorClassStaticInit. VorClassStaticExit puts every pointer
 // back to null.
 #ifndef VOR_DATABASE_VORCLASSCALLBACKS_H
@@ -12,5 +13,6 @@
 
 void VorObjectCountsStaticInit();
 void VorIndexUseCountsStaticInit();
+void VorAddDestinationsStaticInit();
 
 #endif  // VOR_DATABASE_VORCLASSCALLBACKS_H

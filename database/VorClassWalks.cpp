@@ -16,6 +16,7 @@
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/VorDoFindVerb.h"
+#include "database/VorLocation.h"
 #include "database/VorSubclass.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
@@ -34,12 +35,12 @@ CVorClass* CatalogueLeaf(CVorCollection* node) {
 }
 
 // The database that holds the objects of the entry's class when its
-// Target Location names another one; none without a Target Location.
-// Locations become persistent objects, which references by ID can load,
-// with their own issue: until then an entry that names one fails clearly.
+// Target Location names another one, opened; none without a Target
+// Location or when it names nothing that can be opened.
 CVorDatabase* TargetDatabase(const EVorClassEntry& entry) {
   if (!entry.fTargetLocation) return nullptr;
-  VorFail("Class walks cannot follow target locations yet!");
+  CVorContainerLocation* location = VorStoredLocation(entry.fTargetLocation, entry.database());
+  return location != nullptr ? location->openTargetDatabase() : nullptr;
 }
 
 // The catalogue root of `database`: the one in memory, or with `load` the

@@ -134,6 +134,8 @@ void CVorDatabaseBase::IVorDatabaseBase() {
 }
 
 void CVorDatabaseBase::dropRoots() {
+  // The add location is an object of the file the roots belong to.
+  fAddLocation.clear();
   DropRoot(fCatalogueHead);
   fCatalogueHead.fMark = 0;
   DropRoot(fFreeListHead);
@@ -499,15 +501,32 @@ void CVorDatabaseBase::setLength(VorULong length) {
 
 // --- close action ---------------------------------------------------------------------
 
+// Another database keeps the close action it wants for this one in its own
+// copy of this database's location.
 char CVorDatabaseBase::getCloseAction(const CVorDatabase* other) const {
   if (other == nullptr) return fCloseAction;
-  // Locations kept in another database come with the stored locations; a
-  // database records nothing for another one yet.
-  return 0;
+  TVorSwizzler<CVorContainerLocation> own;
+  getLocation(own);
+  if (own == nullptr) return 0;
+  TVorSwizzler<CVorLocation> kept;
+  own->findLocalEquivalent(kept, other);
+  auto* location = dynamic_cast<CVorContainerLocation*>(kept.get());
+  return location != nullptr ? location->getCloseAction() : 0;
 }
 
 void CVorDatabaseBase::setCloseAction(char action, CVorDatabase* other) {
-  if (other != nullptr) VorFail("Databases cannot keep close actions of other databases yet!");
+  if (other != nullptr) {
+    TVorSwizzler<CVorContainerLocation> own;
+    getLocation(own);
+    if (own == nullptr) VorFail("OS Error!");
+    TVorSwizzler<CVorLocation> kept;
+    own->getLocalEquivalent(kept, other);
+    auto* location = dynamic_cast<CVorContainerLocation*>(kept.get());
+    if (location == nullptr) VorFail("OS Error!");
+    location->setCloseAction(action);
+    location->setDirty(kVorChanged, nullptr);
+    return;
+  }
   fCloseAction = static_cast<signed char>(action);
   if (fDestroying || fShutDown) return;
   bool wantSelf = (action & 0x2) == 0;

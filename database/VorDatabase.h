@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "objects/VorIDSwizzler.h"
 #include "objects/VorParent.h"
 #include "runtime/VorLaborer.h"
 #include "runtime/VorRecyclable.h"
@@ -226,7 +227,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual void indexObject(CVorPersistBase* object, VorTag tag);
   // Takes a stored object out of its class extent and every index; with
   // `use` a use of it is dropped afterwards. An unstored object, or one
-  // without a database, is left alone.
+  // without a database, is left alone. An object stored in another
+  // database loses its link here, then is removed there.
   virtual void removeObject(CVorPersistBase* object, bool use);
   // Takes a stored object out of the indexes whose order holds `tag`.
   virtual void unindexObject(CVorPersistBase* object, VorTag tag);
@@ -234,6 +236,14 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // without a use is added first; one whose last use goes is removed.
   void addUse(CVorPersistBase* object);
   void removeUse(CVorPersistBase* object);
+  // Enters an object stored in another database into this database's class
+  // extent and indexes (its index-0 entry keeps no place of this file);
+  // with `use` a use of it is counted here. The object's database's
+  // location gets its local equivalent here first.
+  virtual void addXDBLink(CVorPersistBase* object, bool use);
+  // Takes such a link out of this database's class extent and indexes; the
+  // object stays stored where it lives. With `use` a use is dropped here.
+  virtual void removeXDBLink(CVorPersistBase* object, bool use);
   // Performs the queued add and remove chores, pass after pass, until a
   // pass performs none (so a chore that keeps failing cannot make it spin).
   void doAddObjectChores();
@@ -245,6 +255,21 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // restored around each; informative only (the busy flag of the database
   // asked decides what is queued).
   static VorLong FAddRemoveState;
+
+  // --- add destinations (database/VorAddDestinations.cpp) ---------------------
+  // Where new objects of the class (0: of every class without one of its
+  // own) are to be stored: `destination`'s location, as its local
+  // equivalent here; null or this database empties it. With `deep` the
+  // classes below get the same. The database's own one lives in memory
+  // only; a class's one is stored with its entry (entering the class first).
+  virtual void setAddDestination(const CVorDatabase* destination, VorClassID classID, bool deep);
+  // The database the class's (0: the database's) destination names,
+  // opened; a class without one answers the database's. Null when none is
+  // set, or when the location names no database that can be opened.
+  virtual CVorDatabase* getAddDestination(VorClassID classID) const;
+  // The database's own destination: set or not, whatever it names.
+  bool hasAddLocation() const;
+  const TVorIDSwizzler<CVorContainerLocation>& addLocation() const { return fAddLocation; }
 
   // --- transactions (database/VorTransaction.cpp, VorDatabaseCommit.cpp) ----
   // A change of an object's dirty state: while committing only the flags
@@ -285,6 +310,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   CVorContainerStream* getFileStream() const { return fFileStream; }
   CVorContainerStream* getAlternateStream() const { return fAlternateStream; }
 
+  // With `other` null the database's own close action; otherwise the one
+  // `other` keeps for this database in its copy of this database's
+  // location (0 when it keeps none; setting makes the copy when missing).
   char getCloseAction(const CVorDatabase* other) const;
   void setCloseAction(char action, CVorDatabase* other);
 
@@ -418,6 +446,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   unsigned char fFreeListBusy = 0;
   VorLong fQueuedAdds = 0;
   VorLong fQueuedRemoves = 0;
+  // The database's add location (memory only).
+  TVorIDSwizzler<CVorContainerLocation> fAddLocation;
   // Set while this database drains its queued add and remove chores.
   unsigned char fDrainingChores = 0;
   signed char fCloseAction = 2;

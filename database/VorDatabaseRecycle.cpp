@@ -6,7 +6,8 @@
 // dropped (the recycling flag keeps that commit from running deferred
 // frees, and the bytes it frees count against the budget); then, while
 // budget is left, the free list and the class catalogue drop the nodes
-// and objects nothing else holds.
+// and objects nothing else holds; at a desperation above 2 the add
+// location drops its location object.
 #include "database/VorDatabase.h"
 #include "runtime/VorFocus.h"
 #include "trees/VorFreeList.h"
@@ -34,5 +35,9 @@ bool CVorDatabaseBase::recycle(VorLong& budget) const {
   }
   if (budget > 0 && fFreeListHead.getLoadedRoot() != nullptr) fFreeListHead.purge(&budget);
   if (budget > 0 && fCatalogueHead.getLoadedRoot() != nullptr) fCatalogueHead.purge(&budget);
+  // Beyond the levels the budget walks with: the add location keeps only
+  // its ID (read again by the next add that needs it).
+  if (budget > 0 && CVorRecyclable::GetDesperation() > kVorDesperationHigh && !!fAddLocation)
+    fAddLocation.purge();
   return CVorRecyclable::FCacheUsed <= CVorRecyclable::GetRecycleGoal();
 }

@@ -27,7 +27,40 @@ VorULong CompareLocations(CVorSwizzler& slot, const CVorCollection* node, VorLon
   return 1;
 }
 
+// The per-entry callback of the walk for a location by ID.
+VorULong MatchLocationID(CVorSwizzler& slot, const CVorCollection* node, VorLong index, VorLong,
+                         void* data) {
+  TVorSwizzler<CVorPersistBase> object;
+  node->getObject(object, index);
+  auto* location = dynamic_cast<CVorContainerLocation*>(object.get());
+  if (location == nullptr || location->getID() != *static_cast<const VorObjectID*>(data)) return 0;
+  slot = location;
+  return 1;
+}
+
 }  // namespace
+
+CVorContainerLocation* VorStoredLocation(const TVorIDSwizzler<CVorContainerLocation>& reference,
+                                         CVorDatabase* database) {
+  if (auto* loaded = dynamic_cast<CVorContainerLocation*>(reference.getLoaded())) return loaded;
+  VorObjectID id = reference.getEffectiveID();
+  if (id == 0 || database == nullptr) return nullptr;
+  // Found by the walk of the location classes rather than by an ID search.
+  CVorSwizzler slot;
+  for (VorClassID classID : {CVorLocation::kClassID, CVorContainerLocation::kClassID}) {
+    database->doUntilObject(slot, nullptr, classID, 0, true, &MatchLocationID, &id);
+    if (slot != nullptr) break;
+  }
+  auto* found = dynamic_cast<CVorContainerLocation*>(static_cast<CVorPersistBase*>(slot.get()));
+  if (found != nullptr) reference.setLoaded(found);
+  return found;
+}
+
+void VorAssignLocation(TVorIDSwizzler<CVorContainerLocation>& reference,
+                       CVorContainerLocation* location, CVorDatabase* database) {
+  if (!!reference && VorStoredLocation(reference, database) == nullptr) reference.setStoredID(0);
+  reference = location;
+}
 
 void CVorLocation::findLocalEquivalent(TVorSwizzler<CVorLocation>& result,
                                        const CVorDatabase* database) const {

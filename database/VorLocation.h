@@ -37,6 +37,7 @@
 #ifndef VOR_DATABASE_VORLOCATION_H
 #define VOR_DATABASE_VORLOCATION_H
 
+#include "objects/VorIDSwizzler.h"
 #include "objects/VorPersist.h"
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
@@ -185,5 +186,16 @@ CVorContainerLocation* VorLocationOf(const CVorContainerStream* stream);
 // table (storage/VorLocationSeams.h); the exit empties it.
 void VorLocationStaticInit();
 void VorLocationStaticExit();
+
+// The location a reference of `database` names: the one it holds, else
+// the one of the reference's ID read back through a walk of the
+// database's location classes (null when it stores none such).
+CVorContainerLocation* VorStoredLocation(const TVorIDSwizzler<CVorContainerLocation>& reference,
+                                         CVorDatabase* database);
+// The reference of `database` takes `location` (null: empty). The
+// location it held is read first as above (the assignment would otherwise
+// search for it by ID); one the file no longer has is simply forgotten.
+void VorAssignLocation(TVorIDSwizzler<CVorContainerLocation>& reference,
+                       CVorContainerLocation* location, CVorDatabase* database);
 
 #endif  // VOR_DATABASE_VORLOCATION_H

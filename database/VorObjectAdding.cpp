@@ -12,13 +12,15 @@
 // Everything the add needs is checked before index 0 is touched, so a
 // failing add leaves no object half-indexed: the class's metaclass in the
 // database's table (entering it checks its missing ancestors too), the
-// node class of every index it declares, and a destination this database
-// can serve (objects are not yet sent to, nor linked from, other
-// databases).
+// node class of every index it declares, and a destination that names a
+// database that can be opened. An object sent to another database (or one
+// stored there already, a cross-database link) is stored there and only
+// indexed here: its ID-index entry keeps no place of this file.
 #include "database/VorClass.h"
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/VorDoInvertVerb.h"
+#include "database/VorLocation.h"
 #include "database/VorObjectChores.h"
 #include "objects/VorBusyGuard.h"
 #include "objects/VorMetaClass.h"
@@ -35,7 +37,6 @@ namespace {
 
 constexpr const char* kNotRegistered = "Class not registered!";
 constexpr const char* kIndexNotRegistered = "Index class not registered!";
-constexpr const char* kNoOtherDatabases = "Objects cannot be sent to other databases yet!";
 
 CVorDatabaseBase* LaborerDatabase(CVorLaborer* laborer) {
   if (laborer == nullptr) VorFail("OS Error!");
@@ -71,14 +72,79 @@ void CheckIndexClasses(CVorDatabase* database, const EVorClassEntry& entry) {
   }
 }
 
-// Fails when the object is to live in another database: one stored
-// already (a cross-database link), a destination other than this
-// database, or a class whose Add Location names one.
-void CheckDestination(CVorDatabase* database, const CVorPersistBase* object,
-                      CVorDatabase* destination, const EVorClassEntry& entry) {
-  if (object->getMark() != 0) VorFail(kNoOtherDatabases);
-  if (destination != nullptr && destination != database) VorFail(kNoOtherDatabases);
-  if (destination == nullptr && !!entry.fAddLocation) VorFail(kNoOtherDatabases);
+constexpr const char* kNoTarget = "The add destination names no database that can be opened!";
+
+// Sends an object that was never stored to the database its destination
+// names (`destination`, else the class's Add Location, else the database's
+// add location); an object stored already lives in its own database.
+// Answers the database that stores the object when it is not `database`,
+// with the location standing for it in `where` when a destination named
+// one. A destination that names no database that can be opened fails
+// before anything changed.
+CVorDatabase* SendToDestination(CVorDatabase* database, CVorPersistBase* object,
+                                CVorDatabase* destination, const EVorClassEntry& entry,
+                                TVorSwizzler<CVorContainerLocation>& where) {
+  where = nullptr;
+  if (object->getMark() != 0) {
+    CVorDatabase* home = object->getDatabase();
+    return home != database ? home : nullptr;
+  }
+  CVorDatabase* target = nullptr;
+  if (destination != nullptr) {
+    if (destination == database) return nullptr;
+    target = destination;
+  } else if (!!entry.fAddLocation) {
+    where = VorStoredLocation(entry.fAddLocation, database);
+    target = where != nullptr ? where->openTargetDatabase() : nullptr;
+    if (target == nullptr) VorFail(kNoTarget);
+  } else if (database->hasAddLocation()) {
+    where = VorStoredLocation(database->addLocation(), database);
+    target = database->getAddDestination(0);
+    if (target == nullptr) VorFail(kNoTarget);
+  } else {
+    return nullptr;
+  }
+  if (target == database) {
+    where = nullptr;
+    return nullptr;
+  }
+  target->addObject(object, true, nullptr);
+  // Queued there (its database was busy): the object is not stored yet and
+  // cannot be linked from here.
+  if (object->getMark() == 0) VorFail(kNoTarget);
+  return target;
+}
+
+// Records where the class's objects live, once: the location standing for
+// the destination, else the storing database's location as its local
+// equivalent here.
+void RecordTarget(CVorDatabase* database, VorClassID classID, CVorDatabase* target,
+                  TVorSwizzler<CVorContainerLocation> where) {
+  {
+    TVorSwizzler<CVorClass> node;
+    VorLong index = 0;
+    CVorPersistGate gate(kVorGateFind);
+    CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
+    if (node == nullptr || !!node->entry(index).fTargetLocation) return;
+  }
+  if (where == nullptr) {
+    TVorSwizzler<CVorContainerLocation> theirs;
+    target->getLocation(theirs);
+    if (theirs == nullptr) VorFail("OS Error!");
+    TVorSwizzler<CVorLocation> local;
+    theirs->getLocalEquivalent(local, database);
+    where = dynamic_cast<CVorContainerLocation*>(local.get());
+    if (where == nullptr) VorFail("OS Error!");
+  }
+  // The local equivalent may have added a location to the database: the
+  // entry is looked up again.
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  CVorPersistGate gate(kVorGateChange);
+  CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
+  if (node == nullptr) VorFail("OS Error!");
+  VorAssignLocation(node->entry(index).fTargetLocation, where, database);
+  node->setDirty(2, database);
 }
 
 // The class entry whose tree an index of the object's class lives in.
@@ -176,13 +242,21 @@ void CVorClass::AddObject(CVorDatabase* database, CVorPersistBase* object, CVorD
   if (database == nullptr || object == nullptr) VorFail("OS Error!");
   TVorSwizzler<CVorPersistBase> hold(object);
   const VorClassID classID = object->getClassID();
+  CVorDatabase* target = nullptr;
+  TVorSwizzler<CVorContainerLocation> where;
   {
     IndexOwner own{classID, nullptr, 0};
     CVorPersistGate ownGate(kVorGateChange);
     EntryForAdd(own.fNode, own.fIndex, database, classID, ownGate);
     const EVorClassEntry& entry = own.fNode->entry(own.fIndex);
     CheckIndexClasses(database, entry);
-    CheckDestination(database, object, destination, entry);
+    target = SendToDestination(database, object, destination, entry, where);
+  }
+  if (target != nullptr || where != nullptr) RecordTarget(database, classID, target, where);
+  {
+    IndexOwner own{classID, nullptr, 0};
+    CVorPersistGate ownGate(kVorGateChange);
+    EntryForAdd(own.fNode, own.fIndex, database, classID, ownGate);
     FillIndexes(database, object, own, kVorNullTag, true);
   }
   CountAdded(database, classID);
@@ -223,6 +297,28 @@ void CVorDatabaseBase::addObject(CVorPersistBase* object, bool use, CVorDatabase
   performRequest([&] { CVorClass::AddObject(self, object, destination); },
                  [&] {
                    // After the restore: an add the use leads to runs at once.
+                   if (use) object->addUse(self);
+                 });
+}
+
+void CVorDatabaseBase::addXDBLink(CVorPersistBase* object, bool use) {
+  if (object == nullptr) return;
+  CVorDatabase* home = object->getDatabase();
+  CVorDatabase* self = getDatabase();
+  if (object->getMark() == 0 || home == nullptr || home == self)
+    VorFail("Only an object stored in another database can be linked!");
+  TVorSwizzler<CVorPersistBase> hold(object);
+  {
+    TVorSwizzler<CVorContainerLocation> theirs;
+    home->getLocation(theirs);
+    if (theirs == nullptr) VorFail("OS Error!");
+    TVorSwizzler<CVorLocation> local;
+    theirs->getLocalEquivalent(local, self);
+  }
+  // Made busy like any other request, so that what the link leads to on
+  // this database waits instead of changing the catalogue under it.
+  performRequest([&] { CVorClass::AddObject(self, object, nullptr); },
+                 [&] {
                    if (use) object->addUse(self);
                  });
 }

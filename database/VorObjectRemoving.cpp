@@ -13,6 +13,7 @@
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/VorDoInvertVerb.h"
+#include "database/VorLocation.h"
 #include "database/VorObjectChores.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
@@ -71,7 +72,9 @@ void RemoveFromEntry(CVorDatabase* database, CVorPersistBase* object, CVorClass*
     if (tag != kVorNullTag && entry.fIndices[k].fOrder.getTagOffset(tag) < 0) continue;
     entry.removeObject(object, node, index, VorShort(k), owner, &verb);
   }
-  if (clearTarget && entry.fObjectCount == 0) entry.fTargetLocation.clear();
+  // Assigned empty rather than cleared: the reference keeps its owner.
+  if (clearTarget && entry.fObjectCount == 0)
+    VorAssignLocation(entry.fTargetLocation, nullptr, database);
   node->setDirty(2, database);
 }
 
@@ -199,8 +202,10 @@ void CVorDatabaseBase::removeObject(CVorPersistBase* object, bool use) {
   if (home == nullptr) return;
   CVorDatabase* self = getDatabase();
   if (home != self) {
-    // This database holds no links to other databases' objects yet: the
-    // object is removed where it lives.
+    // Only a link lives here: it is taken out, then the object is removed
+    // where it lives (the use dropped there, once).
+    TVorSwizzler<CVorPersistBase> hold(object);
+    removeXDBLink(object, false);
     home->removeObject(object, use);
     return;
   }
@@ -216,6 +221,18 @@ void CVorDatabaseBase::removeObject(CVorPersistBase* object, bool use) {
         if (use) object->removeUse(self);
       },
       nullptr);
+}
+
+void CVorDatabaseBase::removeXDBLink(CVorPersistBase* object, bool use) {
+  if (object == nullptr) return;
+  CVorDatabase* self = getDatabase();
+  TVorSwizzler<CVorPersistBase> hold(object);
+  performRequest([&] { CVorClass::RemoveObject(self, object); },
+                 [&] {
+                   // A last use removes the object where it lives, not the
+                   // link taken out already.
+                   if (use) object->removeUse(object->getDatabase());
+                 });
 }
 
 void CVorDatabaseBase::unindexObject(CVorPersistBase* object, VorTag tag) {

@@ -319,10 +319,19 @@ void CVorCollection::moveEntries(VorLong first, CVorCollection* destination, Vor
   CVorIteratorBase::MoveIterators(this, first, count, destination, to);
 }
 
+bool CVorCollection::LivesElsewhere(const CVorDoDBVerb& verb, const CVorPersistBase* object) {
+  if (verb.fDatabase == nullptr || object->getMark() == 0) return false;
+  CVorDatabase* home = object->getDatabase();
+  return home != nullptr && home != verb.fDatabase;
+}
+
 void CVorCollection::removeObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) {
   TVorSwizzler<CVorCollection> hold(this);
   CVorPersistGate gate(this, kVorGateChange);
-  if (object != nullptr && CVorIndexID::OwnsObjects(getClassID()) && forgetChildren(index) != 0) {
+  // An object of another database is only linked from here: taking the
+  // link out leaves its place and parent to its own database.
+  if (object != nullptr && !LivesElsewhere(verb, object) && CVorIndexID::OwnsObjects(getClassID()) &&
+      forgetChildren(index) != 0) {
     TVorSwizzler<CVorPersistBase> holdObject(object);
     const VorMark mark = object->getMark();
     if (mark != 0 && mark != VorMark(-1)) {

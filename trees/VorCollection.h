@@ -191,8 +191,12 @@ class CVorCollection : public CVorCollectionBase {
   VorULong findObject(CVorSwizzler& object, VorLong start, CVorKey* key, VorEntryFunc test,
                       void* data, VorLong value) const;
   // Removes the entry of an object; in a node whose entries own their
-  // objects the object is first removed from the database.
+  // objects the object is first removed from the database, unless it is
+  // stored in another database than the verb's (a link to it is taken out).
   void removeObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object);
+  // Whether `object` is stored in another database than the verb's (none
+  // when the verb names no database).
+  static bool LivesElsewhere(const CVorDoDBVerb& verb, const CVorPersistBase* object);
   // Moves `count` entries from `first` to `destination` at `to` through the
   // destination's updateEntry, from the first (`direction` +1) or the last
   // (-1); between nodes the fruit counts follow, and the iterators standing

@@ -98,6 +98,9 @@ void CVorIDIndex::insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBas
   }
   EVorEntryDirect fresh;
   fresh.fill(object);
+  // An object stored in another database is only linked from here: its
+  // entry keeps no place of this file, so a commit never writes it here.
+  if (CVorCollection::LivesElsewhere(verb, object)) fresh.fMark = 0;
   insertEntry(verb, index, &fresh, nullptr);
 }
 

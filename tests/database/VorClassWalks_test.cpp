@@ -429,17 +429,15 @@ TEST_F(VorObjectWalksTest, NoClassNoTreeOrNoSuchIndexWalksNothing) {
   EXPECT_EQ(visits.ids, std::vector<VorObjectID>{6});
 }
 
-TEST_F(VorObjectWalksTest, AClassWhoseObjectsLiveElsewhereFailsClearlyForNow) {
+TEST_F(VorObjectWalksTest, ATargetLocationThatNamesNoStoredLocationLeavesTheWalkOnThisFile) {
   Fill();
+  // An ID no location of this file carries: no other database to read from.
   Entry(kC)->fTargetLocation.setStoredID(12);
   EntryVisits visits;
   CVorSwizzler slot;
-  VorExpectFails([&] { db->doUntilObject(slot, nullptr, kC, 0, false, &SeeEntry, &visits); },
-                 "Class walks cannot follow target locations yet!");
-  EXPECT_TRUE(visits.ids.empty());
-  Entry(kC)->fTargetLocation.setStoredID(0);
   EXPECT_EQ(db->doUntilObject(slot, nullptr, kC, 0, false, &SeeEntry, &visits), 0u);
   EXPECT_EQ(visits.ids.size(), 3u);
+  Entry(kC)->fTargetLocation.setStoredID(0);
 }
 
 TEST_F(VorObjectWalksTest, ACycleOfSubclassListsEndsTheObjectWalkWithTheDepthError) {

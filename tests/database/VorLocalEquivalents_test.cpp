@@ -124,3 +124,24 @@ TEST_F(VorLocalEquivalentsTest, ALocationMemberFilledFromAnotherDatabaseTakesIts
   member.fill(other.get(), other.get(), static_cast<CVorPersistBase*>(source.get()));
   EXPECT_EQ(other->fWhere.getID(), local->getID());
 }
+
+TEST_F(VorLocalEquivalentsTest, ACloseActionForAnotherDatabaseIsKeptInItsLocationHere) {
+  EXPECT_EQ(second->getCloseAction(db), 0) << "nothing recorded";
+  second->setCloseAction(6, db);
+  EXPECT_EQ(second->getCloseAction(db), 6);
+  EXPECT_EQ(second->getCloseAction(nullptr), 2) << "its own close action is another thing";
+  TVorSwizzler<CVorLocation> kept;
+  secondLocation->findLocalEquivalent(kept, db);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->getDatabase(), db.get());
+  commit();
+  const VorObjectID next = db->getNextObjectID();
+  // Changed after it was written: the change reaches the file too.
+  second->setCloseAction(4, db);
+  EXPECT_EQ(db->getNextObjectID(), next) << "the same location, no second clone";
+  kept = nullptr;
+  Reopen();
+  EXPECT_EQ(second->getCloseAction(db), 4) << "read back from the file";
+  // A database that keeps no copy of this one's location records nothing.
+  EXPECT_EQ(db->getCloseAction(second), 0);
+}

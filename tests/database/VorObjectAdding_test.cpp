@@ -115,7 +115,8 @@ TEST_F(VorObjectAddingTest, AnAddThatCannotBeDoneFailsBeforeAnyIndexIsTouched) {
       {kUnknown, nullptr, "Class not registered!"},
       {kOrphan, nullptr, "Class not registered!"},
       {kOddIndex, nullptr, "Index class not registered!"},
-      {kA, other.get(), "Objects cannot be sent to other databases yet!"},
+      // The destination does not know the class: nothing is stored there nor here.
+      {kA, other.get(), "Class not registered!"},
   };
   for (const Case& c : cases) {
     TVorSwizzler<VorNestingThing> thing(new VorNestingThing(c.classID));

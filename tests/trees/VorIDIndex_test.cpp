@@ -196,6 +196,45 @@ TEST_F(VorIDIndexTest, ObjectsOfAStoredLeafAreAddedAndOwnedByIt) {
   EXPECT_EQ(static_cast<EVorEntryDirect*>(other->getEntry(0))->fPointer, object.get());
 }
 
+TEST_F(VorIDIndexTest, AnObjectOfAnotherDatabaseIsOnlyLinkedAndItsLinkTakenOutLeavesIt) {
+  // Held counted like any parent: the leaves hold their parent.
+  TVorSwizzler<VorTestDatabase> home(new VorTestDatabase);
+  EVorHead head;
+  TVorSwizzler<CVorIDIndex> homeLeaf(new CVorIDIndex);
+  homeLeaf->setParent(home.get());
+  homeLeaf->add(home->handle());
+  TVorSwizzler<CVorPersist> object(new CVorPersist);
+  object->setID(31);
+  CVorDoDBVerb homeVerb(home->handle(), &head, home.get());
+  homeLeaf->insertObject(homeVerb, 0, object);
+  const VorMark mark = object->getMark();
+  ASSERT_NE(mark, 0u);
+  TVorSwizzler<CVorIDIndex> leaf(new CVorIDIndex);
+  leaf->setParent(&database);
+  leaf->add(database.handle());
+  CVorDoDBVerb verb(database.handle(), &head, &database);
+  leaf->insertObject(verb, 0, object);
+  auto* entry = static_cast<EVorEntryDirect*>(leaf->getEntry(0));
+  EXPECT_EQ(entry->fID, 31);
+  EXPECT_EQ(entry->fMark, 0u) << "no place of this file: a commit never writes it here";
+  EXPECT_EQ(entry->fPointer, object.get());
+  EXPECT_EQ(object->getMark(), mark);
+  EXPECT_EQ(object->getParent(), homeLeaf.get());
+  const size_t freed = freeList.freed.size();
+  leaf->removeObject(verb, 0, object);
+  EXPECT_EQ(leaf->getCount(), 0);
+  EXPECT_EQ(object->getMark(), mark) << "still stored at home";
+  EXPECT_EQ(object->getParent(), homeLeaf.get());
+  // Only the emptied leaf's own place may be given back, never the object's.
+  for (size_t i = freed; i < freeList.freed.size(); ++i) EXPECT_NE(freeList.freed[i].first, mark);
+  // At home the same removal gives the object's place back.
+  homeLeaf->removeObject(homeVerb, 0, object);
+  EXPECT_EQ(object->getMark(), 0u);
+  bool given = false;
+  for (const auto& extent : freeList.freed) given = given || extent.first == mark;
+  EXPECT_TRUE(given);
+}
+
 TEST_F(VorIDIndexTest, RevertDropsTheObjectsAndABusyLeafCommitsNothing) {
   TVorSwizzler<CVorIDIndex> leaf = Leaf({{4, 0x500}, {6, 0}});
   TVorSwizzler<CVorPersist> stored(new CVorPersist), loose(new CVorPersist);

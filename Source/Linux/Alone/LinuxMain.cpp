@@ -88,6 +88,7 @@ void VorLinuxMainStaticInit() {
   VorClassStaticInit();  // the catalogue and subclass-list nodes' records
   VorObjectCountsStaticInit();    // the catalogue's callbacks of the deep counts
   VorIndexUseCountsStaticInit();  // and of the index use counts
+  VorAddDestinationsStaticInit();  // and of the deep add destinations
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();

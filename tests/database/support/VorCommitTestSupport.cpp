@@ -88,11 +88,13 @@ VorLong VorCommitTest::storedValue(VorMark mark) {
   return probe->fValue;
 }
 
-std::vector<std::pair<VorMark, VorULong>> VorCommitTest::freeExtents() {
+std::vector<std::pair<VorMark, VorULong>> VorCommitTest::freeExtents() { return VorFreeExtents(db); }
+
+std::vector<std::pair<VorMark, VorULong>> VorFreeExtents(CVorDatabase* database) {
   std::vector<std::pair<VorMark, VorULong>> extents;
   TVorSwizzler<CVorCollection> root;
-  db->freeListHead().getRoot(root, CVorFreeList::kClassID, db.get(), false, CVorFreeList::kHeadTag,
-                             nullptr);
+  database->freeListHead().getRoot(root, CVorFreeList::kClassID, database, false,
+                                   CVorFreeList::kHeadTag, nullptr);
   if (root == nullptr) return extents;
   TVorSwizzler<CVorCollection> leaf;
   root->getFirstLeaf(leaf);

@@ -84,4 +84,8 @@ class VorCommitTest : public VorFileTest {
   TVorSwizzler<CVorDatabase> db;
 };
 
+// The extents of the database's free list (read from the file when
+// needed), in leaf order.
+std::vector<std::pair<VorMark, VorULong>> VorFreeExtents(CVorDatabase* database);
+
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VORCOMMITTESTSUPPORT_H
