@@ -58,6 +58,7 @@ class CVorFileStream;
 class CVorFormat;
 class CVorIterator;
 class CVorKey;
+class CVorSelect;
 class CVorMetaClass;
 class CVorMetaClassTable;
 class CVorPersist;
@@ -206,6 +207,29 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // roots in memory, or with `load` every root read from the file too.
   virtual VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
                            VorLong value);
+
+  // --- finding objects (database/VorFindObject.cpp) ----------------------------
+  // Puts the first object the selection picks into `slot` (the class's own
+  // objects before its subclasses', each class through the index that
+  // serves the key best, else a scan of its extent), or empties it. `value`
+  // goes to the per-entry callbacks. A "notf" thrown inside ends the call
+  // with the slot empty; other exceptions pass.
+  virtual void findObject(CVorSwizzler& slot, const CVorSelect* select, VorLong value) const;
+  // The same for a selection of the class, deep flag and key, no order.
+  virtual void findObject(CVorSwizzler& slot, VorClassID classID, bool deep, CVorKey* key,
+                          VorLong value) const;
+  // Calls `visit` for each entry matching the selection's key in the
+  // classes it covers (see CVorClass::DoUntilKey); `value` goes to it.
+  VorULong doUntilKey(CVorSelect* select, VorEntryFunc visit, void* data, VorLong value);
+  // The first index of the class whose order begins with `tag`, or -1 (also
+  // for class 0, the null tag or a class not in the catalogue).
+  VorLong getTagIndex(VorClassID classID, VorTag tag) const;
+  // Whether `tag` stands in the order of any index of the class; false for
+  // class 0, the null tag or a class not in the catalogue.
+  bool isTagKey(VorClassID classID, VorTag tag) const;
+  // The type code of the tag: its top byte when bit 23 is set, else the
+  // member's type as the metaclasses know it.
+  static VorTypeCode GetTagType(const CVorDatabase* database, VorClassID classID, VorTag tag);
 
   void reset();
 
