@@ -419,6 +419,9 @@ VorULong CVorClass::FindObjectFunc(CVorClass* node, VorLong index, VorLong, void
       }
     }
     const EVorClassEntry& ownerEntry = search.ownerNode->entry(search.ownerIndex);
+    // A class without index slots (entered only as a superclass) has no
+    // tree to search.
+    if (search.number >= VorShort(ownerEntry.fIndexCount)) return 0;
     TVorSwizzler<CVorCollection> root;
     ownerEntry.getIndexRoot(root, search.number, search.ownerIndex, false, nullptr);
     if (root == nullptr) return 0;

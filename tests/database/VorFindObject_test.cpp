@@ -9,6 +9,7 @@
 #include "database/VorClass.h"
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
+#include "database/VorLocation.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorIDSwizzler.h"
@@ -17,6 +18,7 @@
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "storage/VorStream.h"
+#include "text/VorString.h"
 #include "trees/VorIDList.h"
 
 namespace {
@@ -296,4 +298,65 @@ TEST_F(VorFindObjectTest, TheClassThatLimitsASharedTreeIsTheDeepestClassAboveEve
         << std::hex << c.start;
   EXPECT_EQ(CVorClass::GetDenominatorID(db, kA, kMissing, CVorIDList::kClassID, &order, -1), 0u)
       << "an owner not in the catalogue";
+}
+
+namespace {
+
+// The object fixture with a second database, whose location the first
+// stores as a local equivalent.
+class VorTargetLocationTest : public VorObjectTest {
+ public:
+  ~VorTargetLocationTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorObjectTest::SetUp();
+    second = new CVorDatabase();
+    CVorString file(path("second.db").c_str());
+    ASSERT_EQ(second->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+    second->getLocation(secondLocation);
+    ASSERT_NE(secondLocation, nullptr);
+  }
+  void TearDown() override {
+    secondLocation = nullptr;
+    if (second != nullptr) second->close(false);
+    second = nullptr;
+    VorObjectTest::TearDown();
+  }
+
+  TVorSwizzler<CVorDatabase> second;
+  TVorSwizzler<CVorContainerLocation> secondLocation;
+};
+
+struct TargetSeen {
+  std::vector<CVorDatabase*> targets;
+};
+
+VorULong SeeTarget(CVorSwizzler&, const CVorCollection*, VorLong, VorLong, void* data) {
+  static_cast<TargetSeen*>(data)->targets.push_back(VorTargetDatabase());
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(VorTargetLocationTest, AStoredTargetLocationIsFoundByItsIDAndNamesTheDatabaseOfTheObjects) {
+  TVorSwizzler<CVorLocation> local;
+  secondLocation->getLocalEquivalent(local, db);
+  ASSERT_NE(local, nullptr);
+  const VorObjectID locationID = local->getID();
+  Add(kC);
+  Add(kC);
+  commit();
+  local = nullptr;
+  Entry(kC)->fTargetLocation.setStoredID(locationID);
+  EXPECT_EQ(Entry(kC)->targetDatabase(), second.get()) << "the location loaded by its ID";
+  // The walk of the extent reads its entries' objects from that database;
+  // other trees, and other classes, from their own.
+  TargetSeen seen;
+  CVorSwizzler slot;
+  db->doUntilObject(slot, nullptr, kC, 0, false, &SeeTarget, &seen);
+  EXPECT_EQ(seen.targets, (std::vector<CVorDatabase*>{second.get(), second.get()}));
+  EXPECT_EQ(VorTargetDatabase(), nullptr) << "put back after the walk";
+  Entry(kC)->fTargetLocation.clear();
+  EXPECT_EQ(Entry(kC)->targetDatabase(), nullptr);
 }
