@@ -145,10 +145,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual bool isServer() const;
   // Empties every index of each Temporary class of the catalogue and sets
   // its Object Count to 0 (database/VorObjectRemoving.cpp); a database
-  // without a catalogue has none. `all`, which would also take the objects
-  // flagged temporary out of the other classes one by one, fails clearly
-  // ("Databases cannot remove temporary objects of other classes yet!")
-  // when such a class is met.
+  // without a catalogue has none. With `all`, the objects flagged
+  // temporary are also taken out of the other classes one by one (removed
+  // with the use flag).
   virtual void removeTempObjects(bool all);
   // Writes the changes back (database/VorDatabaseCommit.cpp): deferred
   // frees, the transaction's laundry (null: the root transaction), the
