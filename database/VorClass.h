@@ -54,6 +54,11 @@ class CVorPersistGate;
 class CVorKey;
 struct CVorTraversingInfo;
 
+// How many searches may stand inside each other, and the error code
+// ('nest') of one more: printed as a message, then thrown as a VorCode.
+constexpr int kVorSearchNestingRoom = 32;
+constexpr VorCode kVorSearchTooDeep = VorCode(VorFourCC('n', 'e', 's', 't'));
+
 // Per-class callback of the catalogue's walks.
 typedef VorULong (*VorClassFunc)(CVorClass* node, VorLong index, VorLong parentID, void* data);
 
@@ -188,6 +193,8 @@ class CVorClass : public CVorNode {
   static VorULong DoUntilKey(CVorDoFindVerb& verb);
 
   // --- finding objects (database/VorFindObject.cpp) ------------------------------
+  // A search that would stand inside kVorSearchNestingRoom others (only a
+  // damaged catalogue leads there) fails with kVorSearchTooDeep.
   // The search over the classes of the verb's selection: the object found
   // into `found` (emptied when none); answers the class walk's answer.
   static VorULong FindObject(CVorSwizzler& found, CVorDoFindVerb& verb);

@@ -111,9 +111,33 @@ void ReleaseCallerKey(CVorDoFindVerb& verb) {
   if (own != nullptr && combined->getTermAtOffset(0) == own) combined->removeTermAtOffset(0);
 }
 
+// How many searches stand inside each other. A search may start another
+// (a key reads the class of an entry's object, which is found by its ID;
+// a target location is found by its ID), but a damaged catalogue (an ID
+// index switched off, its objects found through a tree whose entries are
+// found by ID again) could make that endless: past the bound the search
+// fails clearly instead of running out of stack.
+int gSearchDepth = 0;
+
+class CSearchLevel {
+ public:
+  CSearchLevel() {
+    if (gSearchDepth >= kVorSearchNestingRoom) {
+      std::printf("%s\n", "Searches nested too deeply!");
+      std::fflush(stdout);
+      throw kVorSearchTooDeep;
+    }
+    ++gSearchDepth;
+  }
+  ~CSearchLevel() { --gSearchDepth; }
+  CSearchLevel(const CSearchLevel&) = delete;
+  CSearchLevel& operator=(const CSearchLevel&) = delete;
+};
+
 // Runs the class walk of a search or a key walk and releases the caller's
 // key on every way out.
 VorULong RunSearch(CVorDoFindVerb& verb) {
+  CSearchLevel level;
   CVorDoFindVerb copy = SearchVerb(verb);
   VorULong answer = 0;
   try {

@@ -4,6 +4,7 @@
 // choice for a key or a wanted order; the member-tag queries.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "database/VorClass.h"
@@ -298,6 +299,37 @@ TEST_F(VorFindObjectTest, TheClassThatLimitsASharedTreeIsTheDeepestClassAboveEve
         << std::hex << c.start;
   EXPECT_EQ(CVorClass::GetDenominatorID(db, kA, kMissing, CVorIDList::kClassID, &order, -1), 0u)
       << "an owner not in the catalogue";
+}
+
+TEST_F(VorFindObjectTest, ACatalogueWhoseSearchesFindThemselvesEndsWithTheNestingError) {
+  // A and B share A's second tree, an ID list whose entries are found by
+  // ID; with their ID indexes switched off (Owner ID 0, as a damaged file
+  // can hold), finding an object by ID goes through that tree, whose class
+  // key finds each entry's object by ID again.
+  AddIDListIndex(kA, kA);
+  AddIDListIndex(kB, kA);
+  Add(kA);
+  const VorObjectID b = Add(kB)->getID();
+  Reopen();
+  Entry(kA)->fIndices[0].fOwnerID = 0;
+  Entry(kB)->fIndices[0].fOwnerID = 0;
+  TVorSwizzler<CVorKey> key(new CVorIDKey(b));
+  CVorSwizzler slot;
+  testing::internal::CaptureStdout();
+  try {
+    db->findObject(slot, kB, false, key.get(), -1);
+    ADD_FAILURE() << "the search ended";
+  } catch (VorCode code) {
+    EXPECT_EQ(code, kVorSearchTooDeep);
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Searches nested too deeply!\n"), std::string::npos);
+  EXPECT_EQ(key->getNextTerm(), nullptr) << "the caller's key is taken off the combined key";
+  // With the ID indexes back, the same search finds the object.
+  Entry(kA)->fIndices[0].fOwnerID = kA;
+  Entry(kB)->fIndices[0].fOwnerID = kB;
+  db->findObject(slot, kB, false, key.get(), -1);
+  EXPECT_EQ(FoundID(slot), b);
 }
 
 namespace {
