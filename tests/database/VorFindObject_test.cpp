@@ -115,16 +115,21 @@ namespace {
 struct Seen {
   std::vector<VorObjectID> ids;
   VorCode throwCode = 0;
+  VorObjectID take = 0;  // the object put into the slot, ending the walk
 };
 
-VorULong SeeOrThrow(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong value, void* data) {
+VorULong SeeOrThrow(CVorSwizzler& slot, const CVorCollection* node, VorLong index, VorLong value, void* data) {
   auto* seen = static_cast<Seen*>(data);
   EXPECT_EQ(value, 42) << "the selection's value reaches the callback";
   VorLong id = 0;
   node->getEntryValue(index, kVorObjIDTag, 0x5A, &id);
   seen->ids.push_back(id);
   if (seen->throwCode != 0) throw seen->throwCode;
-  return 0;
+  if (VorObjectID(id) != seen->take) return 0;
+  TVorSwizzler<CVorPersistBase> object;
+  node->getObject(object, index);
+  slot = object.get();
+  return 1;
 }
 
 }  // namespace
@@ -148,6 +153,11 @@ TEST_F(VorFindObjectTest, AKeyWalkThatNeverFillsItsSlotSearchesEveryClassAndNotf
   failing.throwCode = 77;
   EXPECT_THROW(db->doUntilKey(&select, &SeeOrThrow, &failing, 42), VorCode);
   EXPECT_EQ(failing.ids, std::vector<VorObjectID>{a});
+  // A callback that fills its slot ends the whole walk: C is not searched.
+  Seen taking;
+  taking.take = b;
+  EXPECT_NE(db->doUntilKey(&select, &SeeOrThrow, &taking, 42), 0u);
+  EXPECT_EQ(taking.ids, (std::vector<VorObjectID>{a, b}));
 }
 
 namespace {
