@@ -51,6 +51,13 @@ class CVorMetaClass;
 class CVorOrder;
 class CVorPersist;
 class CVorPersistGate;
+class CVorKey;
+struct CVorTraversingInfo;
+
+// How many searches may stand inside each other, and the error code
+// ('nest') of one more: printed as a message, then thrown as a VorCode.
+constexpr int kVorSearchNestingRoom = 32;
+constexpr VorCode kVorSearchTooDeep = VorCode(VorFourCC('n', 'e', 's', 't'));
 
 // Per-class callback of the catalogue's walks.
 typedef VorULong (*VorClassFunc)(CVorClass* node, VorLong index, VorLong parentID, void* data);
@@ -192,6 +199,40 @@ class CVorClass : public CVorNode {
   static VorULong DoUntilObject(CVorSwizzler& slot, CVorPersist* object, CVorDatabase* database,
                                 VorClassID classID, VorShort indexNumber, bool deep,
                                 VorEntryFunc callback, void* data);
+
+  // Continues a pre-order walk of the subtree of the path's element 1 after
+  // the class at the top of `path` (forward), or before it (backward); the
+  // callback keeps the path (pops to the parent it is given, pushes the
+  // visited class) and answers non-zero to stop. `from` non-zero: resume
+  // after that class among the subclasses of the top.
+  static VorULong TraverseSubtree(CVorDatabase* database, CVorTraversingInfo* path, bool forward,
+                                  VorClassID from, VorClassFunc callback, void* data);
+  // The verb's entry callback for the objects of the selection that match
+  // its key, each class through its best index or a scan.
+  static VorULong DoUntilKey(CVorDoFindVerb& verb);
+
+  // --- finding objects (database/VorFindObject.cpp) ------------------------------
+  // A search that would stand inside kVorSearchNestingRoom others (only a
+  // damaged catalogue leads there) fails with kVorSearchTooDeep.
+  // The search over the classes of the verb's selection: the object found
+  // into `found` (emptied when none); answers the class walk's answer.
+  static VorULong FindObject(CVorSwizzler& found, CVorDoFindVerb& verb);
+  // The per-class step of a search (data: the searching verb).
+  static VorULong FindObjectFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
+  // The owner class of the index that serves `key` or the wanted `order`
+  // best, its index number into `number` and into `order` what it
+  // delivers; `scan` whether an iterator must test every entry. The class
+  // ID itself (index 0, scan) without key and order; 0 when the class is
+  // missing or nothing serves.
+  static VorClassID GetOptimizerInfo(CVorDatabase* database, VorClassID classID, CVorKey* key,
+                                     CVorOrder* order, VorShort& number, bool& scan);
+  // The class whose class key, with the selection's deep flag, limits the
+  // shared tree of `ownerID`'s index (index class and order) to a search
+  // from `classID`; 0 when no class there holds the index. `useCount` -1:
+  // the owner index's own.
+  static VorClassID GetDenominatorID(CVorDatabase* database, VorClassID classID, VorClassID ownerID,
+                                     VorClassID indexClassID, const CVorOrder* order,
+                                     VorShort useCount);
 
   // --- callbacks of the catalogue's walks ----------------------------------------
   // `pointer`, or "The class catalogue has no <name> yet!" when it is null.

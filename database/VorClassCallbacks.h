@@ -14,5 +14,11 @@
 void VorObjectCountsStaticInit();
 void VorIndexUseCountsStaticInit();
 void VorAddDestinationsStaticInit();
+// The search's callbacks (ClassFindObjectPtr, LinearSearchPtr,
+// ClassGetDenominatorPtr) and the database seams of finding objects and of
+// index tags (findObject, isTagKey), from step 12 after the database's own
+// seams; the exit empties both.
+void VorFindObjectStaticInit();
+void VorFindObjectStaticExit();
 
 #endif  // VOR_DATABASE_VORCLASSCALLBACKS_H

@@ -89,6 +89,8 @@ class CVorDatabase;
 class CVorDoFindVerb;
 class CVorDoInvertVerb;
 class CVorFormat;
+class CVorKey;
+struct CVorIndexOwnerList;
 class CVorMetaClass;
 class CVorParent;
 class CVorPersistGate;
@@ -209,6 +211,23 @@ struct EVorClassEntry : EVorEntry {
   // The object walk over the entry's trees.
   VorULong doUntil(CVorSwizzler& slot, VorLong index, VorDoUntilFunc visit, void* data, bool load,
                    VorLong value);
+
+  // The database holding the class's objects when the entry has a Target
+  // Location (the location loaded by ID and asked to open it); null
+  // without one, or when the target cannot be opened.
+  CVorDatabase* targetDatabase() const;
+
+  // --- choosing an index (database/VorFindObject.cpp) ----------------------------------
+  // Scores the indexes for `key` through their node classes' key managers
+  // (in `node`'s database): the lowest-numbered best one into `number`,
+  // its owner into `owner`. With an owner list, switched-off indexes are
+  // passed over and an owner already on the list answers false. An AND
+  // key that may be reordered can have its terms moved to the front.
+  bool optimize(CVorClass* node, CVorIndexOwnerList* owners, CVorKey* key, VorShort& number,
+                VorClassID& owner) const;
+  // The first index whose order begins with the whole wanted order.
+  bool optimizeOnOrder(CVorIndexOwnerList* owners, const CVorOrder* order, VorShort& number,
+                       VorClassID& owner) const;
 
   // --- removing objects (database/VorObjectRemoving.cpp) ------------------------------
   // Takes the object out of the tree of index `number` of this entry, held

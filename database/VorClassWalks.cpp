@@ -34,14 +34,7 @@ CVorClass* CatalogueLeaf(CVorCollection* node) {
   return leaf;
 }
 
-// The database that holds the objects of the entry's class when its
-// Target Location names another one, opened; none without a Target
-// Location or when it names nothing that can be opened.
-CVorDatabase* TargetDatabase(const EVorClassEntry& entry) {
-  if (!entry.fTargetLocation) return nullptr;
-  CVorContainerLocation* location = VorStoredLocation(entry.fTargetLocation, entry.database());
-  return location != nullptr ? location->openTargetDatabase() : nullptr;
-}
+CVorDatabase* TargetDatabase(const EVorClassEntry& entry) { return entry.targetDatabase(); }
 
 // The catalogue root of `database`: the one in memory, or with `load` the
 // one read from the file; never a new one.
@@ -72,10 +65,12 @@ class CObjectWalkLevel {
 
 }  // namespace
 
-void VorFailClassPathTooDeep() {
-  std::printf("%s\n", "Class tree deeper than 32 levels!");
-  std::fflush(stdout);
-  throw kVorClassPathTooDeep;
+CVorDatabase* EVorClassEntry::targetDatabase() const {
+  if (!fTargetLocation) return nullptr;
+  // The location is found by its ID in the node's database (a walk of the
+  // location classes' extents), then asked for the database it names.
+  CVorContainerLocation* location = VorStoredLocation(fTargetLocation, database());
+  return location != nullptr ? location->openTargetDatabase() : nullptr;
 }
 
 // --- the walk verb ----------------------------------------------------------------------
@@ -158,6 +153,44 @@ VorULong CVorClass::DoOnce(CVorDatabase* database, VorClassID classID, VorClassF
   if (node == nullptr) return 0;
   if (callback == nullptr) VorFail("A class walk needs a callback!");
   return callback(node, index, 0, data);
+}
+
+VorULong CVorClass::TraverseSubtree(CVorDatabase* database, CVorTraversingInfo* path, bool forward,
+                                    VorClassID from, VorClassFunc callback, void* data) {
+  if (path == nullptr || path->isEmpty()) return 0;
+  if (callback == nullptr) VorFail("A class walk needs a callback!");
+  VorClassID resume = from;
+  if (!forward && from == 0) {
+    if (path->depth() <= 1) return 0;
+    resume = VorClassID(path->top());
+    path->pop();
+  }
+  const VorClassID expand = VorClassID(path->top());
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  CVorPersistGate gate(kVorGateFind);
+  GetEntry(node, database, expand, index, false, nullptr, &gate);
+  if (node == nullptr) return 0;
+  EVorClassEntry& entry = node->entry(index);
+  VorULong answer = 0;
+  if (entry.hasSubclassList()) {
+    CVorDoFindVerb verb(database, expand, callback, data, CVorSelectVerb(expand, true, nullptr, -1));
+    verb.fDirection = forward ? 1 : 0;
+    verb.fDepth = path->depth();
+    TVorSwizzler<CVorCollection> list;
+    entry.getSubclassRoot(list, index, false, nullptr);
+    answer = CVorSubclass::DoUntilClass(verb, list, resume);
+  }
+  if (!forward && answer == 0) {
+    if (!path->popTo(VorLong(expand))) return 0;
+    answer = callback(node, index, 0, data);
+  }
+  if (answer != 0 || path->depth() <= 1) return answer;
+  // On among the expanded class's later (earlier) siblings, then up; a
+  // path that no longer holds the class above ends the walk.
+  if (!path->popTo(VorLong(expand)) || path->depth() <= 1) return 0;
+  path->pop();
+  return TraverseSubtree(database, path, forward, expand, callback, data);
 }
 
 // --- object walks ---------------------------------------------------------------------------

@@ -59,6 +59,7 @@ class CVorFileStream;
 class CVorFormat;
 class CVorIterator;
 class CVorKey;
+class CVorSelect;
 class CVorMetaClass;
 class CVorMetaClassTable;
 class CVorPersist;
@@ -145,10 +146,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual bool isServer() const;
   // Empties every index of each Temporary class of the catalogue and sets
   // its Object Count to 0 (database/VorObjectRemoving.cpp); a database
-  // without a catalogue has none. `all`, which would also take the objects
-  // flagged temporary out of the other classes one by one, fails clearly
-  // ("Databases cannot remove temporary objects of other classes yet!")
-  // when such a class is met.
+  // without a catalogue has none. With `all`, the objects flagged
+  // temporary are also taken out of the other classes one by one (removed
+  // with the use flag).
   virtual void removeTempObjects(bool all);
   // Writes the changes back (database/VorDatabaseCommit.cpp): deferred
   // frees, the transaction's laundry (null: the root transaction), the
@@ -207,6 +207,29 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // roots in memory, or with `load` every root read from the file too.
   virtual VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
                            VorLong value);
+
+  // --- finding objects (database/VorFindObject.cpp) ----------------------------
+  // Puts the first object the selection picks into `slot` (the class's own
+  // objects before its subclasses', each class through the index that
+  // serves the key best, else a scan of its extent), or empties it. `value`
+  // goes to the per-entry callbacks. A "notf" thrown inside ends the call
+  // with the slot empty; other exceptions pass.
+  virtual void findObject(CVorSwizzler& slot, const CVorSelect* select, VorLong value) const;
+  // The same for a selection of the class, deep flag and key, no order.
+  virtual void findObject(CVorSwizzler& slot, VorClassID classID, bool deep, CVorKey* key,
+                          VorLong value) const;
+  // Calls `visit` for each entry matching the selection's key in the
+  // classes it covers (see CVorClass::DoUntilKey); `value` goes to it.
+  VorULong doUntilKey(CVorSelect* select, VorEntryFunc visit, void* data, VorLong value);
+  // The first index of the class whose order begins with `tag`, or -1 (also
+  // for class 0, the null tag or a class not in the catalogue).
+  VorLong getTagIndex(VorClassID classID, VorTag tag) const;
+  // Whether `tag` stands in the order of any index of the class; false for
+  // class 0, the null tag or a class not in the catalogue.
+  bool isTagKey(VorClassID classID, VorTag tag) const;
+  // The type code of the tag: its top byte when bit 23 is set, else the
+  // member's type as the metaclasses know it.
+  static VorTypeCode GetTagType(const CVorDatabase* database, VorClassID classID, VorTag tag);
 
   void reset();
 

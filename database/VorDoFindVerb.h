@@ -38,18 +38,12 @@
 
 #include "database/VorClass.h"
 #include "query/VorSelectVerb.h"
+#include "query/VorTraversingInfo.h"
 #include "runtime/VorTypes.h"
 #include "trees/VorCollection.h"
 #include "trees/VorDoDBVerb.h"
 
 class CVorDatabase;
-
-// Room of a class path: element 1 is the class a walk is rooted at, each
-// further element a direct subclass of the one before.
-constexpr int kVorClassPathRoom = 32;
-// The error code ('dept') of a class path that would outgrow its room:
-// printed as a message, then thrown as a VorCode.
-constexpr VorCode kVorClassPathTooDeep = VorCode(VorFourCC('d', 'e', 'p', 't'));
 
 class CVorDoFindVerb : public CVorDoDBVerb {
  public:
@@ -86,8 +80,5 @@ class CVorDoFindVerb : public CVorDoDBVerb {
   CVorSelectVerb fSelect;
   int fDepth;
 };
-
-// Prints the depth failure and throws kVorClassPathTooDeep.
-[[noreturn]] void VorFailClassPathTooDeep();
 
 #endif  // VOR_DATABASE_VORDOFINDVERB_H

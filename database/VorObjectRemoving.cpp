@@ -9,6 +9,8 @@
 // file space back. Every other index is searched by the object's key in the
 // tree of the class that owns the index; an index that does not hold the
 // object is left as it is.
+#include <vector>
+
 #include "database/VorClass.h"
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
@@ -164,6 +166,32 @@ void EVorClassEntry::removeObject(CVorPersistBase* object, CVorClass* node, VorL
   RemoveByKey(*verb, root, object);
 }
 
+namespace {
+
+// Gathers the objects of an extent that carry the temporary flag (each
+// read from the file when it is not in memory).
+VorULong GatherFlagged(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  TVorSwizzler<CVorPersistBase> object;
+  node->getObject(object, index);
+  if (object != nullptr && (object->getFlags() & CVorPersistBase::kTemporaryFlag) != 0)
+    static_cast<std::vector<TVorSwizzler<CVorPersistBase>>*>(data)->push_back(object);
+  return 0;
+}
+
+// Removes, with the use flag, every object of the class and its subclasses
+// that carries the temporary flag. They are gathered first and removed
+// after the walk, so that no tree changes under the walk that reads it.
+void RemoveFlaggedObjects(CVorDatabase* database, VorClassID classID) {
+  std::vector<TVorSwizzler<CVorPersistBase>> flagged;
+  CVorSwizzler slot;
+  static_cast<CVorDatabaseBase*>(database)->doUntilObject(slot, nullptr, classID, 0, true,
+                                                          &GatherFlagged, &flagged);
+  for (TVorSwizzler<CVorPersistBase>& object : flagged)
+    static_cast<CVorDatabaseBase*>(database)->removeObject(object, true);
+}
+
+}  // namespace
+
 void CVorClass::removeTemps(bool all) {
   TVorSwizzler<CVorCollection> hold(this);
   for (VorLong i = 0; i < getCount(); ++i) entry(i).removeTemps(this, i, all);
@@ -178,8 +206,10 @@ void EVorClassEntry::removeTemps(CVorClass* node, VorLong index, bool all) {
     getIndexRoot(root, 0, index, false, &rootGate);
   }
   if (root == nullptr) return;
-  if (fTemporary == 0)
-    VorFail("Databases cannot remove temporary objects of other classes yet!");
+  if (fTemporary == 0) {
+    RemoveFlaggedObjects(node->getDatabase(), fID);
+    return;
+  }
   CVorDatabase* database = node->getDatabase();
   CVorPersistGate nodeGate(node, kVorGateChange);
   CVorPersistGate rootGate(root, kVorGateChange);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "database/VorSubclass.h"
 #include "database/support/VorClassUseTestSupport.h"
 #include "objects/VorMetaClass.h"
+#include "query/VorTraversingInfo.h"
+#include "runtime/VorSavedValue.h"
 #include "support/VorFailure.h"
 
 namespace {
@@ -74,6 +77,74 @@ TEST_F(VorClassWalksTest, ADeepWalkIsPreOrderWithEachClassesParent) {
   Recorder shallow;
   db->doUntilClass(kD, false, &Record, &shallow);
   EXPECT_EQ(IDs(shallow), std::vector<VorClassID>{kD});
+}
+
+// A path of the classes given, element 1 first.
+CVorTraversingInfo PathOf(std::initializer_list<VorClassID> classes) {
+  CVorTraversingInfo path;
+  for (VorClassID c : classes) path.push(VorLong(c));
+  return path;
+}
+
+// A per-class callback that keeps the path as an index iterator does: a
+// subclass is pushed above its parent, a class visited itself (parent 0)
+// becomes the top again.
+VorULong KeepPath(CVorClass* node, VorLong index, VorLong parentID, void* data) {
+  auto* state = static_cast<std::pair<CVorTraversingInfo*, Recorder*>*>(data);
+  CVorTraversingInfo& path = *state->first;
+  const VorLong id = VorLong(node->entry(index).fID);
+  if (parentID == 0) {
+    path.popTo(id);
+  } else {
+    path.popTo(parentID);
+    path.push(id);
+  }
+  return Record(node, index, parentID, state->second);
+}
+
+TEST_F(VorClassWalksTest, TraverseSubtreeGoesOnAfterOrBeforeTheTopOfThePath) {
+  Build();
+  struct Case {
+    std::initializer_list<VorClassID> path;
+    bool forward;
+    std::vector<Visit> expected;
+  };
+  const Case cases[] = {
+      // Forward on [C, D]: D's subtree (F), then D's later sibling E.
+      {{kC, kD}, true, {{kF, VorLong(kD), kF}, {kE, VorLong(kC), kE}}},
+      // Backward on [C, D, F]: D itself, then C itself, each with parent 0
+      // and without the walk's object class.
+      {{kC, kD, kF}, false, {{kD, 0, 0}, {kC, 0, 0}}},
+      // Backward on [C, E]: D's subtree before E (D, then F), then C.
+      {{kC, kE}, false, {{kD, VorLong(kC), kD}, {kF, VorLong(kD), kF}, {kC, 0, 0}}},
+      // At the root of the path there is nowhere to go back to.
+      {{kC}, false, {}},
+      // The last class forward: nothing follows inside C's subtree.
+      {{kC, kE}, true, {}},
+  };
+  for (const Case& c : cases) {
+    CVorTraversingInfo path = PathOf(c.path);
+    Recorder recorder;
+    TVorSavedValue<VorClassID> saved(CVorMetaClassBase::FObjClassID, 0);
+    const VorClassID before = 0;
+    EXPECT_EQ(CVorClass::TraverseSubtree(db.get(), &path, c.forward, 0, &Record, &recorder), 0u);
+    EXPECT_EQ(recorder.visits, c.expected) << "forward " << c.forward << " from " << c.path.size();
+    EXPECT_EQ(CVorMetaClassBase::FObjClassID, before);
+  }
+}
+
+TEST_F(VorClassWalksTest, TraverseSubtreeStopsWhereTheCallbackSaysAndResumesThere) {
+  Build();
+  // A forward walk over C's subtree one class at a time, as an iterator
+  // steps: each stop leaves the path on the class visited.
+  CVorTraversingInfo path = PathOf({kC});
+  Recorder recorder;
+  recorder.stopWith = 1;
+  std::pair<CVorTraversingInfo*, Recorder*> state(&path, &recorder);
+  std::vector<VorClassID> order;
+  while (CVorClass::TraverseSubtree(db.get(), &path, true, 0, &KeepPath, &state) != 0)
+    order.push_back(VorClassID(path.top()));
+  EXPECT_EQ(order, (std::vector<VorClassID>{kD, kF, kE}));
 }
 
 TEST_F(VorClassWalksTest, ABackwardWalkReversesLeavesAndLists) {
@@ -429,10 +500,12 @@ TEST_F(VorObjectWalksTest, NoClassNoTreeOrNoSuchIndexWalksNothing) {
   EXPECT_EQ(visits.ids, std::vector<VorObjectID>{6});
 }
 
-TEST_F(VorObjectWalksTest, ATargetLocationThatNamesNoStoredLocationLeavesTheWalkOnThisFile) {
+TEST_F(VorObjectWalksTest, ATargetLocationThatNamesNoStoredLocationLeavesTheClassInItsOwnDatabase) {
   Fill();
-  // An ID no location of this file carries: no other database to read from.
+  // The location is looked up by its ID in the database; none is stored
+  // under 12, so there is no other database to read the entries from.
   Entry(kC)->fTargetLocation.setStoredID(12);
+  EXPECT_EQ(Entry(kC)->targetDatabase(), nullptr);
   EntryVisits visits;
   CVorSwizzler slot;
   EXPECT_EQ(db->doUntilObject(slot, nullptr, kC, 0, false, &SeeEntry, &visits), 0u);

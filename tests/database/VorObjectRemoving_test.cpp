@@ -245,11 +245,25 @@ TEST_F(VorObjectRemovingTest, ClearingTemporariesEmptiesEveryIndexOfATemporaryCl
   EXPECT_EQ(IDs(kC, 1), std::vector<VorObjectID>{c3->getID()});
 }
 
-TEST_F(VorObjectRemovingTest, ClearingEveryTemporaryObjectOfOtherClassesIsRefusedClearly) {
-  auto a = Add(kA);
-  VorExpectFails([&] { db->removeTempObjects(true); },
-                 "Databases cannot remove temporary objects of other classes yet!");
-  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{a->getID()});
+TEST_F(VorObjectRemovingTest, ClearingEveryTemporaryObjectRemovesTheFlaggedObjectsOfOtherClasses) {
+  AddIDListIndex(kA, kA);
+  AddIDListIndex(kB, kA);
+  auto a1 = Add(kA), a2 = Add(kA), b1 = Add(kB), b2 = Add(kB), c1 = Add(kC);
+  for (auto* flagged : {a2.get(), b1.get()})
+    flagged->setFlags(flagged->getFlags() | CVorPersistBase::kTemporaryFlag);
+  commit();
+  // Without `all` only Temporary classes are cleared: none here.
+  db->removeTempObjects(false);
+  EXPECT_EQ(IDs(kA), (std::vector<VorObjectID>{a1->getID(), a2->getID()}));
+  db->removeTempObjects(true);
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{a1->getID()});
+  EXPECT_EQ(IDs(kB), std::vector<VorObjectID>{b2->getID()});
+  EXPECT_EQ(IDs(kC), std::vector<VorObjectID>{c1->getID()});
+  EXPECT_EQ(IDs(kA, 1), (std::vector<VorObjectID>{a1->getID(), b2->getID()})) << "the inherited index too";
+  EXPECT_EQ(db->getObjectCount(kA, true), 3);
+  Reopen();
+  EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{a1->getID()});
+  EXPECT_EQ(IDs(kB), std::vector<VorObjectID>{b2->getID()});
 }
 
 TEST_F(VorObjectRemovingTest, ANewIDOfAStoredObjectRefilesItThroughTheDatabase) {

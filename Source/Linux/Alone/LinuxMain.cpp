@@ -112,12 +112,14 @@ void VorLinuxMainStaticInit() {
   //     free list, the environment's closing of every database and the
   //     container streams' database attributes.
   VorDatabaseStaticInit();
+  VorFindObjectStaticInit();  // finding objects, the index tags of a class
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
   // 12. The database seams go.
+  VorFindObjectStaticExit();
   VorDatabaseStaticExit();
   // 11. The file-space seams go, the key pool gives its blocks back, the
   //     free list's record is forgotten.
