@@ -29,16 +29,13 @@ void NewThing(CVorSwizzler& result) {
 
 }  // namespace
 
-class VorAddDestinationsTest : public VorObjectTest {
+class VorAddDestinationsTest : public VorTwoDatabaseTest {
  public:
   ~VorAddDestinationsTest() noexcept override {}
 
  protected:
   void SetUp() override {
-    VorObjectTest::SetUp();
-    second = new CVorDatabase();
-    CVorString file(path("second.db").c_str());
-    ASSERT_EQ(second->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+    VorTwoDatabaseTest::SetUp();
     new CVorMetaClass(kA, 0, "TestA", CVorPersistBase::FMembers, &NewThing<kA>, nullptr,
                       second.get(), false);
     new CVorMetaClass(kB, kA, "TestB", CVorPersistBase::FMembers, &NewThing<kB>, nullptr,
@@ -46,12 +43,6 @@ class VorAddDestinationsTest : public VorObjectTest {
     new CVorMetaClass(kC, kA, "TestC", CVorPersistBase::FMembers, &NewThing<kC>, nullptr,
                       second.get(), false);
   }
-  void TearDown() override {
-    if (second != nullptr) second->close(false);
-    second = nullptr;
-    VorObjectTest::TearDown();
-  }
-
   // The IDs of index 0 of the class in `database`.
   static std::vector<VorObjectID> IDsIn(CVorDatabase* database, VorClassID classID) {
     std::vector<VorObjectID> ids;
@@ -76,7 +67,6 @@ class VorAddDestinationsTest : public VorObjectTest {
     return recorded != nullptr && *recorded == *theirs.get();
   }
 
-  TVorSwizzler<CVorDatabase> second;
 };
 
 TEST_F(VorAddDestinationsTest, TheDatabasesDestinationIsEmptiedByItselfOrNone) {

@@ -346,28 +346,9 @@ namespace {
 
 // The object fixture with a second database, whose location the first
 // stores as a local equivalent.
-class VorTargetLocationTest : public VorObjectTest {
+class VorTargetLocationTest : public VorTwoDatabaseTest {
  public:
   ~VorTargetLocationTest() noexcept override {}
-
- protected:
-  void SetUp() override {
-    VorObjectTest::SetUp();
-    second = new CVorDatabase();
-    CVorString file(path("second.db").c_str());
-    ASSERT_EQ(second->open(file, CVorDatabaseBase::kReadWrite, true), 0);
-    second->getLocation(secondLocation);
-    ASSERT_NE(secondLocation, nullptr);
-  }
-  void TearDown() override {
-    secondLocation = nullptr;
-    if (second != nullptr) second->close(false);
-    second = nullptr;
-    VorObjectTest::TearDown();
-  }
-
-  TVorSwizzler<CVorDatabase> second;
-  TVorSwizzler<CVorContainerLocation> secondLocation;
 };
 
 struct TargetSeen {

@@ -10,28 +10,9 @@
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "text/VorString.h"
 
-class VorLocalEquivalentsTest : public VorObjectTest {
+class VorLocalEquivalentsTest : public VorTwoDatabaseTest {
  public:
   ~VorLocalEquivalentsTest() noexcept override {}
-
- protected:
-  void SetUp() override {
-    VorObjectTest::SetUp();
-    second = new CVorDatabase();
-    CVorString file(path("second.db").c_str());
-    ASSERT_EQ(second->open(file, CVorDatabaseBase::kReadWrite, true), 0);
-    second->getLocation(secondLocation);
-    ASSERT_NE(secondLocation, nullptr);
-  }
-  void TearDown() override {
-    secondLocation = nullptr;
-    if (second != nullptr) second->close(false);
-    second = nullptr;
-    VorObjectTest::TearDown();
-  }
-
-  TVorSwizzler<CVorDatabase> second;
-  TVorSwizzler<CVorContainerLocation> secondLocation;
 };
 
 TEST_F(VorLocalEquivalentsTest, ANewEquivalentTakesTheNextIDMadeOdd) {

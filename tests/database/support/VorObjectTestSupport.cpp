@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "database/VorLocation.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "text/VorString.h"
@@ -103,4 +104,20 @@ void VorObjectTest::Reopen() {
   CVorString file(path("catalogue.db").c_str());
   ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
   DefineAll();
+}
+
+void VorTwoDatabaseTest::SetUp() {
+  VorObjectTest::SetUp();
+  second = new CVorDatabase();
+  CVorString file(path("second.db").c_str());
+  ASSERT_EQ(second->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+  second->getLocation(secondLocation);
+  ASSERT_NE(secondLocation, nullptr);
+}
+
+void VorTwoDatabaseTest::TearDown() {
+  secondLocation = nullptr;
+  if (second != nullptr) second->close(false);
+  second = nullptr;
+  VorObjectTest::TearDown();
 }

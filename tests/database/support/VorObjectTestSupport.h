@@ -13,6 +13,8 @@
 // closes and opens the file in a new database (the classes defined again);
 // Load finds a stored object by its ID; AddIDListIndex gives a class one more index of the ID-list class, whose
 // key is the object's ID whatever its order says.
+//   VorTwoDatabaseTest  the object fixture with a second database, created
+//                       beside the first, and that database's location
 #ifndef VOR_TESTS_DATABASE_SUPPORT_VOROBJECTTESTSUPPORT_H
 #define VOR_TESTS_DATABASE_SUPPORT_VOROBJECTTESTSUPPORT_H
 
@@ -54,6 +56,18 @@ class VorObjectTest : public VorClassUseTest {
   // The object of the class's ID index with `id` (read from the file when
   // needed), or none.
   TVorSwizzler<CVorPersistBase> Load(VorClassID classID, VorObjectID id);
+};
+
+class VorTwoDatabaseTest : public VorObjectTest {
+ public:
+  ~VorTwoDatabaseTest() noexcept override {}
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TVorSwizzler<CVorDatabase> second;
+  TVorSwizzler<CVorContainerLocation> secondLocation;
 };
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VOROBJECTTESTSUPPORT_H
