@@ -69,18 +69,7 @@ void CVorDatabaseBase::tearDown() {
     });
   }
   fMetaClassTable = nullptr;
-  delete fPendingInputFormat;
-  fPendingInputFormat = nullptr;
-  first.run([&] {
-    CVorContainerStream* stream = fFileStream;
-    fFileStream = nullptr;
-    VorDeleteDatabaseStream(stream);
-  });
-  first.run([&] {
-    CVorContainerStream* stream = fAlternateStream;
-    fAlternateStream = nullptr;
-    VorDeleteDatabaseStream(stream);
-  });
+  dropStreams(first);
   leaveRing();
   first.run([&] { dropTransactions(); });
   dropRoots();
@@ -133,6 +122,21 @@ void CVorDatabaseBase::IVorDatabaseBase() {
   }
 }
 
+void CVorDatabaseBase::dropStreams(CVorFirstError& first) {
+  delete fPendingInputFormat;
+  fPendingInputFormat = nullptr;
+  first.run([&] {
+    CVorContainerStream* stream = fFileStream;
+    fFileStream = nullptr;
+    VorDeleteDatabaseStream(stream);
+  });
+  first.run([&] {
+    CVorContainerStream* stream = fAlternateStream;
+    fAlternateStream = nullptr;
+    VorDeleteDatabaseStream(stream);
+  });
+}
+
 void CVorDatabaseBase::dropRoots() {
   // The add location is an object of the file the roots belong to.
   fAddLocation.clear();
@@ -172,18 +176,7 @@ void CVorDatabaseBase::shutDown() {
   first.run([&] { dropTransactions(); });
   fMetaClassTable = nullptr;
   dropRoots();
-  delete fPendingInputFormat;
-  fPendingInputFormat = nullptr;
-  first.run([&] {
-    CVorContainerStream* stream = fFileStream;
-    fFileStream = nullptr;
-    VorDeleteDatabaseStream(stream);
-  });
-  first.run([&] {
-    CVorContainerStream* stream = fAlternateStream;
-    fAlternateStream = nullptr;
-    VorDeleteDatabaseStream(stream);
-  });
+  dropStreams(first);
   leaveRing();
   leaveLaborerRing();
   leaveRecyclableRing();

@@ -56,6 +56,7 @@
 class CVorContainerLocation;
 class CVorContainerStream;
 class CVorFileStream;
+class CVorFirstError;
 class CVorFormat;
 class CVorIterator;
 class CVorKey;
@@ -425,6 +426,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void readExtendedHeader(CVorContainerStream* stream);
   // Drops the loaded roots of both heads.
   void dropRoots();
+  // Deletes the pending input format and both streams; an error of a
+  // stream's deletion goes to `first` and the other is still deleted.
+  void dropStreams(CVorFirstError& first);
   // Leaves the ring of databases (nothing when off it already).
   void leaveRing();
   // What Cleanup does to a database it shuts down.
