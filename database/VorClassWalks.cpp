@@ -103,11 +103,7 @@ VorULong CVorClass::DoUntilClass(CVorDoFindVerb& verb) {
   if (root == nullptr) return 0;
   const bool forward = verb.fDirection != 0;
   TVorSwizzler<CVorCollection> leaf;
-  if (forward) {
-    root->getFirstLeaf(leaf);
-  } else {
-    root->getLastLeaf(leaf);
-  }
+  root->getEndLeaf(leaf, forward);
   while (leaf != nullptr) {
     TVorSwizzler<CVorClass> node(CatalogueLeaf(leaf));
     const VorLong count = node->getCount();
@@ -116,13 +112,7 @@ VorULong CVorClass::DoUntilClass(CVorDoFindVerb& verb) {
       const VorULong answer = node->entry(index).doUntilClass(verb, node, index);
       if (answer != 0) return answer;
     }
-    TVorSwizzler<CVorCollection> next;
-    if (forward) {
-      leaf->getNext(next);
-    } else {
-      leaf->getPrevious(next);
-    }
-    leaf = next;
+    CVorCollection::StepLeaf(leaf, forward);
   }
   return 0;
 }

@@ -51,17 +51,6 @@ VorClassID OwnerOf(CVorCollection* root, VorClassID fallback) {
   return owner != 0 ? owner : fallback;
 }
 
-// The leaf after (`forward`) or before `leaf`, or none.
-void Step(TVorSwizzler<CVorCollection>& leaf, bool forward) {
-  TVorSwizzler<CVorCollection> next;
-  if (forward) {
-    leaf->getNext(next);
-  } else {
-    leaf->getPrevious(next);
-  }
-  leaf = next;
-}
-
 }  // namespace
 
 CVorSubclass::CVorSubclass() = default;
@@ -131,7 +120,7 @@ bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorC
       leaf->deleteEntry(verb, i);
       return true;
     }
-    Step(node, true);
+    CVorCollection::StepLeaf(node, true);
   }
   return false;
 }
@@ -144,11 +133,7 @@ VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, 
   const bool forward = verb.fDirection != 0;
   const VorClassID owner = OwnerOf(root, verb.fObjClassID);
   TVorSwizzler<CVorCollection> node;
-  if (forward) {
-    root->getFirstLeaf(node);
-  } else {
-    root->getLastLeaf(node);
-  }
+  root->getEndLeaf(node, forward);
   while (node != nullptr) {
     CVorSubclass* leaf = AsSubclassLeaf(node);
     const VorLong count = leaf->getCount();
@@ -162,7 +147,7 @@ VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, 
       const VorULong answer = CVorClass::DoUntilClass(subclass);
       if (answer != 0) return answer;
     }
-    Step(node, forward);
+    CVorCollection::StepLeaf(node, forward);
   }
   return 0;
 }
@@ -181,7 +166,7 @@ VorULong CVorSubclass::DoUntilObject(CVorSwizzler& slot, CVorDatabase* database,
           CVorClass::DoUntilObject(slot, nullptr, database, subclassID, indexNumber, true, callback, data);
       if (answer != 0) return answer;
     }
-    Step(node, true);
+    CVorCollection::StepLeaf(node, true);
   }
   return 0;
 }

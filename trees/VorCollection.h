@@ -158,6 +158,25 @@ class CVorCollection : public CVorCollectionBase {
   virtual void getPrevChild(TVorSwizzler<CVorCollection>& child, VorLong index) const;
   // The previous leaf of the tree; none from a root.
   virtual void getPrevious(TVorSwizzler<CVorCollection>& leaf) const;
+  // The first (`forward`) or last leaf under this node.
+  void getEndLeaf(TVorSwizzler<CVorCollection>& leaf, bool forward) const {
+    if (forward) {
+      getFirstLeaf(leaf);
+    } else {
+      getLastLeaf(leaf);
+    }
+  }
+  // Moves `leaf` to the leaf after (`forward`) or before it; none past
+  // the end.
+  static void StepLeaf(TVorSwizzler<CVorCollection>& leaf, bool forward) {
+    TVorSwizzler<CVorCollection> next;
+    if (forward) {
+      leaf->getNext(next);
+    } else {
+      leaf->getPrevious(next);
+    }
+    leaf = next;
+  }
   // Inner nodes count the objects under them; nothing here.
   virtual void incrementFruitCount(VorLong delta);
   // Inserts an entry at `index`, splitting as needed.
