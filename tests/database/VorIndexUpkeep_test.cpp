@@ -138,6 +138,22 @@ TEST_F(VorIndexUpkeepTest, RandomDescriptionChangesLeaveSlotsAsDescribed) {
   }
 }
 
+TEST_F(VorIndexUpkeepTest, AnIndexIsBuiltOverObjectsReadBackFromTheFile) {
+  std::vector<VorObjectID> inA, inB;
+  for (int i = 0; i < 300; ++i) (i % 3 == 0 ? inB : inA).push_back(Add(i % 3 == 0 ? kB : kA)->getID());
+  Reopen();  // no object is in memory now
+  Describe(kA, {kX});
+  Describe(kB, {kX}, kA);
+  db->updateIndices(kA, true);
+  std::vector<VorObjectID> all = inA;
+  all.insert(all.end(), inB.begin(), inB.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(IDs(kA, 1), all);
+  Reopen();
+  EXPECT_EQ(IDs(kA, 1), all);
+  EXPECT_EQ(IDs(kB), inB);
+}
+
 TEST_F(VorIndexUpkeepTest, AClassWithObjectsKeepsItsStoredIndexZero) {
   const VorObjectID a1 = Add(kA)->getID();
   const VorObjectID a2 = Add(kA)->getID();
