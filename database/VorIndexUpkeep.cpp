@@ -228,6 +228,8 @@ class CEntryUpdate {
         fNode(entry.node()),
         fGate(kVorGateChange) {
     if (fNode == nullptr) VorFail("OS Error!");
+    CVorFormat* out = static_cast<CVorDatabaseBase*>(database)->getOutputFormat();
+    fOutputVersion = out != nullptr ? out->fFormatVersion : kVorCurrentFormat;
   }
 
   bool run();
@@ -245,7 +247,8 @@ class CEntryUpdate {
   // flagged for a rebuild: answers whether it stays.
   bool replace(VorLong j, const CVorIndex& description);
   void build(VorLong j, const CVorIndex& description);
-  // The slots past the metaclass's descriptions, from `first` on.
+  // The slots past the metaclass's descriptions, from `first` on (never
+  // slot 0 of a class that holds objects).
   void dropSurplus(VorLong first);
 
   EVorClassEntry& fEntry;
@@ -254,6 +257,8 @@ class CEntryUpdate {
   VorLong fIndex;
   TVorSwizzler<CVorClass> fNode;
   CVorPersistGate fGate;
+  // The version the file's catalogue is written in.
+  VorULong fOutputVersion;
   bool fChanged = false;
 };
 
@@ -265,7 +270,6 @@ bool CEntryUpdate::run() {
     j = 1;
     if (description != nullptr) description = description->fNext;
   }
-  const VorLong first = j;
   const VorLong m = fMeta->getIndexCount() < EVorClassEntry::kMaxIndexes ? fMeta->getIndexCount()
                                                                          : EVorClassEntry::kMaxIndexes;
   while (j < m && description != nullptr) {
@@ -273,15 +277,12 @@ bool CEntryUpdate::run() {
     description = description->fNext;
     ++j;
   }
-  dropSurplus(first > m ? first : m);
+  dropSurplus(j);
   return fChanged;
 }
 
 bool CEntryUpdate::compare(VorLong j, const CVorIndex& description) {
-  CVorFormat* out = static_cast<CVorDatabaseBase*>(fDatabase)->getOutputFormat();
-  if (description.fClassID != fEntry.fID && out != nullptr &&
-      out->fFormatVersion <= kLastVersionWithoutOwners)
-    VorFail("OS Error!");
+  if (description.fClassID != fEntry.fID && fOutputVersion <= kLastVersionWithoutOwners) VorFail("OS Error!");
   EVorClassIndex& slot = fEntry.fIndices[j];
   slot.fUseCount = description.fClassCount;
   if (j < SlotsInUse(fEntry)) {
