@@ -37,7 +37,7 @@ namespace {
 constexpr VorULong kDigit7 = 887503681u;  // 31^6: one step of the 7th base-31 digit
 
 // How many values the 7th hash digit of the shared-hash keys takes (1: every
-// key has the same hash value).
+// key has the same hash value; 0: the keys' hash values are spread).
 VorULong gHashSpread = 1;
 
 // An ID key whose hash agrees for all IDs in digits 1 to 6; the 7th digit
@@ -46,7 +46,11 @@ class CSharedHashKey : public CVorIDKey {
  public:
   explicit CSharedHashKey(VorObjectID id) : CVorIDKey(id) {}
   CVorKey* clone() const override { return new CSharedHashKey(getObjectID()); }
-  VorULong getHashValue() override { return 1000u + VorULong(getObjectID()) % gHashSpread * kDigit7; }
+  VorULong getHashValue() override {
+    const VorULong id = VorULong(getObjectID());
+    if (gHashSpread == 0) return id * 2654435761u;
+    return 1000u + id % gHashSpread * kDigit7;
+  }
 };
 
 constexpr VorClassID kSharedHashLeafClassID = 0x81C100C3u;
@@ -647,6 +651,46 @@ TEST_F(VorHashNodeTest, AStoredHashTreeIsReadBackWithEveryBucketAndAsHashNodes) 
   EXPECT_EQ(check(model), "");
 }
 
+TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlaceOnce) {
+  // Leaves of IDs only, so that the places freed are the nodes'.
+  tree(kSharedHashLeafClassID);
+  gHashSpread = 0;
+  for (VorObjectID id = 1; id <= 32; ++id) harness->insert(id);
+  hashFullRoot();
+  for (VorObjectID id = 33; id <= 1500; ++id) insert(id);
+  // The places of the nodes, root first.
+  std::vector<VorMark> nodes;
+  std::function<void(CVorCollection*)> collect = [&](CVorCollection* node) {
+    nodes.push_back(node->getMark());
+    if (node->isLeaf()) return;
+    for (VorLong b = 0; b < 31; ++b) {
+      TVorSwizzler<CVorPersistBase> child;
+      node->getObject(child, b);
+      if (child != nullptr) collect(static_cast<CVorCollection*>(child.get()));
+    }
+  };
+  collect(root());
+  ASSERT_GT(nodes.size(), 32u) << "a nested node among them";
+  reload();
+  // A busy or detached hash node writes nothing.
+  TVorSwizzler<CVorCollection> top = root();
+  top->setBusy(true);
+  EXPECT_FALSE(top->commit(&file.stream, true, false, true));
+  top->setBusy(false);
+  freeList.freed.clear();
+  harness->head.remove(database.handle(), treeClass, &database, 0);
+  EXPECT_EQ(harness->head.getMark(), 0u);
+  EXPECT_EQ(top->getMark(), 0u);
+  std::multiset<VorMark> freed;
+  for (const auto& extent : freeList.freed) freed.insert(extent.first);
+  for (VorMark mark : nodes) EXPECT_EQ(freed.count(mark), 1u) << "node at " << mark;
+  EXPECT_EQ(std::set<VorMark>(freed.begin(), freed.end()).size(), freed.size()) << "a place freed twice";
+  EXPECT_EQ(freed.size(), nodes.size());
+  const VorLong detachedID = -1;
+  top->setID(detachedID);
+  EXPECT_FALSE(top->commit(&file.stream, true, false, true));
+}
+
 // A hash node's record at mark 4096 of the test file, written with its
 // buckets then changed by `edit` (offsets into the record).
 class VorHashNodeStoredTest : public VorHashNodeTest {
@@ -802,6 +846,11 @@ struct ModelCase {
   size_t top;        // the size the tree drifts up to
   long steps;
 };
+
+void PrintTo(const ModelCase& c, std::ostream* out) {
+  *out << (c.leafClass == kSharedHashLeafClassID ? "shared-hash leaves, spread " : "ID index leaves, spread ")
+       << c.spread << ", IDs 1.." << c.ids << ", up to " << c.top << " objects, " << c.steps << " steps";
+}
 
 class VorHashTreeModel : public VorHashNodeTest, public ::testing::WithParamInterface<ModelCase> {};
 
