@@ -24,6 +24,7 @@
 #include "objects/VorRecordMember.h"
 #include "query/VorIDKey.h"
 #include "runtime/VorError.h"
+#include "runtime/VorRecyclable.h"
 #include "storage/VorIOState.h"
 #include "tests/fuzz/support/VorHashNodeFuzz.h"
 #include "tests/support/VorFailure.h"
@@ -203,16 +204,22 @@ class VorHashNodeTest : public VorTreesTest {
     }
     return all;
   }
-  // Stored and read back: the nodes come from the file from now on.
-  void reload() {
+  // Every changed node written. (The free-list double hands out marks past
+  // the end; the file grows to hold them as a real free list makes it.)
+  void commit() {
     ASSERT_LT(freeList.end, VorMark(16) << 20);
     file.stream.setLengths(freeList.end, freeList.end);
     harness->commit(&file.stream);
+  }
+  // Stored and read back: the nodes come from the file from now on.
+  void reload() {
+    commit();
     harness->drop();
   }
 
   std::unique_ptr<VorTreeHarness> harness;
   VorClassID treeClass = 0;
+  VorLong deepest = 0;  // the deepest hash level check() has met
 
  private:
   CVorMetaSwizzler* fSharedLeaf = nullptr;
@@ -255,6 +262,7 @@ std::string VorHashNodeTest::check(const std::multiset<VorObjectID>& expected) {
     }
     if (hash->getLevel() != level) problems << "a hash node at level " << hash->getLevel() << " not " << level << "; ";
     if (hash->getLevel() > CVorHnode::kMaxLevel) problems << "a level past the bound; ";
+    deepest = std::max(deepest, hash->getLevel());
     VorLong fruit = 0;
     int used = 0;
     for (VorLong b = 0; b < CVorHnode::kBuckets; ++b) {
@@ -691,6 +699,51 @@ TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlace
   EXPECT_FALSE(top->commit(&file.stream, true, false, true));
 }
 
+TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationTheNodeItself) {
+  tree(kSharedHashLeafClassID);
+  gHashSpread = 0;
+  std::multiset<VorObjectID> model;
+  for (VorObjectID id = 1; id <= 32; ++id) {
+    harness->insert(id);
+    model.insert(id);
+  }
+  hashFullRoot();
+  for (VorObjectID id = 33; id <= 300; ++id) {
+    insert(id);
+    model.insert(id);
+  }
+  commit();
+  const VorDesperation saved = CVorRecyclable::GetDesperation();
+  CVorHnode* hash = hashRoot();
+  std::vector<bool> used;
+  for (VorLong b = 0; b < 31; ++b) used.push_back(hash->bucket(b).inUse());
+  const VorLong first = VorLong(std::find(used.begin(), used.end(), true) - used.begin());
+  VorLong budget = 1 << 20;
+  // Busy: nothing.
+  hash->setBusy(true);
+  EXPECT_FALSE(harness->head.purge(&budget));
+  hash->setBusy(false);
+  EXPECT_NE(hash->bucket(first).fNode, nullptr);
+  // Without desperation the children go and the node stays, its cursor
+  // where the round started.
+  CVorRecyclable::SetDesperation(kVorDesperationNone);
+  hash->setPurgeCursor(5);
+  EXPECT_FALSE(harness->head.purge(&budget));
+  for (VorLong b = 0; b < 31; ++b) {
+    EXPECT_EQ(hash->bucket(b).fNode, nullptr) << b;
+    EXPECT_EQ(hash->bucket(b).inUse(), used[size_t(b)]) << b;
+  }
+  EXPECT_EQ(hash->getPurgeCursor(), 5);
+  EXPECT_EQ(harness->head.getLoadedRoot(), hash);
+  // With some, the node gives itself up too.
+  CVorRecyclable::SetDesperation(kVorDesperationSome);
+  EXPECT_TRUE(harness->head.purge(&budget));
+  CVorRecyclable::SetDesperation(saved);
+  EXPECT_EQ(harness->head.getLoadedRoot(), nullptr);
+  // Everything is read again from the file on demand.
+  EXPECT_EQ(check(model), "");
+}
+
 // A hash node's record at mark 4096 of the test file, written with its
 // buckets then changed by `edit` (offsets into the record).
 class VorHashNodeStoredTest : public VorHashNodeTest {
@@ -785,7 +838,7 @@ TEST_F(VorHashNodeTest, ABucketWhoseStoredNodeDoesNotFitIsRefusedWhenItIsRead) {
   while (!hash->bucket(used).inUse()) ++used;
   const VorMark leafMark = hash->bucket(used).fMark;
   const VorMark rootMark = hash->getMark();
-  harness->commit(&file.stream);
+  commit();
   struct Case {
     const char* what;
     VorClassID classID;
@@ -845,6 +898,7 @@ struct ModelCase {
   VorObjectID ids;   // IDs drawn from 1 .. ids
   size_t top;        // the size the tree drifts up to
   long steps;
+  VorLong deepest;   // the deepest hash level the run makes
 };
 
 void PrintTo(const ModelCase& c, std::ostream* out) {
@@ -892,6 +946,7 @@ TEST_P(VorHashTreeModel, RandomInsertsAndDeletesMatchAMultiset) {
       ASSERT_EQ(check(model), "") << "after reloading at step " << step;
     }
   }
+  EXPECT_EQ(deepest, c.deepest);
   if (c.leafClass == kSharedHashLeafClassID) {
     EXPECT_GT(refused, 0) << "the run reached the bound";
   } else {
@@ -901,8 +956,8 @@ TEST_P(VorHashTreeModel, RandomInsertsAndDeletesMatchAMultiset) {
 
 INSTANTIATE_TEST_SUITE_P(
     LeafClasses, VorHashTreeModel,
-    ::testing::Values(ModelCase{CVorIDIndex::kClassID, 1, 3000, 1400, 3000},
-                      ModelCase{kSharedHashLeafClassID, 1, 200, 40, 1500},
-                      ModelCase{kSharedHashLeafClassID, 2, 200, 80, 1500}));
+    ::testing::Values(ModelCase{CVorIDIndex::kClassID, 1, 3000, 1400, 3000, 2},
+                      ModelCase{kSharedHashLeafClassID, 1, 200, 40, 1500, 1},
+                      ModelCase{kSharedHashLeafClassID, 2, 200, 80, 1500, 7}));
 
 }  // namespace
