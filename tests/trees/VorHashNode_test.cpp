@@ -32,6 +32,7 @@
 #include "trees/VorIDIndex.h"
 #include "trees/VorIDLeaf.h"
 #include "trees/VorInode.h"
+#include "trees/VorIterator.h"
 
 namespace {
 
@@ -742,6 +743,48 @@ TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationThe
   EXPECT_EQ(harness->head.getLoadedRoot(), nullptr);
   // Everything is read again from the file on demand.
   EXPECT_EQ(check(model), "");
+}
+
+TEST_F(VorHashNodeTest, AnIteratorWalksAHashTreeBothWaysAndStandsOnAKeyFoundThroughItsBucket) {
+  tree(kSharedHashLeafClassID);
+  gHashSpread = 0;
+  std::multiset<VorObjectID> model;
+  for (VorObjectID id = 1; id <= 32; ++id) {
+    harness->insert(id);
+    model.insert(id);
+  }
+  hashFullRoot();
+  for (VorObjectID id = 33; id <= 700; ++id) {
+    insert(id);
+    model.insert(id);
+  }
+  ASSERT_EQ(check(model), "");
+  ASSERT_GE(deepest, 2) << "a nested node to walk through";
+  auto idOf = [](EVorEntry* entry) { return static_cast<EVorEntryIndirect*>(entry)->fID; };
+  for (bool forward : {true, false}) {
+    TVorSwizzler<CVorIterator> it =
+        new CVorIterator(nullptr, 0, nullptr, nullptr, kVorNullTag, nullptr, forward, 0, false);
+    it->setNode(root(), 0);
+    it->reset();
+    std::vector<VorObjectID> seen;
+    VorLong position = 0;
+    for (EVorEntry* entry = it->currentEntry(); entry != nullptr; entry = it->nextEntry()) {
+      EXPECT_EQ(it->getEntryPosition(), position++) << "the position counts the objects ahead";
+      seen.push_back(idOf(entry));
+    }
+    std::vector<VorObjectID> expected = walk();
+    if (!forward) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << (forward ? "forward" : "backward");
+  }
+  // A key leads the iterator through the key's bucket to its entry.
+  TVorSwizzler<CVorKey> key(new CSharedHashKey(345));
+  TVorSwizzler<CVorIterator> it =
+      new CVorIterator(nullptr, 0, nullptr, nullptr, kVorNullTag, key.get(), true, 0, false);
+  it->setNode(root(), 0);
+  it->reset();
+  ASSERT_NE(it->currentEntry(), nullptr);
+  EXPECT_EQ(idOf(it->currentEntry()), 345);
+  EXPECT_EQ(it->nextEntry(), nullptr) << "one object has the ID";
 }
 
 // A hash node's record at mark 4096 of the test file, written with its
