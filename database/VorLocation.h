@@ -45,6 +45,7 @@
 class CVorContainerStream;
 class CVorDatabase;
 class CVorDatabaseBase;
+class CVorSelect;
 class CVorString;
 class CVorUnicode;
 
@@ -136,6 +137,16 @@ class CVorContainerLocation : public CVorLocation {
   virtual CVorContainerStream* getStream(CVorDatabase* database) const = 0;
   // Deletes the container.
   virtual void removeContainer() const = 0;
+  // The first object the selection picks in the target database, opened
+  // first (openTargetDatabase); `value` goes to the database's search. No
+  // target (a missing or foreign file) finds nothing: `result` is emptied.
+  virtual void findObject(CVorSwizzler& result, CVorSelect* select, VorLong value);
+
+  // The object `objectID` of class `classID` (or of one of its subclasses,
+  // with `deep`) in the target database, through findObject with an ID key
+  // and no order; `result` is emptied when there is none (ID 0 names no
+  // object and finds none).
+  void getObject(CVorSwizzler& result, VorClassID classID, VorObjectID objectID, bool deep);
 
   // Releases the target database.
   ~CVorContainerLocation() noexcept(false) override;

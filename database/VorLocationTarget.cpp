@@ -11,6 +11,8 @@
 // itself.
 #include "database/VorDatabase.h"
 #include "database/VorLocation.h"
+#include "objects/VorSelect.h"
+#include "query/VorIDKey.h"
 #include "runtime/VorFormat.h"
 #include "text/VorUnicode.h"
 
@@ -73,4 +75,25 @@ CVorDatabase* CVorContainerLocation::openTargetDatabase() {
     if (!chooseLocation(&prompt)) return nullptr;
     setTargetDatabaseID(recorded);
   }
+}
+
+void CVorContainerLocation::findObject(CVorSwizzler& result, CVorSelect* select, VorLong value) {
+  CVorDatabase* target = openTargetDatabase();
+  if (target == nullptr) {
+    result = nullptr;
+    return;
+  }
+  target->findObject(result, select, value);
+}
+
+void CVorContainerLocation::getObject(CVorSwizzler& result, VorClassID classID, VorObjectID objectID,
+                                      bool deep) {
+  // ID 0 names no object; as a key it would match every one.
+  if (objectID == 0) {
+    result = nullptr;
+    return;
+  }
+  TVorSwizzler<CVorKey> key(new CVorIDKey(objectID));
+  CVorSelect select(classID, deep, key, static_cast<const CVorOrder*>(nullptr));
+  findObject(result, &select, -1);
 }

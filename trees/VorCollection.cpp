@@ -10,6 +10,8 @@
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
 #include "storage/VorContainerStream.h"
+#include "storage/VorIOState.h"
+#include "trees/VorHashNode.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTempIterator.h"
@@ -426,8 +428,11 @@ void CVorCollection::AddObject(CVorDoDBVerb& verb, CVorCollection* root, CVorPer
   TVorSwizzler<CVorKey> key;
   ObjectKey(key, verb.fDatabase, verb.fTreeClassID, object);
   if (key == nullptr) return;
-  CVorPersistGate gate(kVorGateChange);
+  // The leaf is held for longer than the gate on it: an insertion that
+  // nests a hash level takes a full leaf out of the tree, and the gate's
+  // end must not reach it after its last reference went.
   TVorSwizzler<CVorCollection> leaf;
+  CVorPersistGate gate(kVorGateChange);
   VorLong index = 0, side = 0, match = 0;
   root->findEntry(leaf, key, index, &side, &match, &gate);
   if (leaf == nullptr) {
@@ -451,9 +456,19 @@ void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorCont
       VorFail("Stored tree node inside itself!");
   }
   const CVorDatabase* database = parent != nullptr ? parent->getDatabase() : nullptr;
-  const VorClassID nodeClass = CVorPersistBase::IsLeaf(stream, mark)
-                                   ? CVorIndexID::NodeClass(classID)
-                                   : CVorTnode::GetTreeClassID(classID);
+  // The stored flags say what the node is: a leaf of the tree's node
+  // class, a hash node (root or nested), or else an inner node.
+  VorUShort flags = 0;
+  {
+    CVorIOFocus focus(stream, mark, kVorIORead);
+    flags = stream->readUShort(kVorNullTag);
+  }
+  VorClassID nodeClass = CVorTnode::GetTreeClassID(classID);
+  if ((flags & kLeafFlag) != 0) {
+    nodeClass = CVorIndexID::NodeClass(classID);
+  } else if ((flags & CVorHnode::kHashFlag) != 0) {
+    nodeClass = CVorHnode::kClassID;
+  }
   TVorSwizzler<CVorCollection> made;
   VorNewNode(made, nodeClass, database);
   made->setMark(mark);

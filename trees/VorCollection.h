@@ -226,9 +226,10 @@ class CVorCollection : public CVorCollectionBase {
   // Inserts an object into the tree under `root` through the key manager of
   // the tree's leaf class.
   static void AddObject(CVorDoDBVerb& verb, CVorCollection* root, CVorPersistBase* object);
-  // The node stored at `mark`: a leaf of the class ID's node class, else an
-  // inner node; it takes the mark, the parent and the ID before the stream
-  // reads it under "obj ".
+  // The node stored at `mark`, as its stored flags say: a leaf of the class
+  // ID's node class, a hash node (trees/VorHashNode.h), else an inner node;
+  // it takes the mark, the parent and the ID before the stream reads it
+  // under "obj ".
   static void ReadCollection(TVorSwizzler<CVorCollection>& node, CVorContainerStream* stream,
                              VorClassID classID, VorMark mark, const CVorParent* parent,
                              VorLong id);

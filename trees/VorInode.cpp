@@ -3,8 +3,6 @@
 #include "trees/VorInode.h"
 
 #include <cstddef>
-#include <set>
-#include <utility>
 
 #include "objects/VorBusyGuard.h"
 #include "objects/VorDatabaseSeams.h"
@@ -17,6 +15,7 @@
 #include "runtime/VorRecyclable.h"
 #include "trees/VorHead.h"
 #include "trees/VorNodeOffsets.h"
+#include "trees/VorPlaceWalk.h"
 #include "trees/VorTreeRecords.h"
 
 CVorRecordMember* CVorInode::FMembers = nullptr;
@@ -26,48 +25,6 @@ namespace {
 void CheckIndex(VorLong index, VorLong limit) {
   if (index < 0 || index >= limit) VorFail("OS Error!");
 }
-
-// The walks that load every stored child (convert, remove, removeTemps, a
-// deep doUntil, a forced commit) meet each stored node once in a sound
-// file. A damaged file whose inner nodes name one place more than once
-// makes a tree of a graph: the walk would read it once per path, so few
-// nodes could make it run and fill memory without end (and a removal would
-// free the place twice). The places a walk has met, by database, refuse a
-// second meeting. The outermost call of a walk keeps the set; the calls on
-// the children (and on trees reached through their objects) share it.
-class PlaceWalk {
- public:
-  using Places = std::set<std::pair<const CVorDatabase*, VorMark>>;
-
-  explicit PlaceWalk(Places*& current) : fCurrent(current), fOwner(current == nullptr) {
-    if (fOwner) fCurrent = &fPlaces;
-  }
-  ~PlaceWalk() {
-    if (fOwner) fCurrent = nullptr;
-  }
-  PlaceWalk(const PlaceWalk&) = delete;
-  PlaceWalk& operator=(const PlaceWalk&) = delete;
-
-  // A child the walk is about to descend into.
-  void meet(const CVorCollection* node) {
-    if (node == nullptr || node->getMark() == 0) return;
-    if (!fCurrent->insert({node->getDatabase(), node->getMark()}).second)
-      VorFail("Stored tree node named twice!");
-  }
-
- private:
-  Places*& fCurrent;
-  bool fOwner;
-  Places fPlaces;
-};
-
-// One set per kind of walk, so that a walk started inside another (a
-// commit inside a conversion) keeps its own.
-thread_local PlaceWalk::Places* tConvertWalk = nullptr;
-thread_local PlaceWalk::Places* tRemoveWalk = nullptr;
-thread_local PlaceWalk::Places* tRemoveTempsWalk = nullptr;
-thread_local PlaceWalk::Places* tDoUntilWalk = nullptr;
-thread_local PlaceWalk::Places* tCommitWalk = nullptr;
 
 }  // namespace
 
@@ -320,7 +277,7 @@ VorULong CVorInode::doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* da
                             VorLong value) {
   result = nullptr;
   TVorSwizzler<CVorCollection> hold(this);
-  PlaceWalk walk(tDoUntilWalk);
+  CVorPlaceWalk walk(CVorPlaceWalk::DoUntil());
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node = fEntries[i].fNode;
     if (node == nullptr && deep) child(node, i);
@@ -340,7 +297,7 @@ bool CVorInode::commit(CVorContainerStream* stream, bool force, bool move, bool 
   TVorSwizzler<CVorCollection> hold(this);
   bool result = false;
   if (deep) {
-    PlaceWalk walk(tCommitWalk);
+    CVorPlaceWalk walk(CVorPlaceWalk::Commit());
     for (VorLong i = 0; i < getCount(); ++i) {
       TVorSwizzler<CVorCollection> node = fEntries[i].fNode;
       if (node == nullptr && force) {
@@ -380,7 +337,7 @@ bool CVorInode::add(CVorDatabase* database) {
 
 void CVorInode::remove(CVorDatabase* database) {
   TVorSwizzler<CVorCollection> hold(this);
-  PlaceWalk walk(tRemoveWalk);
+  CVorPlaceWalk walk(CVorPlaceWalk::Remove());
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node;
     child(node, i);
@@ -400,7 +357,7 @@ bool CVorInode::revert(CVorDatabase* database) {
 }
 
 void CVorInode::removeTemps(bool flag) {
-  PlaceWalk walk(tRemoveTempsWalk);
+  CVorPlaceWalk walk(CVorPlaceWalk::RemoveTemps());
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node;
     child(node, i);
@@ -413,7 +370,7 @@ VorMark CVorInode::convert(CVorFormat* from, CVorFormat* to) {
   TVorSwizzler<CVorCollection> hold(this);
   bool changed = false;
   VorLong fruit = 0;
-  PlaceWalk walk(tConvertWalk);
+  CVorPlaceWalk walk(CVorPlaceWalk::Convert());
   for (VorLong i = 0; i < getCount(); ++i) {
     TVorSwizzler<CVorCollection> node;
     child(node, i);

@@ -3,6 +3,7 @@
 
 #include "objects/VorMember.h"
 #include "query/VorKeyNodeSeams.h"
+#include "trees/VorHashNode.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIDSwizzledIndex.h"
@@ -35,6 +36,7 @@ void VorTreesStaticInit() {
   BuildRecord<CVorIDIndex>(CVorIDIndex::kClassID);
   BuildRecord<CVorIDList>(CVorIDList::kClassID);
   BuildRecord<CVorIDSwizzledIndex>(CVorIDSwizzledIndex::kClassID);
+  BuildRecord<CVorHnode>(CVorHnode::kClassID);
   VorKeyNodeSeams& seams = VorGetKeyNodeSeams();
   seams.entryValue = &EntryValue;
   seams.entryObject = &EntryObject;
@@ -50,4 +52,5 @@ void VorTreesStaticExit() {
   CVorIDIndex::FMembers = nullptr;
   CVorIDList::FMembers = nullptr;
   CVorIDSwizzledIndex::FMembers = nullptr;
+  CVorHnode::FMembers = nullptr;
 }

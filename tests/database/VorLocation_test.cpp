@@ -10,6 +10,9 @@
 #include "database/VorFileLocation.h"
 #include "storage/VorFileStream.h"
 #include "tests/database/support/VorLocationTestSupport.h"
+#include "database/support/VorObjectTestSupport.h"
+#include "objects/VorSelect.h"
+#include "query/VorIDKey.h"
 #include "text/VorString.h"
 
 namespace {
@@ -148,6 +151,84 @@ TEST_F(VorLocationTest, AStreamWhoseLocationHoldsATargetAnswersTheTargetsCodes) 
   }
   // The stream let go of its location and with it the target.
   EXPECT_EQ(db->getRefCount(), 1);
+}
+
+// --- finding objects through a location ---------------------------------------------------
+
+class VorLocationFindTest : public VorTwoDatabaseTest {
+ public:
+  ~VorLocationFindTest() noexcept override {}
+
+ protected:
+  static VorObjectID FoundID(const CVorSwizzler& slot) {
+    auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
+    return object != nullptr ? object->getID() : 0;
+  }
+  // A slot holding an object, so that a search that finds nothing shows
+  // that it emptied it.
+  static void Fill(CVorSwizzler& slot) { slot = new CVorPersist; }
+};
+
+TEST_F(VorLocationFindTest, GetObjectFindsByClassAndIDInTheTargetDatabase) {
+  const VorObjectID a = Add(kVorObjA)->getID();
+  const VorObjectID b = Add(kVorObjB)->getID();
+  Reopen();
+  // A location of the first database's file: its target is the open
+  // database on the ring.
+  TVorSwizzler<CVorContainerLocation> location;
+  db->getLocation(location);
+  ASSERT_NE(location, nullptr);
+  struct Case {
+    VorClassID classID;
+    bool deep;
+    VorObjectID id;
+    VorObjectID expected;  // 0: nothing found
+  };
+  const Case cases[] = {
+      {kVorObjA, false, a, a}, {kVorObjA, true, b, b},      {kVorObjA, false, b, 0},
+      {kVorObjB, false, b, b}, {kVorObjC, true, b, 0},      {kVorObjA, true, b + 1000, 0},
+      {kVorObjA, true, 0, 0},  // ID 0 names no object, though as a key it matches all
+  };
+  for (const Case& k : cases) {
+    CVorSwizzler slot;
+    Fill(slot);
+    location->getObject(slot, k.classID, k.id, k.deep);
+    EXPECT_EQ(FoundID(slot), k.expected) << std::hex << k.classID << " deep " << k.deep << " id " << k.id;
+    if (k.expected == 0) {
+      EXPECT_EQ(slot.get(), nullptr);
+    }
+  }
+  EXPECT_EQ(location->getTargetDatabase(false), db.get());
+}
+
+TEST_F(VorLocationFindTest, FindObjectSearchesOnlyTheDatabaseTheLocationNames) {
+  const VorObjectID a = Add(kVorObjA)->getID();
+  commit();
+  TVorSwizzler<CVorKey> key(new CVorIDKey(a));
+  CVorSelect select(kVorObjA, true, key, static_cast<const CVorOrder*>(nullptr));
+  TVorSwizzler<CVorContainerLocation> own;
+  db->getLocation(own);
+  CVorSwizzler slot;
+  own->findObject(slot, &select, -1);
+  EXPECT_EQ(FoundID(slot), a);
+  // The second database holds no object of the class.
+  Fill(slot);
+  secondLocation->findObject(slot, &select, -1);
+  EXPECT_EQ(slot.get(), nullptr);
+}
+
+TEST_F(VorLocationFindTest, ALocationWithoutATargetFindsNothing) {
+  const VorObjectID a = Add(kVorObjA)->getID();
+  commit();
+  // A file that is not there gives no target database; nothing is made.
+  TVorSwizzler<CVorFileLocation> missing(new CVorFileLocation());
+  CVorString spec(path("missing.db").c_str());
+  missing->setFileSpec(&spec);
+  CVorSwizzler slot;
+  Fill(slot);
+  missing->getObject(slot, kVorObjA, a, true);
+  EXPECT_EQ(slot.get(), nullptr);
+  EXPECT_FALSE(missing->exists());
 }
 
 }  // namespace

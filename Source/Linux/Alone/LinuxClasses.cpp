@@ -17,6 +17,7 @@
 #include "trees/VorIDList.h"
 #include "trees/VorIDSwizzledIndex.h"
 #include "trees/VorInode.h"
+#include "trees/VorHashNode.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   &CVorCollection::KeyManager});
   rows.push_back({CVorSubclass::kClassID, kVorPersistID, "CVorSubclass", &CVorSubclass::FMembers,
                   &CVorSubclass::New, &CVorCollection::KeyManager});
+  // The hash node.
+  rows.push_back({CVorHnode::kClassID, kVorPersistID, "CVorHnode", &CVorHnode::FMembers, &CVorHnode::New,
+                  &CVorCollection::KeyManager});
   return rows;
 }
 
