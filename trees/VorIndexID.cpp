@@ -2,6 +2,7 @@
 #include "trees/VorIndexID.h"
 
 #include "query/VorKey.h"
+#include "runtime/VorError.h"
 
 void CVorIndexID::setCaseSensitivity(VorCaseSensitivity value) {
   // Only string indexes (type codes 0x80-0xBF: top bits 1 and 0) compare
@@ -10,4 +11,22 @@ void CVorIndexID::setCaseSensitivity(VorCaseSensitivity value) {
   CVorKeyID id(fID);
   id.setCaseSensitivity(stringType ? value : VorCaseSensitivity(0));
   fID = id.get();
+}
+
+VorClassID CVorIndexID::GetIDByDBNClassIDNTag(const CVorDatabase*, VorClassID, VorTag, VorClassID) {
+  VorFail("Member index identifiers cannot be made yet!");
+}
+
+VorULong CVorIndexID::FoldTypeCode(VorULong code) {
+  if (code >= 0x80 && code <= 0xBF) {
+    // The string types: the pointer and blob variants share the index of
+    // their plain type, 8-bit text that of String, 16-bit that of Unicode.
+    code &= ~VorULong(1);
+    const VorULong width = (code >> 2) & 3;
+    if (width == 2 || width == 3) code = ((code >> 4) & 3) == 3 ? 0xB4 : 0x94;
+    return code;
+  }
+  if (code == 0x54) return 0x58;  // UShort: the ULong index
+  if (code == 0x52) return 0x56;  // Char: the Short index
+  return code;
 }
