@@ -153,8 +153,8 @@ class CVorIndexIterator : public CVorIterator {
   std::unique_ptr<CVorIndexOwnerList> fOwners;
   TVorSwizzler<CVorAndKey> fClassTermKey;
   CVorOrder fSelectionOrder;
-  // Set while the base's reset or a removal moves the iterator: a step
-  // then stays within its tree.
+  // Set while the base's reset runs (it crosses itself): a step inside it
+  // stays within its tree.
   bool fHoldCrossing = false;
 };
 

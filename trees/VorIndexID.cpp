@@ -1,6 +1,8 @@
 // VorIndexID.cpp: the case-sensitivity bits of an index ID.
 #include "trees/VorIndexID.h"
 
+#include "objects/VorMember.h"
+#include "objects/VorMetaClass.h"
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
 
@@ -13,8 +15,30 @@ void CVorIndexID::setCaseSensitivity(VorCaseSensitivity value) {
   fID = id.get();
 }
 
-VorClassID CVorIndexID::GetIDByDBNClassIDNTag(const CVorDatabase*, VorClassID, VorTag, VorClassID) {
-  VorFail("Member index identifiers cannot be made yet!");
+namespace {
+
+// The member `tag` names in the class, through the database's own table
+// (null: the global one); null when the class or the member is unknown.
+const CVorMember* FindMember(const CVorDatabase* database, VorClassID classID, VorTag tag) {
+  const CVorMetaClassBase* meta = database != nullptr ? CVorMetaClassBase::GetMetaClass(database, classID)
+                                                      : CVorMetaClassBase::FindByID(classID);
+  return meta != nullptr ? meta->getMember(tag) : nullptr;
+}
+
+}  // namespace
+
+VorClassID CVorIndexID::GetIDByDBNClassIDNTag(const CVorDatabase* database, VorClassID classID, VorTag tag,
+                                              VorClassID secondClassID) {
+  VorULong code = 0;
+  if ((tag & 0x00800000u) != 0) {
+    code = tag >> 24;
+  } else {
+    const CVorMember* member = FindMember(database, classID, tag);
+    if (member == nullptr && secondClassID != 0) member = FindMember(database, secondClassID, tag);
+    if (member == nullptr) VorFail("No member for an index!");
+    code = (VorULong(member->getDataType()) >> 8) & 0xFF;
+  }
+  return 0x810000A0u | (FoldTypeCode(code) << 16);
 }
 
 VorULong CVorIndexID::FoldTypeCode(VorULong code) {
