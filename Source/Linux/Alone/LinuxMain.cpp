@@ -115,12 +115,14 @@ void VorLinuxMainStaticInit() {
   VorDatabaseStaticInit();
   VorFindObjectStaticInit();  // finding objects, the index tags of a class
   VorIndexIteratorStaticInit();  // the index iterator's subclass callback
+  VorExtentIteratorsStaticInit();  // the iterators databases hand out
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
   // 12. The database seams go.
+  VorExtentIteratorsStaticExit();
   VorIndexIteratorStaticExit();
   VorFindObjectStaticExit();
   VorDatabaseStaticExit();
