@@ -518,6 +518,27 @@ TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnce
   auto walk = [&](VorClassID classID, bool deep) { return Rest(Walk(db, classID, deep, true, nullptr, &order)); };
   EXPECT_EQ(walk(kA, true), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}))
       << "B's objects came through A's tree: B is passed over";
+  // Stepping back from the end walks the same objects in reverse: B,
+  // passed over on the way out, is passed over on the way back.
+  {
+    TVorSwizzler<CVorIterator> it = Walk(db, kA, true, true, nullptr, &order);
+    ASSERT_EQ(Rest(it).size(), 5u);
+    std::vector<VorObjectID> back;
+    CVorSwizzler slot;
+    it->previousObject(slot);
+    for (int guard = 0; slot != nullptr && guard < 100; ++guard) {
+      back.push_back(IDOf(slot));
+      it->previousObject(slot);
+    }
+    EXPECT_EQ(back, (std::vector<VorObjectID>{c[0], b[1], a[1], b[0], a[0]}));
+    // A copy made before the start walks forward again on a list of its
+    // own.
+    TVorSwizzler<CVorIterator> copy(it->clone());
+    copy->nextObject(slot);
+    it->reset();
+    EXPECT_EQ(Rest(copy), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+    EXPECT_EQ(Rest(it), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+  }
   EXPECT_EQ(walk(kA, false), a) << "the class term keeps B's objects out";
   EXPECT_EQ(walk(kB, false), b);
   EXPECT_EQ(walk(kB, true), b);
