@@ -467,6 +467,16 @@ TEST_F(VorIndexIteratorWalkTest, RemovingTheCurrentObjectLeavesTheNextMatch) {
   EXPECT_EQ(Rest(Iterate(kA, true, false)), Pick({4, 2}));
 }
 
+TEST_F(VorIndexIteratorWalkTest, ABackwardWalkRemovingAtAClassBoundaryGoesOnIntoTheClassBefore) {
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, false);  // c1 b3 b2 b1 a2 a1
+  ASSERT_EQ(it->fastAdvance(-3), 0);
+  ASSERT_EQ(Current(it), ids[2]);  // b1, the last of B this way
+  EXPECT_EQ(it->removeCurrent(), 1);
+  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_EQ(Rest(it), Pick({1, 0}));
+  EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({0, 1, 3, 4, 5}));
+}
+
 TEST_F(VorIndexIteratorWalkTest, ACopyWalksBesideItsOriginal) {
   TVorSwizzler<CVorKey> range(new CVorRangeKey(new CVorIDKey(ids[1]), new CVorIDKey(ids[5])));
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, true, range);
