@@ -467,6 +467,16 @@ TEST_F(VorIndexIteratorWalkTest, RemovingTheCurrentObjectLeavesTheNextMatch) {
   EXPECT_EQ(Rest(Iterate(kA, true, false)), Pick({4, 2}));
 }
 
+TEST_F(VorIndexIteratorWalkTest, ABackwardWalkRemovingAtAClassBoundaryGoesOnIntoTheClassBefore) {
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, false);  // c1 b3 b2 b1 a2 a1
+  ASSERT_EQ(it->fastAdvance(-3), 0);
+  ASSERT_EQ(Current(it), ids[2]);  // b1, the last of B this way
+  EXPECT_EQ(it->removeCurrent(), 1);
+  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_EQ(Rest(it), Pick({1, 0}));
+  EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({0, 1, 3, 4, 5}));
+}
+
 TEST_F(VorIndexIteratorWalkTest, ACopyWalksBesideItsOriginal) {
   TVorSwizzler<CVorKey> range(new CVorRangeKey(new CVorIDKey(ids[1]), new CVorIDKey(ids[5])));
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, true, range);
@@ -518,6 +528,27 @@ TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnce
   auto walk = [&](VorClassID classID, bool deep) { return Rest(Walk(db, classID, deep, true, nullptr, &order)); };
   EXPECT_EQ(walk(kA, true), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}))
       << "B's objects came through A's tree: B is passed over";
+  // Stepping back from the end walks the same objects in reverse: B,
+  // passed over on the way out, is passed over on the way back.
+  {
+    TVorSwizzler<CVorIterator> it = Walk(db, kA, true, true, nullptr, &order);
+    ASSERT_EQ(Rest(it).size(), 5u);
+    std::vector<VorObjectID> back;
+    CVorSwizzler slot;
+    it->previousObject(slot);
+    for (int guard = 0; slot != nullptr && guard < 100; ++guard) {
+      back.push_back(IDOf(slot));
+      it->previousObject(slot);
+    }
+    EXPECT_EQ(back, (std::vector<VorObjectID>{c[0], b[1], a[1], b[0], a[0]}));
+    // A copy made before the start walks forward again on a list of its
+    // own.
+    TVorSwizzler<CVorIterator> copy(it->clone());
+    copy->nextObject(slot);
+    it->reset();
+    EXPECT_EQ(Rest(copy), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+    EXPECT_EQ(Rest(it), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+  }
   EXPECT_EQ(walk(kA, false), a) << "the class term keeps B's objects out";
   EXPECT_EQ(walk(kB, false), b);
   EXPECT_EQ(walk(kB, true), b);
