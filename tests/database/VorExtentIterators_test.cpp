@@ -140,6 +140,7 @@ class VorExtentIteratorsTest : public VorObjectTest {
     new CVorMetaClass(kQ11, kQ1, "Q11", CVorPersistBase::FMembers, &NewThing<kQ11>, nullptr, db.get(),
                       false);
     new CVorMetaClass(kS, kR, "S", CVorPersistBase::FMembers, &NewThing<kS>, nullptr, db.get(), false);
+    // Entered once; after a reopen the catalogue has them.
     for (const ClassDef& c : kHierarchy) Enter(c.id);
   }
 
@@ -196,6 +197,11 @@ class Model {
   void remove(VorObjectID id) {
     for (auto& entry : fObjects) entry.second.erase(id);
   }
+  // Lets go of the objects (their IDs stay), before their database goes.
+  void release() {
+    for (auto& entry : fObjects)
+      for (auto& object : entry.second) object.second = nullptr;
+  }
   // The IDs of the class, and with `deep` of its subclasses in pre-order,
   // each class's in ascending order; backward the same reversed.
   std::vector<VorObjectID> walk(VorClassID classID, bool deep, bool forward) const {
@@ -239,15 +245,22 @@ std::vector<VorObjectID> Above(const std::vector<VorObjectID>& ids, VorObjectID 
 
 // Random adds and removals over the hierarchy, with objects in some classes
 // only (P, Q and Q1 never get any; P1 and P11 both do, so a backward walk
-// must give P11's before P1's); after each round every class is
-// walked with and without subclasses in both directions and checked against
-// the model, and random positions are reached by fast advance, stepped back
-// from and removed at.
+// must give P11's before P1's), the file reopened halfway. After each round
+// every class is walked with and without subclasses in both directions and
+// checked against the model, and random positions are reached by fast
+// advance, stepped back from and removed at.
 TEST_F(VorExtentIteratorsTest, IteratorsWalkADeepHierarchyAsTheModelSays) {
   const VorClassID populated[] = {kR, kP1, kP11, kP2, kQ11, kS};
   std::mt19937 random(2112);
   Model model;
   for (int round = 0; round < 12; ++round) {
+    if (round == 6) {
+      // From here on the objects come from the file, loaded by ID as the
+      // iterators reach them.
+      model.release();
+      Reopen();
+      DefineHierarchy();
+    }
     // Adds: enough for trees of several leaves in some classes.
     const int adds = int(random() % 40) + 10;
     for (int i = 0; i < adds; ++i) {
