@@ -21,8 +21,13 @@
 // selection.
 //
 // The class checks ask the iterator's database's metaclass table before
-// the global one: classes known only to the database (as the test classes
-// and the old IDs a conversion registers) are walked like any other.
+// the global one: classes known only to the database (the old IDs a
+// conversion registers) are walked like any other.
+//
+// A deep reset tries a class's subclasses one by one, each with its own
+// subclasses, so every class of a subtree without objects is tried once.
+// The class a reset places the iterator on is the top of its path (a class
+// term left by a class tried before names another class).
 #include "database/VorClass.h"
 #include "database/VorClassCallbacks.h"
 #include "database/VorClassEntry.h"

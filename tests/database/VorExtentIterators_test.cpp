@@ -24,6 +24,7 @@
 #include "query/VorClassKey.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "trees/VorIDIndex.h"
 #include "trees/VorIterator.h"
 
 namespace {
@@ -463,6 +464,47 @@ TEST_F(VorExtentIteratorsTest, ATreeSharedByCAndItsSubclassesGivesEachSelectionI
     db->getIterator(it, c.classID, c.deep, nullptr, &onX, true, 0, true);
     EXPECT_EQ(Walk(it), c.forward) << "in X order, " << std::hex << c.classID << " deep " << c.deep;
     EXPECT_EQ(it->getKey(), nullptr) << "the class term is no key of the caller's";
+  }
+}
+
+// An index that is to be built again is never walked: a class that owns it
+// or inherits it is walked through its own extent, every entry compared
+// with the key, and gets only its own objects.
+TEST_F(VorExtentIteratorsTest, AnIndexBeingRebuiltIsPassedForEachClassesExtent) {
+  DefineSharedTree();
+  std::map<VorClassID, std::vector<VorObjectID>> ids;
+  std::vector<TVorSwizzler<VorNestingThing>> held;
+  const VorClassID order[] = {kC, kD, kE, kF, kH, kK};
+  for (int i = 0; i < 36; ++i) {
+    held.push_back(Add(order[i % 6]));
+    ids[order[i % 6]].push_back(held.back()->getID());
+  }
+  EVorClassEntry* owner = Entry(kC);
+  ASSERT_NE(owner, nullptr);
+  owner->fIndices[1].fRebuild = 1;
+  auto extents = [&](std::vector<VorClassID> classes) {
+    std::vector<VorObjectID> out;
+    for (VorClassID c : classes) out.insert(out.end(), ids[c].begin(), ids[c].end());
+    return out;
+  };
+  struct Case {
+    VorClassID classID;
+    bool deep;
+    std::vector<VorObjectID> expected;
+  };
+  const Case cases[] = {
+      {kC, false, extents({kC})},
+      {kD, false, extents({kD})},
+      {kK, true, extents({kK})},
+      // Class by class in the walk's pre-order, each from its extent.
+      {kC, true, extents({kC, kD, kF, kE, kH, kK})},
+  };
+  for (const Case& c : cases) {
+    TVorSwizzler<CVorIterator> it = Iterator(c.classID, c.deep, true, XAbove(0));
+    ASSERT_NE(it->getNode(), nullptr);
+    EXPECT_EQ(it->getNode()->getClassID(), CVorIDIndex::kClassID) << "the extent, not the ID list";
+    EXPECT_TRUE(it->isScanMode());
+    EXPECT_EQ(Walk(it), c.expected) << std::hex << c.classID << " deep " << c.deep;
   }
 }
 
