@@ -133,8 +133,10 @@ VorClassID SharedTreeClass(CVorIndexIterator* iterator, const Tree& tree, VorSho
 }
 
 // Stands the iterator on `leaf` at `at` and gives it the tree's context:
-// head, owner node, head tag, lock object, owner class, order, and the database
-// the tree's objects live in when the holding entry names one.
+// head, owner node, head tag, lock object, owner class, order, and the
+// database the tree's objects live in: the one the holding entry's Target
+// Location names, else none (each entry's own node's), so that the target
+// of a class walked before never carries over to the next class or reset.
 void StandOn(CVorIndexIterator* iterator, const Tree& tree, CVorCollection* leaf, VorLong at) {
   iterator->setNode(leaf, at);
   CVorDoDBVerb& verb = iterator->getVerb();
@@ -146,10 +148,8 @@ void StandOn(CVorIndexIterator* iterator, const Tree& tree, CVorCollection* leaf
   verb.fOrder = tree.slot().fOrder;
   iterator->setTag(tree.index);
   iterator->setSemaphore(tree.node->getMultiSemaphore());
-  if (!!tree.entry().fTargetLocation) {
-    CVorDatabase* target = tree.entry().targetDatabase();
-    if (target != nullptr) iterator->setTargetDatabase(target);
-  }
+  CVorDatabase* target = !!tree.entry().fTargetLocation ? tree.entry().targetDatabase() : nullptr;
+  iterator->setTargetDatabase(target);
 }
 
 // Whether the iterator has a key or an order to choose an index for.
