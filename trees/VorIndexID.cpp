@@ -29,28 +29,10 @@ const CVorMember* FindMember(const CVorDatabase* database, VorClassID classID, V
 
 VorClassID CVorIndexID::GetIDByDBNClassIDNTag(const CVorDatabase* database, VorClassID classID, VorTag tag,
                                               VorClassID secondClassID) {
-  VorULong code = 0;
-  if ((tag & 0x00800000u) != 0) {
-    code = tag >> 24;
-  } else {
-    const CVorMember* member = FindMember(database, classID, tag);
-    if (member == nullptr && secondClassID != 0) member = FindMember(database, secondClassID, tag);
-    if (member == nullptr) VorFail("No member for an index!");
-    code = (VorULong(member->getDataType()) >> 8) & 0xFF;
-  }
-  return 0x810000A0u | (FoldTypeCode(code) << 16);
-}
-
-VorULong CVorIndexID::FoldTypeCode(VorULong code) {
-  if (code >= 0x80 && code <= 0xBF) {
-    // The string types: the pointer and blob variants share the index of
-    // their plain type, 8-bit text that of String, 16-bit that of Unicode.
-    code &= ~VorULong(1);
-    const VorULong width = (code >> 2) & 3;
-    if (width == 2 || width == 3) code = ((code >> 4) & 3) == 3 ? 0xB4 : 0x94;
-    return code;
-  }
-  if (code == 0x54) return 0x58;  // UShort: the ULong index
-  if (code == 0x52) return 0x56;  // Char: the Short index
-  return code;
+  // The folding of the type code is the metaclasses' own; what this adds is
+  // that a member neither class has is an error rather than an untyped index.
+  if ((tag & 0x00800000u) == 0 && FindMember(database, classID, tag) == nullptr &&
+      (secondClassID == 0 || FindMember(database, secondClassID, tag) == nullptr))
+    VorFail("No member for an index!");
+  return CVorMetaClassBase::MemberIndexID(database, classID, tag, secondClassID);
 }

@@ -57,8 +57,6 @@ class CVorIndexID {
   // A member that neither class has fails ("No member for an index!").
   static VorClassID GetIDByDBNClassIDNTag(const CVorDatabase* database, VorClassID classID, VorTag tag,
                                           VorClassID secondClassID);
-  // The folding of a member's type code into the code of its index.
-  static VorULong FoldTypeCode(VorULong code);
 
  private:
   VorClassID fID;
