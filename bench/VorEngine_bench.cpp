@@ -23,12 +23,19 @@
 // Each store commits with its own default durability (all three make the
 // commit durable with fsync); the settings are printed.
 //
-//   VorEngine_bench [N ...] [--dir DIR]
+// Random lookups at the engine's default budget over more records than its
+// memory holds slow down steeply (recycling runs on almost every load), so
+// W2 stops at a time limit (--limit, 120 s by default); the table marks a
+// stopped store's figure with "*" and its ratio as a lower bound, and says
+// how many lookups were done, all of which are checked.
+//
+//   VorEngine_bench [N ...] [--dir DIR] [--limit SECONDS]
 #include <lmdb.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +62,9 @@ constexpr int kValueSize = 32;
 constexpr std::uint32_t kSeed = 20261226;
 constexpr long kBatch = 10000;  // the engine's commit interval at its default budget
 constexpr VorLong kBigBlockCount = 4096;  // the block cache of the single transaction
+constexpr std::size_t kLookupChunk = 4096;  // W2 looks at the clock between chunks
+// W2 stops after the chunk that passes this many seconds (--limit).
+double gLookupLimit = 120;
 
 // A check of a store that failed: the run stops with exit status 1.
 struct CheckFailed {
@@ -112,7 +122,8 @@ class Store {
   virtual void open(const std::string& dir, long n) = 0;
   virtual std::string settings() const = 0;
   virtual void insertAll(long n) = 0;
-  virtual void lookup(const std::vector<long>& keys, Found& found) = 0;
+  // Looks up `count` keys from `keys` on.
+  virtual void lookup(const long* keys, std::size_t count, Found& found) = 0;
   virtual void scan(Found& found) = 0;
   virtual void removeEven(long n) = 0;
   // For the checks, outside the timed spans.
@@ -235,10 +246,10 @@ class Engine : public Store {
     return text;
   }
 
-  void lookup(const std::vector<long>& keys, Found& found) override {
-    for (long key : keys) {
+  void lookup(const long* keys, std::size_t count, Found& found) override {
+    for (const long* key = keys; key != keys + count; ++key) {
       CVorSwizzler slot;
-      CVorPersistBase::FindByID(slot, fDb.get(), BenchRecord::kClassID, fIDs[std::size_t(key)], false, -1);
+      CVorPersistBase::FindByID(slot, fDb.get(), BenchRecord::kClassID, fIDs[std::size_t(*key)], false, -1);
       auto* record = dynamic_cast<BenchRecord*>(slot.get());
       if (record == nullptr) {
         ++found.misses;
@@ -331,10 +342,10 @@ class Sqlite : public Store {
     exec("COMMIT");
   }
 
-  void lookup(const std::vector<long>& keys, Found& found) override {
+  void lookup(const long* keys, std::size_t count, Found& found) override {
     sqlite3_stmt* select = prepare("SELECT k, v FROM t WHERE k = ?");
-    for (long key : keys) {
-      sqlite3_bind_int64(select, 1, key);
+    for (const long* key = keys; key != keys + count; ++key) {
+      sqlite3_bind_int64(select, 1, *key);
       if (sqlite3_step(select) == SQLITE_ROW) {
         found.add(long(sqlite3_column_int64(select, 0)),
                   reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
@@ -454,14 +465,14 @@ class Lmdb : public Store {
     ok(mdb_txn_commit(txn), "commit");
   }
 
-  void lookup(const std::vector<long>& keys, Found& found) override {
+  void lookup(const long* keys, std::size_t count, Found& found) override {
     MDB_txn* txn = begin(MDB_RDONLY);
-    for (long key : keys) {
-      std::uint32_t k = std::uint32_t(key);
+    for (const long* key = keys; key != keys + count; ++key) {
+      std::uint32_t k = std::uint32_t(*key);
       MDB_val mk{sizeof k, &k};
       MDB_val mv;
       if (mdb_get(txn, fDbi, &mk, &mv) == 0)
-        found.add(key, static_cast<const char*>(mv.mv_data), mv.mv_size);
+        found.add(*key, static_cast<const char*>(mv.mv_data), mv.mv_size);
       else
         ++found.misses;
     }
@@ -536,10 +547,11 @@ const char* const kWorkloadNames[kWorkloads] = {"W1 insert+commit", "W2 random l
                                                 "W4 remove half+commit"};
 
 // The checks after each workload.
-void CheckLookups(Store& store, const std::vector<long>& keys, const Found& found) {
+// The first `done` keys were looked up.
+void CheckLookups(Store& store, const std::vector<long>& keys, std::size_t done, const Found& found) {
   Check(found.misses == 0, store.name(), "W2 missed " + std::to_string(found.misses) + " keys");
-  Check(found.keys.size() == keys.size(), store.name(), "W2 found a wrong number of records");
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  Check(found.keys.size() == done, store.name(), "W2 found a wrong number of records");
+  for (std::size_t i = 0; i < done; ++i) {
     Check(found.keys[i] == keys[i], store.name(), "W2 found another key for " + std::to_string(keys[i]));
     Check(found.values[i] == ValueOf(keys[i]), store.name(), "W2 found a wrong value for " + std::to_string(keys[i]));
   }
@@ -567,14 +579,22 @@ void CheckRemoval(Store& store, long n) {
   }
 }
 
-// Runs the four workloads on a fresh file of `store`; answers the seconds
-// of each.
-std::vector<double> RunStore(Store& store, const std::string& root, long n, const std::vector<long>& keys) {
+// What one store's run measured: the seconds of each workload, and how many
+// of the keys W2 looked up before the limit.
+struct Result {
+  std::vector<double> seconds = std::vector<double>(kWorkloads, 0.0);
+  std::size_t lookups = 0;
+};
+
+// Runs the four workloads on a fresh file of `store`.
+Result RunStore(Store& store, const std::string& root, long n, const std::vector<long>& keys) {
   char pattern[4096];
   std::snprintf(pattern, sizeof pattern, "%s/vor-bench-XXXXXX", root.c_str());
   Check(mkdtemp(pattern) != nullptr, store.name(), "cannot make a directory under " + root);
   const std::string dir = pattern;
-  std::vector<double> seconds(kWorkloads, 0.0);
+  Result result;
+  std::vector<double>& seconds = result.seconds;
+  std::size_t& lookups = result.lookups;
   Found found;
   try {
     store.open(dir, n);
@@ -586,10 +606,15 @@ std::vector<double> RunStore(Store& store, const std::string& root, long n, cons
     Check(store.count() == n, store.name(), "W1 stored " + std::to_string(store.count()) + " records");
 
     found.reserve(n);
+    // In chunks, so that a store whose lookups crawl stops at the limit.
     Timer w2;
-    store.lookup(keys, found);
+    for (lookups = 0; lookups < keys.size() && w2.seconds() < gLookupLimit;) {
+      const std::size_t count = std::min(kLookupChunk, keys.size() - lookups);
+      store.lookup(keys.data() + lookups, count, found);
+      lookups += count;
+    }
     seconds[1] = w2.seconds();
-    CheckLookups(store, keys, found);
+    CheckLookups(store, keys, lookups, found);
 
     found.reserve(n);
     Timer w3;
@@ -608,7 +633,10 @@ std::vector<double> RunStore(Store& store, const std::string& root, long n, cons
   }
   store.close();
   std::system(("rm -rf '" + dir + "'").c_str());
-  return seconds;
+  std::printf("  %-20s done:", store.name().c_str());
+  for (int w = 0; w < kWorkloads; ++w) std::printf(" W%d %.3f s", w + 1, seconds[std::size_t(w)]);
+  std::printf("\n");
+  return result;
 }
 
 void RunSize(long n, const std::string& root) {
@@ -624,22 +652,29 @@ void RunSize(long n, const std::string& root) {
   Sqlite sqlite;
   Lmdb lmdb;
   Store* stores[] = {&engine, &batched, &sqlite, &lmdb};
-  std::vector<std::vector<double>> times;
-  for (Store* store : stores) times.push_back(RunStore(*store, root, n, keys));
+  std::vector<Result> results;
+  for (Store* store : stores) results.push_back(RunStore(*store, root, n, keys));
 
   std::printf("  %-24s", "seconds (ratio to engine)");
   for (Store* store : stores) std::printf(" %24s", store->name().c_str());
   std::printf("\n");
   for (int w = 0; w < kWorkloads; ++w) {
     std::printf("  %-24s", kWorkloadNames[w]);
-    for (std::size_t s = 0; s < times.size(); ++s) {
+    for (const Result& result : results) {
+      const double time = result.seconds[std::size_t(w)];
+      const bool stopped = w == 1 && result.lookups < keys.size();
       char cell[64];
-      std::snprintf(cell, sizeof cell, "%.3f (%.2fx)", times[s][std::size_t(w)],
-                    times[s][std::size_t(w)] / times[0][std::size_t(w)]);
+      std::snprintf(cell, sizeof cell, "%.3f%s (%s%.2fx)", time, stopped ? "*" : "", stopped ? ">" : "",
+                    time / results[0].seconds[std::size_t(w)]);
       std::printf(" %24s", cell);
     }
     std::printf("\n");
   }
+  for (std::size_t s = 0; s < results.size(); ++s)
+    if (results[s].lookups < keys.size())
+      std::printf("  * %s: W2 stopped at the limit of %.0f s after %zu of %zu lookups (%.1f us each)\n",
+                  stores[s]->name().c_str(), gLookupLimit, results[s].lookups, keys.size(),
+                  1e6 * results[s].seconds[1] / double(std::max<std::size_t>(results[s].lookups, 1)));
   for (Store* store : stores)
     if (!store->report().empty()) std::printf("  %-20s %s\n", store->name().c_str(), store->report().c_str());
 }
@@ -653,11 +688,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
       root = argv[++i];
+    } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) {
+      gLookupLimit = std::atof(argv[++i]);
     } else {
       char* end = nullptr;
       const long n = std::strtol(argv[i], &end, 10);
       if (end == argv[i] || *end != 0 || n < 2 || n > 0x7FFFFFF) {
-        std::fprintf(stderr, "usage: %s [N ...] [--dir DIR]   (2 <= N <= %d)\n", argv[0], 0x7FFFFFF);
+        std::fprintf(stderr, "usage: %s [N ...] [--dir DIR] [--limit SECONDS]   (2 <= N <= %d)\n", argv[0], 0x7FFFFFF);
         return 2;
       }
       sizes.push_back(n);
