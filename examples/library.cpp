@@ -158,39 +158,46 @@ void CheckFound(CVorPersistBase* found, VorObjectID id, const Expected& want) {
     Check(static_cast<EBook*>(book)->fKilobytes == want.kilobytes, "e-book " + std::to_string(id) + " lost its size");
 }
 
-// The walk over the extent: each entry's object loaded and checked.
+// The walk over the extent: what it met, checked as it goes.
 struct Walk {
-  const Catalogue* expected;
   long books = 0;
   long ebooks = 0;
   VorObjectID lastBookID = 0;
   bool inOrder = true;
-  std::string failure;
+};
+
+// Visits one object of the walk; false when it was not stored so.
+bool Visit(Walk& walk, const Catalogue& expected, CVorPersistBase* object) {
+  auto* book = dynamic_cast<Book*>(object);
+  if (book == nullptr) return false;
+  const auto want = expected.find(book->getID());
+  if (want == expected.end() || want->second.classID != book->getClassID() || want->second.title != book->title())
+    return false;
+  if (book->getClassID() == EBook::kClassID) {
+    ++walk.ebooks;
+  } else {
+    // The class's own objects come first, in ID order, then the subclass's.
+    if (walk.ebooks != 0 || book->getID() < walk.lastBookID) walk.inOrder = false;
+    walk.lastBookID = book->getID();
+    ++walk.books;
+  }
+  return true;
+}
+
+// The extent walk's callback: loads the entry's object and visits it; a
+// non-zero answer ends the walk.
+struct WalkState {
+  const Catalogue* expected;
+  Walk walk;
+  bool asStored;
 };
 
 VorULong VisitEntry(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
-  auto* walk = static_cast<Walk*>(data);
+  auto* state = static_cast<WalkState*>(data);
   TVorSwizzler<CVorPersistBase> object;
   node->getObject(object, index);
-  auto* book = dynamic_cast<Book*>(object.get());
-  if (book == nullptr) {
-    walk->failure = "the walk met an entry without a book";
-    return 1;  // ends the walk
-  }
-  const auto want = walk->expected->find(book->getID());
-  if (want == walk->expected->end() || want->second.title != book->title()) {
-    walk->failure = "the walk met book " + std::to_string(book->getID()) + ", which was not stored so";
-    return 1;
-  }
-  if (book->getClassID() == EBook::kClassID) {
-    ++walk->ebooks;
-  } else {
-    // The class's own objects come first, in ID order, then the subclass's.
-    if (walk->ebooks != 0 || book->getID() < walk->lastBookID) walk->inOrder = false;
-    walk->lastBookID = book->getID();
-    ++walk->books;
-  }
-  return 0;
+  state->asStored = Visit(state->walk, *state->expected, object.get());
+  return state->asStored ? 0 : 1;
 }
 
 void Run(const std::string& file) {
@@ -252,13 +259,14 @@ void Run(const std::string& file) {
     std::printf("  an ID never given out finds nothing\n");
   }
 
-  // 3. Walk the Book extent with its subclass.
+  // 3. Walk the Book extent with its subclass: the ID index of each class,
+  //    Book's own objects first, each entry's object loaded.
   {
-    Walk walk;
-    walk.expected = &expected;
+    WalkState state{&expected, {}, true};
     CVorSwizzler slot;
-    db->doUntilObject(slot, nullptr, Book::kClassID, 0, true, &VisitEntry, &walk);
-    Check(walk.failure.empty(), walk.failure);
+    db->doUntilObject(slot, nullptr, Book::kClassID, 0, true, &VisitEntry, &state);
+    const Walk& walk = state.walk;
+    Check(state.asStored, "the walk met an object that was not stored so");
     Check(walk.inOrder, "the walk left ID order or mixed the classes");
     Check(walk.books == kBooks && walk.ebooks == kEBooks, "the walk missed objects");
     std::printf("walked the Book extent with its subclass: %ld books in ID order, then %ld e-books\n", walk.books,
