@@ -18,7 +18,7 @@
 // a table from key to ID), the int key is also stored as a Long member, and
 // the string is a blob string (its bytes in an extent of their own). Dirty
 // objects stay in memory until commit, so the single transaction runs with
-// a memory budget and block cache sized for N; the engine also runs at its
+// a memory budget sized for N; the engine also runs at its
 // default budget and cache with a commit every 10^4 records in W1 and W4.
 // Each store commits with its own default durability (all three make the
 // commit durable with fsync); the settings are printed.
@@ -29,7 +29,10 @@
 // stopped store's figure with "*" and its ratio as a lower bound, and says
 // how many lookups were done, all of which are checked.
 //
-//   VorEngine_bench [N ...] [--dir DIR] [--limit SECONDS]
+// The single transaction's block cache stays at the default 16 blocks
+// unless --blocks gives another count.
+//
+//   VorEngine_bench [N ...] [--dir DIR] [--limit SECONDS] [--blocks COUNT]
 #include <lmdb.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -61,7 +64,10 @@ namespace {
 constexpr int kValueSize = 32;
 constexpr std::uint32_t kSeed = 20261226;
 constexpr long kBatch = 10000;  // the engine's commit interval at its default budget
-constexpr VorLong kBigBlockCount = 4096;  // the block cache of the single transaction
+// The block cache of the single transaction (--blocks): the default's 16
+// blocks, since the cache finds a block by walking its list and a larger
+// one makes the commit slower.
+VorLong gBigBlockCount = CVorEnvironment::kDefaultIOBlockCount;
 constexpr std::size_t kLookupChunk = 4096;  // W2 looks at the clock between chunks
 // W2 stops after the chunk that passes this many seconds (--limit).
 double gLookupLimit = 120;
@@ -204,7 +210,7 @@ class Engine : public Store {
       // are charged; a margin keeps recycling out of the single transaction.
       const long wanted = 512 * n + fSavedBudget;
       CVorRecyclable::FCacheSize = VorLong(std::min<long>(wanted, 0x7FFFFFFF));
-      CVorEnvironment::FEnvironment->setIOBlockCount(kBigBlockCount);
+      CVorEnvironment::FEnvironment->setIOBlockCount(gBigBlockCount);
     }
     fBudget = CVorRecyclable::FCacheSize;
     fPeakUsed = 0;
@@ -690,11 +696,13 @@ int main(int argc, char** argv) {
       root = argv[++i];
     } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) {
       gLookupLimit = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) {
+      gBigBlockCount = VorLong(std::max(1L, std::atol(argv[++i])));
     } else {
       char* end = nullptr;
       const long n = std::strtol(argv[i], &end, 10);
       if (end == argv[i] || *end != 0 || n < 2 || n > 0x7FFFFFF) {
-        std::fprintf(stderr, "usage: %s [N ...] [--dir DIR] [--limit SECONDS]   (2 <= N <= %d)\n", argv[0], 0x7FFFFFF);
+        std::fprintf(stderr, "usage: %s [N ...] [--dir DIR] [--limit SECONDS] [--blocks COUNT]   (2 <= N <= %d)\n", argv[0], 0x7FFFFFF);
         return 2;
       }
       sizes.push_back(n);
