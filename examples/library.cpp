@@ -4,9 +4,10 @@
 // once by its metaclass. The program creates a database file, adds some
 // thousands of books, commits, closes, opens the file again, finds books by
 // ID (directly and through a selection with an ID key), walks the Book
-// extent with its subclass, removes books, commits, opens the file once more
-// and checks what is left. Each step prints what it did and found; any
-// check that fails ends the program with exit status 1.
+// extent with its subclass through an iterator, removes books, commits,
+// opens the file once more and checks what is left. Each step prints what
+// it did and found; any check that fails ends the program with exit
+// status 1.
 //
 // Typed indexes are not there yet: books are found by their object IDs and
 // the extent is walked in ID order; lookups by title or year come with them.
@@ -27,7 +28,7 @@
 #include "objects/VorTypeMember.h"
 #include "query/VorIDKey.h"
 #include "text/VorString.h"
-#include "trees/VorCollection.h"
+#include "trees/VorIterator.h"
 #include "values/VorBlobString.h"
 #include "values/VorBlobStringMember.h"
 
@@ -184,20 +185,23 @@ bool Visit(Walk& walk, const Catalogue& expected, CVorPersistBase* object) {
   return true;
 }
 
-// The extent walk's callback: loads the entry's object and visits it; a
-// non-zero answer ends the walk.
-struct WalkState {
-  const Catalogue* expected;
+// Walks the Book extent with its subclass through an iterator the database
+// hands out for the selection, checking every object against `expected`
+// and that each one of `expected` was met.
+Walk WalkExtent(CVorDatabase* db, const Catalogue& expected) {
+  TVorSwizzler<CVorIterator> iterator;
+  db->getIterator(iterator, Book::kClassID, true, nullptr, nullptr, true, 0, false);
+  Check(iterator != nullptr, "the database handed out no iterator");
   Walk walk;
-  bool asStored;
-};
-
-VorULong VisitEntry(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
-  auto* state = static_cast<WalkState*>(data);
-  TVorSwizzler<CVorPersistBase> object;
-  node->getObject(object, index);
-  state->asStored = Visit(state->walk, *state->expected, object.get());
-  return state->asStored ? 0 : 1;
+  CVorSwizzler object;
+  for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+    Check(Visit(walk, expected, dynamic_cast<CVorPersistBase*>(object.get())),
+          "the walk met an object that was not stored so");
+  Check(walk.inOrder, "the walk left ID order or mixed the classes");
+  long ebooks = 0;
+  for (const auto& entry : expected) ebooks += entry.second.classID == EBook::kClassID ? 1 : 0;
+  Check(walk.ebooks == ebooks && walk.books + walk.ebooks == long(expected.size()), "the walk missed objects");
+  return walk;
 }
 
 void Run(const std::string& file) {
@@ -259,16 +263,9 @@ void Run(const std::string& file) {
     std::printf("  an ID never given out finds nothing\n");
   }
 
-  // 3. Walk the Book extent with its subclass: the ID index of each class,
-  //    Book's own objects first, each entry's object loaded.
+  // 3. Walk the Book extent with its subclass.
   {
-    WalkState state{&expected, {}, true};
-    CVorSwizzler slot;
-    db->doUntilObject(slot, nullptr, Book::kClassID, 0, true, &VisitEntry, &state);
-    const Walk& walk = state.walk;
-    Check(state.asStored, "the walk met an object that was not stored so");
-    Check(walk.inOrder, "the walk left ID order or mixed the classes");
-    Check(walk.books == kBooks && walk.ebooks == kEBooks, "the walk missed objects");
+    const Walk walk = WalkExtent(db.get(), expected);
     std::printf("walked the Book extent with its subclass: %ld books in ID order, then %ld e-books\n", walk.books,
                 walk.ebooks);
   }
@@ -312,6 +309,9 @@ void Run(const std::string& file) {
     }
   }
   std::printf("  every ID looked up: %ld books as stored, %ld IDs without a book\n", kept, gone);
+  const Walk walk = WalkExtent(db.get(), expected);
+  std::printf("  the walk of the Book extent with its subclass meets the %ld books and %ld e-books left\n", walk.books,
+              walk.ebooks);
   db->close(false);
 }
 
