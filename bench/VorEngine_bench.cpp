@@ -16,7 +16,8 @@
 // The engine has no typed indexes and no string members yet: its key is the
 // object ID (the IDs the database hands out, 1..N on a fresh file, kept in
 // a table from key to ID), the int key is also stored as a Long member, and
-// the string is a blob string (its bytes in an extent of their own). Dirty
+// the string is a blob string (its bytes in an extent of their own); W3 walks
+// the class's ID index through the iterator the database hands out. Dirty
 // objects stay in memory until commit, so the single transaction runs with
 // a memory budget sized for N; the engine also runs at its
 // default budget and cache with a commit every 10^4 records in W1 and W4.
@@ -56,6 +57,7 @@
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorRecyclable.h"
 #include "text/VorString.h"
+#include "trees/VorIterator.h"
 #include "values/VorBlobString.h"
 #include "values/VorBlobStringMember.h"
 
@@ -173,20 +175,16 @@ class BenchRecord : public CVorPersist {
 
 CVorRecordMember* BenchRecord::FMembers = nullptr;
 
-// Visits the entries of the class's ID index in ID order, loading each
-// object.
-VorULong ScanEntry(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
-  TVorSwizzler<CVorPersistBase> object;
-  node->getObject(object, index);
-  auto* record = dynamic_cast<BenchRecord*>(object.get());
-  auto* found = static_cast<Found*>(data);
+// Copies the key and string of the record in `slot` into `found`; a miss
+// when the slot holds no record.
+void Collect(const CVorSwizzler& slot, Found& found) {
+  auto* record = dynamic_cast<BenchRecord*>(slot.get());
   if (record == nullptr) {
-    ++found->misses;
-    return 0;
+    ++found.misses;
+    return;
   }
   const char* text = record->fText.getBlob();
-  found->add(record->fKey, text, text == nullptr ? 0 : std::strlen(text));
-  return 0;
+  found.add(record->fKey, text, text == nullptr ? 0 : std::strlen(text));
 }
 
 class Engine : public Store {
@@ -256,19 +254,19 @@ class Engine : public Store {
     for (const long* key = keys; key != keys + count; ++key) {
       CVorSwizzler slot;
       CVorPersistBase::FindByID(slot, fDb.get(), BenchRecord::kClassID, fIDs[std::size_t(*key)], false, -1);
-      auto* record = dynamic_cast<BenchRecord*>(slot.get());
-      if (record == nullptr) {
-        ++found.misses;
-        continue;
-      }
-      const char* text = record->fText.getBlob();
-      found.add(record->fKey, text, text == nullptr ? 0 : std::strlen(text));
+      Collect(slot, found);
     }
   }
 
+  // Through the iterator the database hands out for the class: its ID
+  // index, in ID order.
   void scan(Found& found) override {
-    CVorSwizzler slot;
-    fDb->doUntilObject(slot, nullptr, BenchRecord::kClassID, 0, false, &ScanEntry, &found);
+    TVorSwizzler<CVorIterator> iterator;
+    fDb->getIterator(iterator, BenchRecord::kClassID, false, nullptr, nullptr, true, 0, false);
+    Check(iterator != nullptr, name(), "W3 got no iterator");
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+      Collect(object, found);
   }
 
   void removeEven(long n) override {
