@@ -164,6 +164,7 @@ struct Walk {
   long books = 0;
   long ebooks = 0;
   VorObjectID lastBookID = 0;
+  VorObjectID lastEBookID = 0;
   bool inOrder = true;
 };
 
@@ -174,11 +175,14 @@ bool Visit(Walk& walk, const Catalogue& expected, CVorPersistBase* object) {
   const auto want = expected.find(book->getID());
   if (want == expected.end() || want->second.classID != book->getClassID() || want->second.title != book->title())
     return false;
+  // The class's own objects come first, then the subclass's, each class's
+  // in rising ID order (so none is met twice).
   if (book->getClassID() == EBook::kClassID) {
+    if (book->getID() <= walk.lastEBookID) walk.inOrder = false;
+    walk.lastEBookID = book->getID();
     ++walk.ebooks;
   } else {
-    // The class's own objects come first, in ID order, then the subclass's.
-    if (walk.ebooks != 0 || book->getID() < walk.lastBookID) walk.inOrder = false;
+    if (walk.ebooks != 0 || book->getID() <= walk.lastBookID) walk.inOrder = false;
     walk.lastBookID = book->getID();
     ++walk.books;
   }
