@@ -1,0 +1,337 @@
+// library.cpp: the engine end to end, as an application uses it.
+//
+// Two persistent classes, a Book and its subclass EBook, each described
+// once by its metaclass. The program creates a database file, adds some
+// thousands of books, commits, closes, opens the file again, finds books by
+// ID (directly and through a selection with an ID key), walks the Book
+// extent with its subclass through an iterator, removes books, commits,
+// opens the file once more and checks what is left. Each step prints what
+// it did and found; any check that fails ends the program with exit
+// status 1.
+//
+// Typed indexes are not there yet: books are found by their object IDs and
+// the extent is walked in ID order; lookups by title or year come with them.
+//
+//   vor_example [FILE]      (default: library.vor in the working directory)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/VorDatabase.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorPersist.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTypeMember.h"
+#include "query/VorIDKey.h"
+#include "text/VorString.h"
+#include "trees/VorIterator.h"
+#include "values/VorBlobString.h"
+#include "values/VorBlobStringMember.h"
+
+namespace {
+
+constexpr int kBooks = 3000;
+constexpr int kEBooks = 2000;
+
+// A failed check: printed by main, which exits with status 1.
+struct Failure {
+  std::string what;
+};
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw Failure{what};
+}
+
+// The byte offset of a field from the object's persistent base, which is
+// where members address their fields.
+template <class C, class F>
+VorLong FieldOffset(F C::*field) {
+  C probe;
+  const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
+  return VorLong(reinterpret_cast<const char*>(&(probe.*field)) - base);
+}
+
+// A printed book: its year of publication and its title.
+class Book : public CVorPersist {
+ public:
+  static constexpr VorClassID kClassID = 0x00B00C01u;
+  static constexpr VorTag kYearTag = 0x5AC00001u;   // Long
+  static constexpr VorTag kTitleTag = 0x98C00002u;  // blob string
+
+  Book() : fTitle(this) {}
+  VorClassID getClassID() const override { return kClassID; }
+  CVorRecordMember** getMembers() const override { return &FMembers; }
+  static void New(CVorSwizzler& result) { result = new Book; }
+
+  // Puts Book's members in front of `record` (a subclass's, or null) and
+  // hands it on to the persistent base.
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+    CVorMember* year = new TVorTypeMember<PVorLongType>(FieldOffset(&Book::fYear), kYearTag, "Year");
+    year->setNext(new CVorBlobStringMember(FieldOffset(&Book::fTitle), kTitleTag, "Title"));
+    return CVorPersist::CreateMetadata(CVorRecordMember::JoinMembers(year, record), classID);
+  }
+
+  std::string title() const {
+    const char* text = fTitle.getBlob();
+    return text == nullptr ? "" : text;
+  }
+  void setTitle(const std::string& title) { fTitle.setText(title.data(), VorLong(title.size())); }
+
+  VorLong fYear = 0;
+  EVorString fTitle;
+  static CVorRecordMember* FMembers;
+};
+
+// A book that is a file: Book's fields and its size.
+class EBook : public Book {
+ public:
+  static constexpr VorClassID kClassID = 0x00B00C02u;
+  static constexpr VorTag kSizeTag = 0x5AC00003u;  // Long
+
+  VorClassID getClassID() const override { return kClassID; }
+  CVorRecordMember** getMembers() const override { return &FMembers; }
+  static void New(CVorSwizzler& result) { result = new EBook; }
+
+  static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
+    CVorMember* size = new TVorTypeMember<PVorLongType>(FieldOffset(&EBook::fKilobytes), kSizeTag, "Size");
+    return Book::CreateMetadata(CVorRecordMember::JoinMembers(size, record), classID);
+  }
+
+  VorLong fKilobytes = 0;
+  static CVorRecordMember* FMembers;
+};
+
+CVorRecordMember* Book::FMembers = nullptr;
+CVorRecordMember* EBook::FMembers = nullptr;
+
+// Registers both classes with the engine: once, before any database opens.
+void DescribeClasses() {
+  Book::FMembers = Book::CreateMetadata(nullptr, Book::kClassID);
+  new CVorMetaClass(Book::kClassID, kVorPersistID, "Book", Book::FMembers, &Book::New,
+                    &CVorPersistBase::KeyManager, nullptr, false);
+  EBook::FMembers = EBook::CreateMetadata(nullptr, EBook::kClassID);
+  new CVorMetaClass(EBook::kClassID, Book::kClassID, "EBook", EBook::FMembers, &EBook::New,
+                    &CVorPersistBase::KeyManager, nullptr, false);
+}
+
+// What the program expects of each book it added, by object ID.
+struct Expected {
+  VorClassID classID;
+  VorLong year;
+  std::string title;
+  VorLong kilobytes;
+};
+using Catalogue = std::map<VorObjectID, Expected>;
+
+std::string TitleOf(int number) { return "Volume " + std::to_string(number) + " of the collected works"; }
+
+TVorSwizzler<CVorDatabase> Open(const std::string& file, bool create) {
+  TVorSwizzler<CVorDatabase> db(new CVorDatabase);
+  const CVorString path(file.c_str());
+  Check(db->open(path, CVorDatabaseBase::kReadWrite, create) == 0, "opening " + file);
+  return db;
+}
+
+void Commit(CVorDatabase* db) { Check(db->commit(0, false, nullptr) != 0, "the commit was refused"); }
+
+// Checks the class counts against what the program expects.
+void CheckCounts(CVorDatabase* db, const Catalogue& expected, const char* when) {
+  long books = 0, ebooks = 0;
+  for (const auto& entry : expected) (entry.second.classID == EBook::kClassID ? ebooks : books) += 1;
+  const long own = db->getObjectCount(Book::kClassID, false);
+  const long sub = db->getObjectCount(EBook::kClassID, false);
+  const long deep = db->getObjectCount(Book::kClassID, true);
+  std::printf("  %s: %ld books, %ld e-books, %ld in the Book extent with its subclass\n", when, own, sub, deep);
+  Check(own == books && sub == ebooks && deep == books + ebooks, std::string("the counts ") + when);
+}
+
+// Checks one object found for `id` against what was stored.
+void CheckFound(CVorPersistBase* found, VorObjectID id, const Expected& want) {
+  auto* book = dynamic_cast<Book*>(found);
+  Check(book != nullptr, "object " + std::to_string(id) + " was not found");
+  Check(book->getID() == id && book->getClassID() == want.classID, "object " + std::to_string(id) + " has another identity");
+  Check(book->fYear == want.year && book->title() == want.title, "object " + std::to_string(id) + " came back changed");
+  if (want.classID == EBook::kClassID)
+    Check(static_cast<EBook*>(book)->fKilobytes == want.kilobytes, "e-book " + std::to_string(id) + " lost its size");
+}
+
+// The walk over the extent: what it met, checked as it goes.
+struct Walk {
+  long books = 0;
+  long ebooks = 0;
+  VorObjectID lastBookID = 0;
+  VorObjectID lastEBookID = 0;
+  bool inOrder = true;
+};
+
+// Visits one object of the walk; false when it was not stored so.
+bool Visit(Walk& walk, const Catalogue& expected, CVorPersistBase* object) {
+  auto* book = dynamic_cast<Book*>(object);
+  if (book == nullptr) return false;
+  const auto want = expected.find(book->getID());
+  if (want == expected.end() || want->second.classID != book->getClassID() || want->second.title != book->title())
+    return false;
+  // The class's own objects come first, then the subclass's, each class's
+  // in rising ID order (so none is met twice).
+  if (book->getClassID() == EBook::kClassID) {
+    if (book->getID() <= walk.lastEBookID) walk.inOrder = false;
+    walk.lastEBookID = book->getID();
+    ++walk.ebooks;
+  } else {
+    if (walk.ebooks != 0 || book->getID() <= walk.lastBookID) walk.inOrder = false;
+    walk.lastBookID = book->getID();
+    ++walk.books;
+  }
+  return true;
+}
+
+// Walks the Book extent with its subclass through an iterator the database
+// hands out for the selection, checking every object against `expected`
+// and that each one of `expected` was met.
+Walk WalkExtent(CVorDatabase* db, const Catalogue& expected) {
+  TVorSwizzler<CVorIterator> iterator;
+  db->getIterator(iterator, Book::kClassID, true, nullptr, nullptr, true, 0, false);
+  Check(iterator != nullptr, "the database handed out no iterator");
+  Walk walk;
+  CVorSwizzler object;
+  for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+    Check(Visit(walk, expected, dynamic_cast<CVorPersistBase*>(object.get())),
+          "the walk met an object that was not stored so");
+  Check(walk.inOrder, "the walk left ID order or mixed the classes");
+  long ebooks = 0;
+  for (const auto& entry : expected) ebooks += entry.second.classID == EBook::kClassID ? 1 : 0;
+  Check(walk.ebooks == ebooks && walk.books + walk.ebooks == long(expected.size()), "the walk missed objects");
+  return walk;
+}
+
+void Run(const std::string& file) {
+  std::remove(file.c_str());
+  DescribeClasses();
+  std::printf("classes: Book (Year, Title) and its subclass EBook (Size)\n");
+
+  // 1. Create the file and fill it.
+  Catalogue expected;
+  {
+    TVorSwizzler<CVorDatabase> db = Open(file, true);
+    for (int i = 0; i < kBooks + kEBooks; ++i) {
+      const bool electronic = i % 5 >= 3;  // two of every five
+      TVorSwizzler<Book> book(electronic ? new EBook : new Book);
+      book->fYear = 1900 + i % 120;
+      book->setTitle(TitleOf(i));
+      if (electronic) static_cast<EBook*>(book.get())->fKilobytes = 100 + i;
+      db->addObject(book.get(), false, nullptr);
+      Check(book->getID() != 0, "an added book got no ID");
+      expected[book->getID()] = {book->getClassID(), book->fYear, book->title(),
+                                 electronic ? static_cast<EBook*>(book.get())->fKilobytes : 0};
+    }
+    std::printf("created %s: added %d books and %d e-books\n", file.c_str(), kBooks, kEBooks);
+    Commit(db.get());
+    CheckCounts(db.get(), expected, "committed");
+    db->close(false);
+  }
+
+  // 2. Open it again and find books by ID.
+  TVorSwizzler<CVorDatabase> db = Open(file, false);
+  std::printf("reopened %s\n", file.c_str());
+  CheckCounts(db.get(), expected, "after the reopen");
+  long found = 0, seen = 0;
+  for (const auto& entry : expected) {
+    if (seen++ % 7 != 0) continue;  // every seventh book
+    CVorSwizzler slot;
+    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, entry.first, true, -1);
+    CheckFound(dynamic_cast<CVorPersistBase*>(slot.get()), entry.first, entry.second);
+    ++found;
+  }
+  std::printf("  found %ld books by ID in the Book extent with its subclass, each as stored\n", found);
+  {
+    // One e-book through a selection with an ID key: found below Book only
+    // when the subclasses are searched too.
+    const auto ebook = std::find_if(expected.begin(), expected.end(),
+                                    [](const Catalogue::value_type& e) { return e.second.classID == EBook::kClassID; });
+    TVorSwizzler<CVorKey> key(new CVorIDKey(ebook->first));
+    CVorSwizzler deep, shallow;
+    db->findObject(deep, Book::kClassID, true, key.get(), -1);
+    db->findObject(shallow, Book::kClassID, false, key.get(), -1);
+    CheckFound(dynamic_cast<CVorPersistBase*>(deep.get()), ebook->first, ebook->second);
+    Check(shallow.get() == nullptr, "an e-book was found among the books' own objects");
+    auto* book = static_cast<EBook*>(deep.get());
+    std::printf("  selected e-book %d by an ID key: \"%s\", %d, %d KiB (not among Book's own objects)\n",
+                int(book->getID()), book->title().c_str(), int(book->fYear), int(book->fKilobytes));
+    CVorSwizzler missing;
+    CVorPersistBase::FindByID(missing, db.get(), Book::kClassID, expected.rbegin()->first + 1000, true, -1);
+    Check(missing.get() == nullptr, "an ID that was never given out found an object");
+    std::printf("  an ID never given out finds nothing\n");
+  }
+
+  // 3. Walk the Book extent with its subclass.
+  {
+    const Walk walk = WalkExtent(db.get(), expected);
+    std::printf("walked the Book extent with its subclass: %ld books in ID order, then %ld e-books\n", walk.books,
+                walk.ebooks);
+  }
+
+  // 4. Remove every book published before 1930, commit, and check the rest.
+  long removed = 0;
+  for (auto it = expected.begin(); it != expected.end();) {
+    if (it->second.year >= 1930) {
+      ++it;
+      continue;
+    }
+    CVorSwizzler slot;
+    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, it->first, true, -1);
+    auto* book = dynamic_cast<CVorPersistBase*>(slot.get());
+    Check(book != nullptr, "a book to remove was not found");
+    db->removeObject(book, false);
+    it = expected.erase(it);
+    ++removed;
+  }
+  Commit(db.get());
+  std::printf("removed %ld books published before 1930 and committed\n", removed);
+  CheckCounts(db.get(), expected, "after the removal");
+  db->close(false);
+  db = nullptr;
+
+  // 5. Open once more: the removed books are gone, the others remain.
+  db = Open(file, false);
+  std::printf("reopened %s\n", file.c_str());
+  CheckCounts(db.get(), expected, "after the second reopen");
+  long kept = 0, gone = 0;
+  for (VorObjectID id = 1; id <= expected.rbegin()->first; ++id) {
+    CVorSwizzler slot;
+    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, id, true, -1);
+    const auto want = expected.find(id);
+    if (want == expected.end()) {
+      Check(slot.get() == nullptr, "removed book " + std::to_string(id) + " is still there");
+      ++gone;
+    } else {
+      CheckFound(dynamic_cast<CVorPersistBase*>(slot.get()), id, want->second);
+      ++kept;
+    }
+  }
+  std::printf("  every ID looked up: %ld books as stored, %ld IDs without a book\n", kept, gone);
+  const Walk walk = WalkExtent(db.get(), expected);
+  std::printf("  the walk of the Book extent with its subclass meets the %ld books and %ld e-books left\n", walk.books,
+              walk.ebooks);
+  db->close(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string file = argc > 1 ? argv[1] : "library.vor";
+  try {
+    Run(file);
+  } catch (const Failure& failure) {
+    std::printf("FAILED: %s\n", failure.what.c_str());
+    return 1;
+  } catch (int code) {
+    std::printf("FAILED: the engine threw %d\n", code);
+    return 1;
+  }
+  std::printf("all steps checked\n");
+  return 0;
+}
