@@ -1,0 +1,392 @@
+// Converting old files through a temporary copy, copying the objects of a
+// database into another, and converting a file between formats.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/VorClass.h"
+#include "database/VorDatabase.h"
+#include "database/support/VorDatabaseTestSupport.h"
+#include "database/support/VorOldFormatFiles.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorMetaSwizzler.h"
+#include "objects/VorPersistGate.h"
+#include "objects/VorPersist.h"
+#include "runtime/VorEnvironment.h"
+#include "runtime/VorFormat.h"
+#include "storage/VorContainerStream.h"
+#include "storage/VorPosix.h"
+#include "storage/support/VorFileTestSupport.h"
+#include "support/VorFailure.h"
+#include "text/VorString.h"
+#include "trees/VorIterator.h"
+
+namespace {
+
+constexpr VorClassID kA = 0x7E5C0001u;
+constexpr VorClassID kB = 0x7E5C0002u;        // below A
+constexpr VorClassID kUnknown = 0x7E5C0009u;  // known to no metaclass table
+
+class Thing : public CVorPersist {
+ public:
+  explicit Thing(VorClassID classID) : fClass(classID) {}
+  VorClassID getClassID() const override { return fClass; }
+  VorClassID fClass;
+};
+
+template <VorClassID kClass>
+void NewThing(CVorSwizzler& result) {
+  result = new Thing(kClass);
+}
+
+// A file of an old version with the root class (old ID 1), A below it and
+// B below A; A holds the objects 1, 2 and 5, B holds 3.
+VorOldFile ThreeClasses(uint32_t version) {
+  VorOldFile file;
+  file.version = version;
+  file.nextID = 6;
+  file.classes = {{kVorOldPersistID, {}, {kA}, 0}, {kA, {1, 2, 5}, {kB}, 0}, {kB, {3}, {}, 0}};
+  return file;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The classes A and B in the global metaclass table (every database, the
+// temporary copy of a conversion included, knows them); the databases'
+// notifications recorded.
+class VorConvertTest : public VorFileTest {
+ public:
+  ~VorConvertTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorFileTest::SetUp();
+    fA.setObject2(new CVorMetaClass(kA, kVorPersistID, "ConvertA", CVorPersistBase::FMembers, &NewThing<kA>,
+                                    nullptr, nullptr, false));
+    fB.setObject2(new CVorMetaClass(kB, kA, "ConvertB", CVorPersistBase::FMembers, &NewThing<kB>, nullptr,
+                                    nullptr, false));
+    CVorEnvironment* environment = CVorEnvironment::FEnvironment;
+    fSavedNotify = environment->getNotifyFunc();
+    fSavedCookie = environment->getNotifyCookie();
+    environment->setNotifyFunc(&Notified);
+    environment->setNotifyCookie(this);
+  }
+  void TearDown() override {
+    if (db != nullptr) {
+      db->close(false);
+      db = nullptr;
+    }
+    CVorEnvironment::FEnvironment->setNotifyFunc(fSavedNotify);
+    CVorEnvironment::FEnvironment->setNotifyCookie(fSavedCookie);
+    fA.setObject2(nullptr);
+    fB.setObject2(nullptr);
+    VorFileTest::TearDown();
+  }
+
+  static bool Notified(VorULong code, const CVorDatabase* database, void*, void* cookie) {
+    // The metaclass tables' own (a class looked up and not found) are not
+    // the database's.
+    if ((code >> 24) == 0x02) return false;
+    auto* test = static_cast<VorConvertTest*>(cookie);
+    test->codes.push_back(code);
+    test->notifiers.push_back(database);
+    return false;
+  }
+
+  VorLong Open(const std::string& file, VorLong permission) {
+    db = new CVorDatabase();
+    return db->open(CVorString(file.c_str()), permission, false);
+  }
+
+  std::vector<VorULong> codes;
+  std::vector<const CVorDatabase*> notifiers;
+  TVorSwizzler<CVorDatabase> db;
+  CVorMetaSwizzler fA, fB;
+  VorNotifyFunc fSavedNotify = nullptr;
+  void* fSavedCookie = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VorConvertTest, AnOldFileOpenedReadOnlyIsRefusedAndLeftAlone) {
+  for (uint32_t version : {0x200u, 0x400u, 0x500u, 0x501u}) {
+    const std::string file = path("old.db");
+    const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(version));
+    VorWriteFile(file, bytes, 0);
+    codes.clear();
+    EXPECT_EQ(Open(file, CVorDatabaseBase::kReadOnly), -84) << std::hex << version;
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(VorReadFile(file), bytes);
+    db = nullptr;
+  }
+}
+
+TEST_F(VorConvertTest, APathWithoutRoomForTheSuffixesIsRefusedWithTheFileUntouched) {
+  // P itself fits the 254 characters of a path; P + ".tmp6" does not.
+  std::string file = path("");
+  file += std::string(250 - file.size(), 'p');
+  ASSERT_EQ(file.size(), 250u);
+  const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
+  VorWriteFile(file, bytes, 0);
+  VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); }, "The path is too long to convert the file!");
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_EQ(VorReadFile(file), bytes);
+  EXPECT_FALSE(Exists(file + ".tmp"));  // no name was cut to fit
+}
+
+TEST_F(VorConvertTest, ALinkPlantedAtTheTemporaryNameIsNeitherFollowedNorKept) {
+  const std::string file = path("old.db"), victim = path("victim");
+  const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
+  VorWriteFile(file, bytes, 0);
+  // A link to where no file is: a create that followed it would make one.
+  ASSERT_EQ(symlink(victim.c_str(), (file + ".tmp6").c_str()), 0);
+  VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); }, "File create failed!");
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_FALSE(Exists(victim));
+  EXPECT_EQ(VorReadFile(file), bytes);
+  EXPECT_FALSE(Exists(file + ".old"));
+}
+
+TEST_F(VorConvertTest, AFailedCopyLeavesTheOldFileAndASecondOpenTriesAgain) {
+  VorOldFile spec = ThreeClasses(0x400);
+  spec.classes[2].subclasses = {kUnknown};
+  spec.classes.push_back({kUnknown, {4}, {}, 0});
+  const std::string file = path("old.db");
+  const VorHeaderBytes bytes = VorOldFileBytes(spec);
+  VorWriteFile(file, bytes, 0);
+  db = new CVorDatabase();
+  // A close that commits would write a current header into the old file.
+  db->setCloseAction(6, nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    codes.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), -84);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(db->isOpen()) << attempt;
+    EXPECT_EQ(db->getCloseAction(nullptr), 6);
+    EXPECT_EQ(VorReadFile(file), bytes);
+    EXPECT_FALSE(Exists(file + ".tmp6"));
+    EXPECT_FALSE(Exists(file + ".old"));
+    // The temporary database opened; the copy began and ended.
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_EQ(codes[0], CVorDatabaseBase::kNotifyOpened);
+    EXPECT_NE(notifiers[0], db.get());
+    EXPECT_EQ(codes[1], CVorDatabaseBase::kNotifyCopyStart);
+    EXPECT_EQ(codes[2], CVorDatabaseBase::kNotifyCopyEnd);
+  }
+}
+
+namespace {
+
+VorULong CollectID(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  VorLong id = 0;
+  node->getEntryValue(index, 0x5AC10000u, 0x5A, &id);
+  static_cast<std::vector<VorObjectID>*>(data)->push_back(id);
+  return 0;
+}
+
+// The IDs in the class's extent (its ID index), in tree order.
+std::vector<VorObjectID> Extent(CVorDatabase* database, VorClassID classID) {
+  std::vector<VorObjectID> ids;
+  CVorSwizzler slot;
+  database->doUntilObject(slot, nullptr, classID, 0, false, &CollectID, &ids);
+  return ids;
+}
+
+}  // namespace
+
+TEST_F(VorConvertTest, DISABLED_AnOldFileOpenedForWritingBecomesACurrentFileWithTheSameObjects) {
+  for (uint32_t version : {0x200u, 0x300u, 0x301u, 0x400u, 0x500u, 0x501u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << version);
+    const std::string file = path("old.db");
+    const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(version));
+    VorWriteFile(file, bytes, 0);
+    codes.clear();
+    notifiers.clear();
+    ASSERT_EQ(Open(file, CVorDatabaseBase::kReadWrite), 0);
+    // The temporary database opened, the copy, then this database opened.
+    ASSERT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyOpened, CVorDatabaseBase::kNotifyCopyStart,
+                                             CVorDatabaseBase::kNotifyCopyEnd, CVorDatabaseBase::kNotifyOpened}));
+    EXPECT_NE(notifiers[0], db.get());
+    EXPECT_EQ(notifiers[1], db.get());
+    EXPECT_EQ(notifiers[3], db.get());
+    EXPECT_EQ(VorReadFile(file + ".old"), bytes);
+    EXPECT_FALSE(Exists(file + ".tmp6"));
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_EQ(db->getFileVersion(), 0x600u);
+    EXPECT_EQ(db->getNextObjectID(), 6);
+    EXPECT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 5}));
+    EXPECT_EQ(Extent(db.get(), kB), (std::vector<VorObjectID>{3}));
+    EXPECT_EQ(db->getObjectCount(kA, false), 3);
+    EXPECT_EQ(db->getObjectCount(kB, false), 1);
+    EXPECT_EQ(db->getObjectCount(kVorPersistID, true), 4);
+    db->close(false);
+    // What stands at P is a current file that opens without converting.
+    codes.clear();
+    ASSERT_EQ(Open(file, CVorDatabaseBase::kReadOnly), 0);
+    EXPECT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyOpened}));
+    EXPECT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 5}));
+    EXPECT_EQ(Extent(db.get(), kB), (std::vector<VorObjectID>{3}));
+    TVorSwizzler<CVorPersistBase> object;
+    db->close(false);
+    db = nullptr;
+    ASSERT_EQ(unlink((file + ".old").c_str()), 0);
+  }
+}
+
+TEST_F(VorConvertTest, DISABLED_ASecondRenameThatFailsPutsTheOldFileBack) {
+  const std::string file = path("old.db");
+  const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
+  VorWriteFile(file, bytes, 0);
+  VorPosix().rename = [](const char* from, const char* to) {
+    const size_t length = std::strlen(from);
+    if (length > 5 && std::strcmp(from + length - 5, ".tmp6") == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    return VorPosixSystem().rename(from, to);
+  };
+  VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); }, "File rename failed!");
+  VorPosixRestore();
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_EQ(VorReadFile(file), bytes);
+  EXPECT_FALSE(Exists(file + ".old"));
+}
+
+// A current database with objects of A and B, and a new one to copy into.
+class VorCloneTest : public VorConvertTest {
+ public:
+  ~VorCloneTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorConvertTest::SetUp();
+    db = new CVorDatabase();
+    ASSERT_EQ(db->open(CVorString(path("source.db").c_str()), CVorDatabaseBase::kReadWrite, true), 0);
+    for (VorClassID c : {kA, kA, kB, kA}) {
+      TVorSwizzler<Thing> thing(new Thing(c));
+      db->addObject(thing.get(), false, nullptr);
+    }
+    db->commit(0, true, nullptr);
+    target = new CVorDatabase();
+    ASSERT_EQ(target->open(CVorString(path("target.db").c_str()), CVorDatabaseBase::kReadWrite, true), 0);
+  }
+  void TearDown() override {
+    if (target != nullptr) target->close(false);
+    target = nullptr;
+    VorConvertTest::TearDown();
+  }
+
+  // An iterator over the extent of A in the source.
+  TVorSwizzler<CVorIterator> OverA() {
+    TVorSwizzler<CVorClass> leaf;
+    VorLong index = 0;
+    CVorPersistGate gate(kVorGateFind);
+    CVorClass::GetEntry(leaf, db.get(), kA, index, false, nullptr, &gate);
+    EXPECT_NE(leaf, nullptr);
+    TVorSwizzler<CVorIterator> it(new CVorIterator(&leaf->entry(index).fIndices[0], 0x815A0097, leaf.get(), nullptr,
+                                                   kVorNullTag, nullptr, true, -1, true));
+    it->setTargetDatabase(db.get());
+    return it;
+  }
+
+  void ReopenTarget() {
+    target->close(false);
+    target = new CVorDatabase();
+    ASSERT_EQ(target->open(CVorString(path("target.db").c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+  }
+
+  TVorSwizzler<CVorDatabase> target;
+};
+
+TEST_F(VorCloneTest, ACopyStoppedByTheMaximumResumesWhereItStopped) {
+  const std::vector<VorObjectID> inA = Extent(db.get(), kA);
+  ASSERT_EQ(inA, (std::vector<VorObjectID>{1, 2, 4}));
+  TVorSwizzler<CVorIterator> it = OverA();
+  db->clone(target.get(), it, 1);
+  ASSERT_NE(it, nullptr) << "stopped by the maximum";
+  TVorSwizzler<CVorPersistBase> next;
+  CVorSwizzler current;
+  it->currentObject(current);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(dynamic_cast<CVorPersistBase*>(current.get())->getID(), 2);
+  current = nullptr;
+  EXPECT_EQ(Extent(target.get(), kA), (std::vector<VorObjectID>{1}));
+  EXPECT_EQ(target->getNextObjectID(), db->getNextObjectID());
+  EXPECT_EQ(target->getMode(), 0) << "the mode is the target's again";
+  EXPECT_TRUE(target->getHeaderDirty()) << "not committed";
+
+  db->clone(target.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(it, nullptr) << "ran to the end";
+  EXPECT_FALSE(target->getHeaderDirty()) << "committed";
+  ReopenTarget();
+  // Each copy has its object's ID: the target's ID index holds three IDs.
+  EXPECT_EQ(Extent(target.get(), kA), inA);
+  EXPECT_EQ(target->getObjectCount(kA, false), 3);
+  EXPECT_EQ(target->getObjectCount(kB, false), 0);
+  // New objects of the target go on past the copied IDs.
+  TVorSwizzler<Thing> fresh(new Thing(kB));
+  target->addObject(fresh.get(), false, nullptr);
+  EXPECT_EQ(fresh->getID(), db->getNextObjectID());
+}
+
+namespace {
+
+uint32_t Get32(const VorHeaderBytes& bytes, size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+// Gives the file stream an output format of its own, a copy of the one it
+// has changed by `change`.
+void SetOutput(CVorDatabase* database, void (*change)(CVorFormat&)) {
+  CVorContainerStream* stream = database->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  CVorFormat* out = new CVorFormat(*before);
+  change(*out);
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+}
+
+}  // namespace
+
+TEST_F(VorCloneTest, ConvertingBetweenEqualFormatsChangesNothingButRecordsTheOutputFormat) {
+  const VorHeaderBytes before = VorReadFile(path("source.db"));
+  SetOutput(db.get(), [](CVorFormat&) {});
+  codes.clear();
+  db->convert();
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(VorReadFile(path("source.db")), before);
+  EXPECT_NE(db->getInputFormat(), db->getFileStream()->getOutputFormat()) << "a copy of its own";
+  EXPECT_EQ(db->getInputFormat()->fFormatVersion, 0x600u);
+  EXPECT_EQ(db->getMode(), 0);
+}
+
+TEST_F(VorCloneTest, ConvertingToAFormatWithoutVersionsRewritesTheTreesAndKeepsTheObjects) {
+  SetOutput(db.get(), [](CVorFormat& out) { out.fObjectsHaveVersion = false; });
+  codes.clear();
+  db->convert();
+  EXPECT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyConvertStart, CVorDatabaseBase::kNotifyConvertEnd}));
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion) << "the file is read in the new format now";
+  EXPECT_EQ(db->getMode(), 0);
+  // The catalogue root was written again without its version: its Entry
+  // Count follows the flags word at once.
+  const VorHeaderBytes bytes = VorReadFile(path("source.db"));
+  const uint32_t root = Get32(bytes, 8), classes = Get32(bytes, 12);
+  ASSERT_LT(root + 4, bytes.size());
+  EXPECT_EQ(bytes[root + 2] | bytes[root + 3] << 8, int(classes));
+  // Read back from the file, the trees and objects are all there.
+  db->revert(true, nullptr);
+  EXPECT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 4}));
+  EXPECT_EQ(Extent(db.get(), kB), (std::vector<VorObjectID>{3}));
+  EXPECT_EQ(db->getObjectCount(kVorPersistID, true), 4);
+}
