@@ -18,6 +18,8 @@
 
 #include "database/VorClass.h"
 #include "database/VorDatabase.h"
+#include "database/VorDoFindVerb.h"
+#include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMember.h"
@@ -215,4 +217,31 @@ void CVorDatabaseBase::clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& i
     target->commit(0, true, nullptr);
   }
   iterator = walk;
+}
+
+void CVorDatabaseBase::resetMetaClassInformation() {
+  (void)getMultiSemaphore();
+  fMetaClassTable = nullptr;
+  if (CVorMetaClassTable* global = CVorMetaClassBase::GetGlobalMetaClassTable(); global != nullptr) {
+    CVorMetaClassTable* copy = new CVorMetaClassTable(*global);
+    fMetaClassTable = copy;
+    copy->setParent(this);
+  }
+  updateIndices(kVorPersistID, true);
+}
+
+void CVorDatabaseBase::updateMetaClassTable() const {
+  (void)getMultiSemaphore();
+  CVorDatabase* database = getDatabase();
+  notify(kNotifyMetaTableStart, nullptr);
+  VorLong visited = 0;
+  try {
+    CVorDoFindVerb verb(database, kVorPersistID, &CVorClass::UpdateMetaClassTableFunc, &visited,
+                        CVorSelectVerb(kVorPersistID, true, nullptr, -1));
+    CVorClass::DoUntilClass(verb);
+  } catch (VorCode) {
+    notify(kNotifyMetaTableEnd, nullptr);
+    throw;
+  }
+  notify(kNotifyMetaTableEnd, nullptr);
 }

@@ -390,3 +390,86 @@ TEST_F(VorCloneTest, ConvertingToAFormatWithoutVersionsRewritesTheTreesAndKeepsT
   EXPECT_EQ(Extent(db.get(), kB), (std::vector<VorObjectID>{3}));
   EXPECT_EQ(db->getObjectCount(kVorPersistID, true), 4);
 }
+
+TEST_F(VorCloneTest, TheMetaclassTableUpdateIsBracketedByItsNotificationsAlsoWhenItFails) {
+  db->close(false);
+  // A catalogue root that claims more entries than a node holds: the walk
+  // cannot read it.
+  VorHeaderBytes bytes = VorReadFile(path("source.db"));
+  const uint32_t root = Get32(bytes, 8);
+  bytes[root + 6] = 0xFF;
+  bytes[root + 7] = 0x7F;
+  VorWriteFile(path("source.db"), bytes, 0);
+  db = new CVorDatabase();
+  db->setRemoveTemps(false);
+  ASSERT_EQ(db->open(CVorString(path("source.db").c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+  codes.clear();
+  EXPECT_NE(VorFailureMessage([&] { db->updateMetaClassTable(); }), "<no failure>");
+  EXPECT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyMetaTableStart,
+                                           CVorDatabaseBase::kNotifyMetaTableEnd}));
+  db->setCloseAction(2, nullptr);
+}
+
+TEST_F(VorConvertTest, TheMetaclassTableUpdateOfAnEmptyCatalogueOnlyNotifies) {
+  db = new CVorDatabase();
+  ASSERT_EQ(db->open(CVorString(path("empty.db").c_str()), CVorDatabaseBase::kReadWrite, true), 0);
+  codes.clear();
+  db->updateMetaClassTable();
+  EXPECT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyMetaTableStart,
+                                           CVorDatabaseBase::kNotifyMetaTableEnd}));
+}
+
+namespace {
+
+struct Wanted {
+  VorObjectID id;
+  TVorSwizzler<CVorPersistBase> found;
+};
+
+VorULong FetchID(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  auto* wanted = static_cast<Wanted*>(data);
+  VorLong id = 0;
+  node->getEntryValue(index, 0x5AC10000u, 0x5A, &id);
+  if (id != wanted->id) return 0;
+  node->getObject(wanted->found, index);
+  return 1;
+}
+
+// The object with `id` in the class's extent, read when needed.
+TVorSwizzler<CVorPersistBase> Find(CVorDatabase* database, VorClassID classID, VorObjectID id) {
+  Wanted wanted{id, {}};
+  CVorSwizzler slot;
+  database->doUntilObject(slot, nullptr, classID, 0, false, &FetchID, &wanted);
+  return wanted.found;
+}
+
+}  // namespace
+
+TEST_F(VorCloneTest, ObjectsOfThisDatabaseAreCopiedAndObjectsLinkedFromAnotherStayLinks) {
+  TVorSwizzler<CVorDatabase> other(new CVorDatabase());
+  ASSERT_EQ(other->open(CVorString(path("other.db").c_str()), CVorDatabaseBase::kReadWrite, true), 0);
+  other->setNextObjectID(100);
+  TVorSwizzler<Thing> elsewhere(new Thing(kA));
+  other->addObject(elsewhere.get(), false, nullptr);
+  db->addXDBLink(elsewhere.get(), false);
+  ASSERT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 4, 100}));
+
+  TVorSwizzler<CVorIterator> it = OverA();
+  db->clone(target.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(it, nullptr);
+  EXPECT_EQ(Extent(target.get(), kA), (std::vector<VorObjectID>{1, 2, 4, 100}));
+  EXPECT_EQ(target->getObjectCount(kA, false), 4);
+  for (VorObjectID id : {1, 2, 4}) {
+    TVorSwizzler<CVorPersistBase> copy = Find(target.get(), kA, id), original = Find(db.get(), kA, id);
+    ASSERT_NE(copy, nullptr) << id;
+    EXPECT_NE(copy.get(), original.get()) << id;
+    EXPECT_EQ(copy->getDatabase(), target.get()) << id;
+    EXPECT_NE(copy->getMark(), 0u) << id;
+  }
+  EXPECT_EQ(Find(target.get(), kA, 100).get(), elsewhere.get()) << "the object itself, linked";
+  EXPECT_EQ(elsewhere->getDatabase(), other.get());
+  target->removeXDBLink(elsewhere.get(), false);
+  db->removeXDBLink(elsewhere.get(), false);
+  elsewhere = nullptr;
+  other->close(false);
+}
