@@ -248,7 +248,9 @@ void CVorIteratorBase::findFirstMatch(bool forward) {
     return;
   }
   fValid = entryMatches();
-  while (advance(back)) {
+  // Back to the start of the run within this tree: an index iterator's own
+  // advance would cross into the class before it.
+  while (CVorIteratorBase::advance(back)) {
   }
   fState = 0;
   if (!fValid) scanAdvance(on);

@@ -156,10 +156,23 @@ TEST_F(VorConvertTest, ALinkPlantedAtTheTemporaryNameIsNeitherFollowedNorKept) {
   EXPECT_FALSE(Exists(file + ".old"));
 }
 
+TEST_F(VorConvertTest, ALinkToAnExistingFileIsRemovedAndTheFileLeftAlone) {
+  const std::string file = path("old.db"), victim = path("victim");
+  VorWriteFile(file, VorOldFileBytes(ThreeClasses(0x400)), 0);
+  const VorHeaderBytes kept = {1, 2, 3, 4};
+  VorWriteFile(victim, kept, 0);
+  ASSERT_EQ(symlink(victim.c_str(), (file + ".tmp6").c_str()), 0);
+  ASSERT_EQ(Open(file, CVorDatabaseBase::kReadWrite), 0);
+  EXPECT_EQ(db->getFileVersion(), 0x600u);
+  EXPECT_EQ(VorReadFile(victim), kept);
+  EXPECT_FALSE(Exists(file + ".tmp6"));
+}
+
 TEST_F(VorConvertTest, AFailedCopyLeavesTheOldFileAndASecondOpenTriesAgain) {
+  // B's extent claims more entries than a leaf holds: reading it fails in
+  // the middle of the copy.
   VorOldFile spec = ThreeClasses(0x400);
-  spec.classes[2].subclasses = {kUnknown};
-  spec.classes.push_back({kUnknown, {4}, {}, 0});
+  spec.classes[2].storedCount = 0x7FFF;
   const std::string file = path("old.db");
   const VorHeaderBytes bytes = VorOldFileBytes(spec);
   VorWriteFile(file, bytes, 0);
@@ -204,7 +217,7 @@ std::vector<VorObjectID> Extent(CVorDatabase* database, VorClassID classID) {
 
 }  // namespace
 
-TEST_F(VorConvertTest, DISABLED_AnOldFileOpenedForWritingBecomesACurrentFileWithTheSameObjects) {
+TEST_F(VorConvertTest, AnOldFileOpenedForWritingBecomesACurrentFileWithTheSameObjects) {
   for (uint32_t version : {0x200u, 0x300u, 0x301u, 0x400u, 0x500u, 0x501u}) {
     SCOPED_TRACE(testing::Message() << std::hex << version);
     const std::string file = path("old.db");
@@ -243,7 +256,7 @@ TEST_F(VorConvertTest, DISABLED_AnOldFileOpenedForWritingBecomesACurrentFileWith
   }
 }
 
-TEST_F(VorConvertTest, DISABLED_ASecondRenameThatFailsPutsTheOldFileBack) {
+TEST_F(VorConvertTest, ASecondRenameThatFailsPutsTheOldFileBack) {
   const std::string file = path("old.db");
   const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
   VorWriteFile(file, bytes, 0);

@@ -35,7 +35,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
   VorHeaderBytes file(256, 0);
   std::map<VorClassID, uint32_t> indexMarks, subclassMarks;
   for (const VorOldClass& c : classes) {
-    VorHeaderBytes leaf = NodeStart(c.objects.size());
+    VorHeaderBytes leaf = NodeStart(c.storedCount >= 0 ? size_t(c.storedCount) : c.objects.size());
     for (VorObjectID id : c.objects) {
       VorHeaderBytes object;
       VorPut16(object, 0);

@@ -35,6 +35,7 @@ struct VorOldClass {
   std::vector<VorObjectID> objects;   // the IDs of its objects, ascending
   std::vector<VorClassID> subclasses; // its direct subclasses
   VorClassID indexOwner = 0;          // 0: the class itself (stored from 0x301 on)
+  int32_t storedCount = -1;           // the Entry Count its ID-index leaf stores (-1: the true one)
 };
 
 struct VorOldFile {
