@@ -59,6 +59,12 @@ bool Rename(const char* from, const char* to) {
   return !VorPosixFailed(VorPosix().rename(from, to));
 }
 
+// Unlinks a file on the way to a failure that says more than this could.
+void RemoveQuietly(const char* path) {
+  VorPosixClearError();
+  (void)VorPosix().unlink(path);
+}
+
 // Puts a field back when the scope ends, also when an exception passes.
 template <class T>
 class CVorRestore {
@@ -150,10 +156,14 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
   flush(false);
   closeWithoutCommit();
 
-  if (!Rename(path, oldPath)) VorFail("File rename failed!");
+  if (!Rename(path, oldPath)) {
+    RemoveQuietly(temporaryPath);
+    VorFail("File rename failed!");
+  }
   if (!Rename(temporaryPath, path)) {
     // P must not stay empty: the old file goes back.
     Rename(oldPath, path);
+    RemoveQuietly(temporaryPath);
     VorFail("File rename failed!");
   }
 

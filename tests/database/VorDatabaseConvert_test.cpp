@@ -44,6 +44,18 @@ void NewThing(CVorSwizzler& result) {
   result = new Thing(kClass);
 }
 
+constexpr VorClassID kThrows = 0x7E5C0004u;   // below A
+constexpr VorCode kApplicationError = 0x626F6F6D;  // 'boom'
+
+// An object whose copy fails with an error code of the application's.
+class ThrowingThing : public Thing {
+ public:
+  ThrowingThing() : Thing(kThrows) {}
+  void update(const CVorPersistBase*) override { throw kApplicationError; }
+};
+
+void NewThrowingThing(CVorSwizzler& result) { result = new ThrowingThing(); }
+
 // A file of an old version with the root class (old ID 1), A below it and
 // B below A; A holds the objects 1, 2 and 5, B holds 3.
 VorOldFile ThreeClasses(uint32_t version) {
@@ -73,6 +85,8 @@ class VorConvertTest : public VorFileTest {
                                     nullptr, nullptr, false));
     fB.setObject2(new CVorMetaClass(kB, kA, "ConvertB", CVorPersistBase::FMembers, &NewThing<kB>, nullptr,
                                     nullptr, false));
+    fThrows.setObject2(new CVorMetaClass(kThrows, kA, "ConvertThrows", CVorPersistBase::FMembers,
+                                         &NewThrowingThing, nullptr, nullptr, false));
     CVorEnvironment* environment = CVorEnvironment::FEnvironment;
     fSavedNotify = environment->getNotifyFunc();
     fSavedCookie = environment->getNotifyCookie();
@@ -88,6 +102,7 @@ class VorConvertTest : public VorFileTest {
     CVorEnvironment::FEnvironment->setNotifyCookie(fSavedCookie);
     fA.setObject2(nullptr);
     fB.setObject2(nullptr);
+    fThrows.setObject2(nullptr);
     VorFileTest::TearDown();
   }
 
@@ -109,7 +124,7 @@ class VorConvertTest : public VorFileTest {
   std::vector<VorULong> codes;
   std::vector<const CVorDatabase*> notifiers;
   TVorSwizzler<CVorDatabase> db;
-  CVorMetaSwizzler fA, fB;
+  CVorMetaSwizzler fA, fB, fThrows;
   VorNotifyFunc fSavedNotify = nullptr;
   void* fSavedCookie = nullptr;
 };
@@ -171,30 +186,37 @@ TEST_F(VorConvertTest, ALinkToAnExistingFileIsRemovedAndTheFileLeftAlone) {
 TEST_F(VorConvertTest, AFailedCopyLeavesTheOldFileAndASecondOpenTriesAgain) {
   // B's extent claims more entries than a leaf holds: reading it fails in
   // the middle of the copy.
-  VorOldFile spec = ThreeClasses(0x400);
-  spec.classes[2].storedCount = 0x7FFF;
-  const std::string file = path("old.db");
-  const VorHeaderBytes bytes = VorOldFileBytes(spec);
-  VorWriteFile(file, bytes, 0);
-  db = new CVorDatabase();
-  // A close that commits would write a current header into the old file.
-  db->setCloseAction(6, nullptr);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    codes.clear();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), -84);
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(db->isOpen()) << attempt;
-    EXPECT_EQ(db->getCloseAction(nullptr), 6);
-    EXPECT_EQ(VorReadFile(file), bytes);
-    EXPECT_FALSE(Exists(file + ".tmp6"));
-    EXPECT_FALSE(Exists(file + ".old"));
-    // The temporary database opened; the copy began and ended.
-    ASSERT_EQ(codes.size(), 3u);
-    EXPECT_EQ(codes[0], CVorDatabaseBase::kNotifyOpened);
-    EXPECT_NE(notifiers[0], db.get());
-    EXPECT_EQ(codes[1], CVorDatabaseBase::kNotifyCopyStart);
-    EXPECT_EQ(codes[2], CVorDatabaseBase::kNotifyCopyEnd);
+  VorOldFile damaged = ThreeClasses(0x400);
+  damaged.classes[2].storedCount = 0x7FFF;
+  // An object whose copy throws a code of the application's own.
+  VorOldFile throwing = ThreeClasses(0x400);
+  throwing.classes[1].subclasses.push_back(kThrows);
+  throwing.classes.push_back({kThrows, {4}, {}, 0});
+  for (const VorOldFile& spec : {damaged, throwing}) {
+    const std::string file = path("old.db");
+    const VorHeaderBytes bytes = VorOldFileBytes(spec);
+    VorWriteFile(file, bytes, 0);
+    db = new CVorDatabase();
+    // A close that commits would write a current header into the old file.
+    db->setCloseAction(6, nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      codes.clear();
+      notifiers.clear();
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), -84);
+      testing::internal::GetCapturedStdout();
+      EXPECT_FALSE(db->isOpen()) << attempt;
+      EXPECT_EQ(db->getCloseAction(nullptr), 6);
+      EXPECT_EQ(VorReadFile(file), bytes);
+      EXPECT_FALSE(Exists(file + ".tmp6"));
+      EXPECT_FALSE(Exists(file + ".old"));
+      // The temporary database opened; the copy began and ended.
+      ASSERT_EQ(codes.size(), 3u);
+      EXPECT_EQ(codes[0], CVorDatabaseBase::kNotifyOpened);
+      EXPECT_NE(notifiers[0], db.get());
+      EXPECT_EQ(codes[1], CVorDatabaseBase::kNotifyCopyStart);
+      EXPECT_EQ(codes[2], CVorDatabaseBase::kNotifyCopyEnd);
+    }
   }
 }
 
@@ -256,23 +278,43 @@ TEST_F(VorConvertTest, AnOldFileOpenedForWritingBecomesACurrentFileWithTheSameOb
   }
 }
 
-TEST_F(VorConvertTest, ASecondRenameThatFailsPutsTheOldFileBack) {
-  const std::string file = path("old.db");
-  const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
-  VorWriteFile(file, bytes, 0);
-  VorPosix().rename = [](const char* from, const char* to) {
-    const size_t length = std::strlen(from);
-    if (length > 5 && std::strcmp(from + length - 5, ".tmp6") == 0) {
-      errno = EACCES;
-      return -1;
-    }
-    return VorPosixSystem().rename(from, to);
-  };
-  VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); }, "File rename failed!");
-  VorPosixRestore();
-  EXPECT_FALSE(db->isOpen());
-  EXPECT_EQ(VorReadFile(file), bytes);
-  EXPECT_FALSE(Exists(file + ".old"));
+// Fails the renames from or to a name that ends with the suffix.
+struct VorFailedRename {
+  const char* suffix;
+  bool ofSource;
+};
+VorFailedRename gFailedRename = {"", false};
+
+bool EndsWith(const char* text, const char* suffix) {
+  const size_t length = std::strlen(text), extra = std::strlen(suffix);
+  return length >= extra && std::strcmp(text + length - extra, suffix) == 0;
+}
+
+int FailingRename(const char* from, const char* to) {
+  if (EndsWith(gFailedRename.ofSource ? from : to, gFailedRename.suffix)) {
+    errno = EACCES;
+    return -1;
+  }
+  return VorPosixSystem().rename(from, to);
+}
+
+TEST_F(VorConvertTest, AFailedRenameLeavesTheOldFileAtItsPlace) {
+  // The first rename moves P to P.old, the second P.tmp6 to P.
+  for (VorFailedRename failing : {VorFailedRename{".old", false}, VorFailedRename{".tmp6", true}}) {
+    SCOPED_TRACE(failing.suffix);
+    const std::string file = path("old.db");
+    const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
+    VorWriteFile(file, bytes, 0);
+    gFailedRename = failing;
+    VorPosix().rename = &FailingRename;
+    VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); }, "File rename failed!");
+    VorPosixRestore();
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_EQ(VorReadFile(file), bytes);
+    EXPECT_FALSE(Exists(file + ".old"));
+    EXPECT_FALSE(Exists(file + ".tmp6"));
+    db = nullptr;
+  }
 }
 
 // A current database with objects of A and B, and a new one to copy into.
