@@ -55,8 +55,7 @@ void CVorDatabaseBase::addIndex(VorClassID classID, VorTag tag, VorClassID owner
 
 void CVorDatabaseBase::removeIndex(VorClassID classID, VorTag tag, bool deep) {
   if (!fMetaClassTable) return;
-  CVorIndex pattern(CVorMetaClassBase::MemberIndexID(getDatabase(), classID, tag, classID), 0,
-                    OrderOn(tag));
+  CVorIndex pattern(CVorMetaClassBase::MemberIndexID(getDatabase(), classID, tag, classID), 0, OrderOn(tag));
   fMetaClassTable->removeIndex(classID, &pattern, deep);
   // A tree shared with classes outside the subtree may have lost its
   // owner's description: every class follows.
