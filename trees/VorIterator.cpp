@@ -248,9 +248,7 @@ void CVorIteratorBase::findFirstMatch(bool forward) {
     return;
   }
   fValid = entryMatches();
-  // Back to the start of the run within this tree: an index iterator's own
-  // advance would cross into the class before it.
-  while (CVorIteratorBase::advance(back)) {
+  while (advance(back)) {
   }
   fState = 0;
   if (!fValid) scanAdvance(on);

@@ -13,7 +13,11 @@
 #include "database/VorDatabase.h"
 #include "database/support/VorDatabaseTestSupport.h"
 #include "database/support/VorOldFormatFiles.h"
+#include "database/VorMetaClassTable.h"
+#include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
+#include "objects/VorOrder.h"
+#include "trees/VorIDList.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorPersist.h"
@@ -527,4 +531,64 @@ TEST_F(VorCloneTest, ObjectsOfThisDatabaseAreCopiedAndObjectsLinkedFromAnotherSt
   db->removeXDBLink(elsewhere.get(), false);
   elsewhere = nullptr;
   other->close(false);
+}
+
+namespace {
+
+VorUShort StoredIndexCount(CVorDatabase* database, VorClassID classID) {
+  TVorSwizzler<CVorClass> leaf;
+  VorLong index = 0;
+  CVorPersistGate gate(kVorGateFind);
+  CVorClass::GetEntry(leaf, database, classID, index, false, nullptr, &gate);
+  return leaf == nullptr ? 0 : leaf->entry(index).fIndexCount;
+}
+
+}  // namespace
+
+TEST_F(VorCloneTest, ResettingTheMetaclassInformationDropsWhatOnlyTheDatabaseKnew) {
+  constexpr VorClassID kLocal = 0x7E5C0010u;
+  // A second index of A and a class that only this database's table holds.
+  CVorOrder byID;
+  byID.addTag(0x5AC10000u);
+  db->addIndex(kA, new CVorIndex(CVorIDList::kClassID, kA, byID), false);
+  ASSERT_EQ(StoredIndexCount(db.get(), kA), 2);
+  std::vector<VorObjectID> second;
+  CVorSwizzler slot;
+  db->doUntilObject(slot, nullptr, kA, 1, false, &CollectID, &second);
+  EXPECT_EQ(second, (std::vector<VorObjectID>{1, 2, 4})) << "built over the stored objects";
+  new CVorMetaClass(kLocal, kA, "Local", CVorPersistBase::FMembers, &NewThing<kLocal>, nullptr, db.get(), false);
+  ASSERT_NE(db->findByID(kLocal), nullptr);
+
+  codes.clear();
+  db->resetMetaClassInformation();
+  ASSERT_NE(db->getMetaClassTable(), nullptr);
+  EXPECT_EQ(db->getMetaClassTable()->getParent(), static_cast<CVorParent*>(db.get()));
+  EXPECT_EQ(db->findByID(kLocal), nullptr);
+  ASSERT_NE(db->findByID(kA), nullptr);
+  EXPECT_EQ(db->findByID(kA)->getIndexCount(), 1);
+  // The stored indexes followed the fresh table: A's second one is gone.
+  EXPECT_EQ(StoredIndexCount(db.get(), kA), 1);
+  EXPECT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 4}));
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), CVorDatabaseBase::kNotifyUpdateIndicesStart);
+  EXPECT_EQ(codes.back(), CVorDatabaseBase::kNotifyUpdateIndicesEnd);
+}
+
+TEST_F(VorCloneTest, TheMetaclassTableTakesTheStoredIndexesItLacks) {
+  CVorOrder byID;
+  byID.addTag(0x5AC10000u);
+  db->addIndex(kA, new CVorIndex(CVorIDList::kClassID, kA, byID), false);
+  db->commit(0, true, nullptr);
+  db->close(false);
+  db = new CVorDatabase();
+  ASSERT_EQ(db->open(CVorString(path("source.db").c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+  ASSERT_EQ(db->findByID(kA)->getIndexCount(), 1) << "a fresh copy of the global table";
+  ASSERT_EQ(StoredIndexCount(db.get(), kA), 2);
+  codes.clear();
+  db->updateMetaClassTable();
+  EXPECT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyMetaTableStart,
+                                           CVorDatabaseBase::kNotifyMetaTableEnd}));
+  EXPECT_EQ(db->findByID(kA)->getIndexCount(), 2);
+  EXPECT_EQ(db->findByID(kB)->getIndexCount(), 1);
+  EXPECT_EQ(CVorMetaClassBase::FindByID(kA)->getIndexCount(), 1) << "the global table is not touched";
 }
