@@ -21,13 +21,12 @@
 #include "database/VorDoFindVerb.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorClassIDMap.h"
-#include "objects/VorDatabaseSeams.h"
 #include "objects/VorMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersist.h"
-#include "objects/VorSelect.h"
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
+#include "runtime/VorSavedValue.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorPosix.h"
 #include "text/VorString.h"
@@ -65,20 +64,6 @@ void RemoveQuietly(const char* path) {
   (void)VorPosix().unlink(path);
 }
 
-// Puts a field back when the scope ends, also when an exception passes.
-template <class T>
-class CVorRestore {
- public:
-  CVorRestore(T& field, T value) : fField(field), fSaved(field) { field = value; }
-  ~CVorRestore() { fField = fSaved; }
-  CVorRestore(const CVorRestore&) = delete;
-  CVorRestore& operator=(const CVorRestore&) = delete;
-
- private:
-  T& fField;
-  T fSaved;
-};
-
 }  // namespace
 
 void CVorDatabaseBase::closeWithoutCommit() {
@@ -99,9 +84,9 @@ void CVorDatabaseBase::registerOldClassIDs() {
   VorLong oldID = 0, newID = 0;
   for (VorShort i = 0; CVorClassIDMetaMap::OldAndNew(i, oldID, newID); ++i) {
     if (!isValidID(VorClassID(newID))) continue;
-    CVorMetaClass* copy = new CVorMetaClass(*getMetaClass(VorClassID(newID)));
+    TVorSwizzler<CVorMetaClass> copy(new CVorMetaClass(*getMetaClass(VorClassID(newID))));
     copy->setID(oldID);
-    registerMeta(copy);
+    registerMeta(copy.get());
   }
 }
 
@@ -116,45 +101,55 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
   }
 
   TVorSwizzler<CVorDatabase> temporary(new CVorDatabase());
-  TVorSwizzler<CVorIterator> iterator;
-  bool created = false, announced = false;
+  bool copying = false;
   try {
     temporary->setFileSpec(temporaryPath);
     temporary->create();
-    created = true;
-    const VorLong opened = temporary->open(kReadWrite, true);
-    if (opened != 0) VorFail("OS Error!");
+    if (temporary->open(kReadWrite, true) != 0) VorFail("OS Error!");
     temporary->setMode(1);
     registerOldClassIDs();
     notify(kNotifyCopyStart, nullptr);
-    announced = true;
-    clone(temporary.get(), iterator, 0xFFFFFFFFu);
-  } catch (VorCode) {
-    // The copy failed: P keeps its old bytes, and no half copy stays.
-    CVorFirstError first;
-    first.run([&] { iterator = nullptr; });
-    if (created) {
-      first.run([&] { temporary->close(false); });
-      first.run([&] { temporary->remove(); });
+    copying = true;
+    {
+      TVorSwizzler<CVorIterator> iterator;
+      try {
+        clone(temporary.get(), iterator, 0xFFFFFFFFu);
+      } catch (...) {
+        notify(kNotifyCopyEnd, nullptr);
+        throw;
+      }
     }
-    first.run([&] { temporary = nullptr; });
-    if (announced) first.run([&] { notify(kNotifyCopyEnd, nullptr); });
-    first.run([&] { closeWithoutCommit(); });
-    first.rethrowUnlessUnwinding();
-    if (!announced) throw;
+    notify(kNotifyCopyEnd, nullptr);
+    CVorDatabaseBase* copy = temporary.get();
+    copy->setDirty(2, nullptr);
+    copy->fFileVersion = kVorCurrentFormat;
+    copy->commit(0, true, nullptr);
+    copy->close(false);
+    temporary = nullptr;
+  } catch (VorCode) {
+    // No half copy stays, and P keeps its old bytes. The copy's own
+    // failure was reported; what its clean-up meets on the way is not.
+    try {
+      if (temporary != nullptr && temporary->isOpen()) temporary->close(false);
+    } catch (...) {
+    }
+    try {
+      temporary = nullptr;
+    } catch (...) {
+    }
+    RemoveQuietly(temporaryPath);
+    closeWithoutCommit();
+    if (!copying) throw;
     return kOldFileReadOnly;
   }
-  notify(kNotifyCopyEnd, nullptr);
-  iterator = nullptr;
 
-  temporary->setDirty(2, nullptr);
-  static_cast<CVorDatabaseBase*>(temporary.get())->fFileVersion = kVorCurrentFormat;
-  temporary->commit(0, true, nullptr);
-  temporary->close(false);
-  temporary = nullptr;
-
-  flush(false);
-  closeWithoutCommit();
+  try {
+    flush(false);
+    closeWithoutCommit();
+  } catch (...) {
+    RemoveQuietly(temporaryPath);
+    throw;
+  }
 
   if (!Rename(path, oldPath)) {
     RemoveQuietly(temporaryPath);
@@ -173,7 +168,7 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
   }
   VorLong result = 0;
   {
-    CVorRestore<unsigned char> noConversion(fConvertOnOpen, 0);
+    TVorSavedValue<unsigned char> noConversion(fConvertOnOpen, 0);
     result = open(permission, true);
   }
   fConvertOnOpen = convertOnOpen ? 1 : 0;
@@ -185,13 +180,12 @@ void CVorDatabaseBase::clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& i
   const bool oldFile = fFileVersion <= kVorLastOldFormat;
   const VorClassID rootClass = oldFile ? kVorOldPersistID : kVorPersistID;
   TVorSwizzler<CVorDatabase> hold(target);
-  CVorRestore<VorUShort> mode(static_cast<CVorDatabaseBase*>(target)->fMode, 1);
+  TVorSavedValue<VorUShort> mode(static_cast<CVorDatabaseBase*>(target)->fMode, 1);
   target->setNextObjectID(fNextObjectID);
 
   TVorSwizzler<CVorIterator> walk(iterator);
   if (walk == nullptr) {
-    CVorSelect everything(rootClass, true, nullptr, static_cast<const CVorOrder*>(nullptr));
-    VorDatabaseGetIterator(getDatabase(), walk, &everything, true, -1, true);
+    createIterator(walk, rootClass, true, nullptr, nullptr, true, -1);
     if (walk == nullptr) VorFail("OS Error!");
   }
 
