@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ class VorConvertTest : public VorFileTest {
     auto* test = static_cast<VorConvertTest*>(cookie);
     test->codes.push_back(code);
     test->notifiers.push_back(database);
+    if (test->onNotify) test->onNotify(code);
     return false;
   }
 
@@ -127,6 +129,8 @@ class VorConvertTest : public VorFileTest {
 
   std::vector<VorULong> codes;
   std::vector<const CVorDatabase*> notifiers;
+  // What the application does when told (after the recording).
+  std::function<void(VorULong)> onNotify;
   TVorSwizzler<CVorDatabase> db;
   CVorMetaSwizzler fA, fB, fThrows;
   VorNotifyFunc fSavedNotify = nullptr;
@@ -251,7 +255,16 @@ TEST_F(VorConvertTest, AnOldFileOpenedForWritingBecomesACurrentFileWithTheSameOb
     VorWriteFile(file, bytes, 0);
     codes.clear();
     notifiers.clear();
-    ASSERT_EQ(Open(file, CVorDatabaseBase::kReadWrite), 0);
+    db = new CVorDatabase();
+    // The old file's own close skips the commit this close action asks for,
+    // which would write the header the application changed meanwhile.
+    db->setCloseAction(6, nullptr);
+    onNotify = [this](VorULong code) {
+      if (code == CVorDatabaseBase::kNotifyCopyStart) db->setUserFormat(7);
+    };
+    ASSERT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+    onNotify = nullptr;
+    EXPECT_EQ(db->getCloseAction(nullptr), 6);
     // The temporary database opened, the copy, then this database opened.
     ASSERT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyOpened, CVorDatabaseBase::kNotifyCopyStart,
                                              CVorDatabaseBase::kNotifyCopyEnd, CVorDatabaseBase::kNotifyOpened}));
