@@ -431,6 +431,21 @@ void SetOutput(CVorDatabase* database, void (*change)(CVorFormat&)) {
 
 }  // namespace
 
+TEST_F(VorCloneTest, ACopyOfOneObjectAtATimeWalksEveryClassOnce) {
+  TVorSwizzler<CVorIterator> it;
+  int calls = 0;
+  do {
+    db->clone(target.get(), it, 1);
+    ++calls;
+    EXPECT_EQ(target->getHeaderDirty(), it != nullptr) << "committed only at the end, call " << calls;
+  } while (it != nullptr && calls < 10);
+  EXPECT_EQ(calls, 4) << "one call per object";
+  ReopenTarget();
+  EXPECT_EQ(Extent(target.get(), kA), (std::vector<VorObjectID>{1, 2, 4}));
+  EXPECT_EQ(Extent(target.get(), kB), (std::vector<VorObjectID>{3}));
+  EXPECT_EQ(target->getObjectCount(kVorPersistID, true), 4);
+}
+
 TEST_F(VorCloneTest, ConvertingBetweenEqualFormatsChangesNothingButRecordsTheOutputFormat) {
   const VorHeaderBytes before = VorReadFile(path("source.db"));
   SetOutput(db.get(), [](CVorFormat&) {});
