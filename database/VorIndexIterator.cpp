@@ -366,6 +366,8 @@ bool CVorIndexIterator::advance(VorLong direction) {
 
 VorLong CVorIndexIterator::fastAdvance(VorLong count) {
   CContextGuard guard(getVerb(), getTargetDatabase());
+  // No move has no direction to cross in.
+  if (count == 0) return CVorIteratorBase::fastAdvance(0);
   const bool up = count > 0;
   const VorLong unit = up ? 1 : -1;
   // Landing on the first match of the next class is one entry of the move.

@@ -10,10 +10,16 @@
 // iterator crosses to the next class that still has objects to give. The
 // traversal path records where the class walk stands, the owner list which
 // shared trees were walked already (their other classes are passed over).
+// A walk that is not deep never crosses. A class the walk lands on must
+// have a metaclass in the iterator's database's table (classes known only
+// there, as the old IDs a conversion registers, are walked too) or in the
+// global one; otherwise "OS Error!".
 //
 // The class term. A tree that serves more classes than the one walked is
 // narrowed by a class key: the iterator's key becomes an AND key of the
-// caller's key (first, when there is one) and a CVorClassKey (last). The
+// caller's key (first, when there is one; without one the class term
+// stands alone, so that a shared tree still gives only the selection's
+// objects) and a CVorClassKey (last), deep as the selection is. The
 // AND key is made once and kept; while it is the base's key the class term
 // is "in force" and the caller's key is linked into its chain, to be
 // unlinked again before the iterator hands it back (getKey, setClassKey(0),

@@ -20,6 +20,7 @@
 #include "query/VorClassKey.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "runtime/VorSavedValue.h"
 #include "support/VorFailure.h"
 #include "trees/VorIndexID.h"
 
@@ -259,6 +260,38 @@ TEST_F(VorIndexIteratorKeyTest, MemberIndexIdentifiersFoldTheMembersTypes) {
 
 // --- walks over a database ------------------------------------------------------------------
 
+// A walk handed out by the database, standing on its first match.
+TVorSwizzler<CVorIterator> Walk(CVorDatabase* database, VorClassID classID, bool deep, bool forward,
+                                CVorKey* key = nullptr, const CVorOrder* order = nullptr) {
+  CVorSelect select(classID, deep, key, order);
+  TVorSwizzler<CVorIterator> it;
+  database->getIterator(it, &select, forward, 0, true);
+  return it;
+}
+
+VorObjectID IDOf(const CVorSwizzler& slot) {
+  auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
+  return object != nullptr ? object->getID() : 0;
+}
+
+VorObjectID Current(CVorIterator* it) {
+  CVorSwizzler slot;
+  it->currentObject(slot);
+  return IDOf(slot);
+}
+
+// The IDs from the current match on, stepping with nextObject.
+std::vector<VorObjectID> Rest(CVorIterator* it) {
+  std::vector<VorObjectID> seen;
+  CVorSwizzler slot;
+  it->currentObject(slot);
+  for (int guard = 0; slot != nullptr && guard < 1000; ++guard) {
+    seen.push_back(IDOf(slot));
+    it->nextObject(slot);
+  }
+  return seen;
+}
+
 // The objects of A (a1, a2), B below A (b1, b2, b3) and C below A (c1),
 // added in that order, so that IDs rise along the walk.
 class VorIndexIteratorWalkTest : public VorObjectTest {
@@ -271,36 +304,9 @@ class VorIndexIteratorWalkTest : public VorObjectTest {
     for (VorClassID classID : {kA, kA, kB, kB, kB, kC}) ids.push_back(Add(classID)->getID());
   }
 
-  // A walk handed out by the database, standing on its first match.
   TVorSwizzler<CVorIterator> Iterate(VorClassID classID, bool deep, bool forward, CVorKey* key = nullptr,
                                      const CVorOrder* order = nullptr) {
-    CVorSelect select(classID, deep, key, order);
-    TVorSwizzler<CVorIterator> it;
-    db->getIterator(it, &select, forward, 0, true);
-    return it;
-  }
-
-  // The IDs from the current match on, stepping with nextObject.
-  static std::vector<VorObjectID> Rest(CVorIterator* it) {
-    std::vector<VorObjectID> seen;
-    CVorSwizzler slot;
-    it->currentObject(slot);
-    for (int guard = 0; slot != nullptr && guard < 1000; ++guard) {
-      seen.push_back(IDOf(slot));
-      it->nextObject(slot);
-    }
-    return seen;
-  }
-
-  static VorObjectID IDOf(const CVorSwizzler& slot) {
-    auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
-    return object != nullptr ? object->getID() : 0;
-  }
-
-  static VorObjectID Current(CVorIterator* it) {
-    CVorSwizzler slot;
-    it->currentObject(slot);
-    return IDOf(slot);
+    return Walk(db, classID, deep, forward, key, order);
   }
 
   std::vector<VorObjectID> Pick(std::initializer_list<int> positions) const {
@@ -361,6 +367,13 @@ TEST_F(VorIndexIteratorWalkTest, AdvanceAnswersWhetherItStandsOnAMatchAndTheEndS
   }
   EXPECT_FALSE(it->advance(1));
   EXPECT_EQ(it->getState(), kVorNextDone);
+  // Leaps count matches across classes too, forward and back.
+  it->reset();
+  EXPECT_TRUE(it->leap(4));
+  EXPECT_EQ(Current(it), ids[4]);
+  EXPECT_TRUE(it->leap(-3));
+  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_FALSE(it->leap(5));
   // Against its own direction a forward walk ends in kVorPreviousDone.
   it->reset();
   EXPECT_FALSE(it->advance(-1));
@@ -395,6 +408,15 @@ TEST_F(VorIndexIteratorWalkTest, FastAdvanceCountsEntriesAcrossClassesAndAnswers
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
   ASSERT_EQ(it->fastAdvance(n - 1), 0);
   EXPECT_EQ(it->fastAdvance(-(n + 1)), -2);
+  // From the end of the walk, where it stands on no node, a move back
+  // lands on the last object first.
+  TVorSwizzler<CVorIterator> ended = Iterate(kA, true, true);
+  ASSERT_EQ(Rest(ended).size(), forward.size());
+  ASSERT_EQ(ended->getNode(), nullptr);
+  EXPECT_EQ(ended->fastAdvance(-1), 0);
+  EXPECT_EQ(Current(ended), forward.back());
+  EXPECT_EQ(ended->fastAdvance(-4), 0);
+  EXPECT_EQ(Current(ended), forward[1]);
   // A backward walk moves down the trees with a negative count.
   TVorSwizzler<CVorIterator> back = Iterate(kA, true, false);
   EXPECT_EQ(back->fastAdvance(-3), 0);
@@ -435,6 +457,24 @@ TEST_F(VorIndexIteratorWalkTest, RemovingTheCurrentObjectLeavesTheNextMatch) {
   EXPECT_EQ(it->removeCurrent(), 0);
   EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({2, 4, 5}));
   EXPECT_EQ(db->getObjectCount(kA, true), 3);
+  // The last object of the whole walk: nothing follows it, and the
+  // iterator stays within the walk.
+  TVorSwizzler<CVorIterator> last = Iterate(kA, true, true);
+  ASSERT_EQ(last->fastAdvance(2), 0);
+  ASSERT_EQ(Current(last), ids[5]);
+  EXPECT_EQ(last->removeCurrent(), 1);
+  EXPECT_NE(Current(last), ids[5]);
+  EXPECT_EQ(Rest(Iterate(kA, true, false)), Pick({4, 2}));
+}
+
+TEST_F(VorIndexIteratorWalkTest, ABackwardWalkRemovingAtAClassBoundaryGoesOnIntoTheClassBefore) {
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, false);  // c1 b3 b2 b1 a2 a1
+  ASSERT_EQ(it->fastAdvance(-3), 0);
+  ASSERT_EQ(Current(it), ids[2]);  // b1, the last of B this way
+  EXPECT_EQ(it->removeCurrent(), 1);
+  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_EQ(Rest(it), Pick({1, 0}));
+  EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({0, 1, 3, 4, 5}));
 }
 
 TEST_F(VorIndexIteratorWalkTest, ACopyWalksBesideItsOriginal) {
@@ -485,27 +525,50 @@ TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnce
   }
   CVorOrder order;
   order.addTag(kX);
-  auto walk = [&](VorClassID classID, bool deep) {
-    CVorSelect select(classID, deep, nullptr, &order);
-    TVorSwizzler<CVorIterator> it;
-    db->getIterator(it, &select, true, 0, true);
-    std::vector<VorObjectID> seen;
-    CVorSwizzler slot;
-    it->currentObject(slot);
-    for (int guard = 0; slot != nullptr && guard < 100; ++guard) {
-      seen.push_back(dynamic_cast<CVorPersistBase*>(slot.get())->getID());
-      it->nextObject(slot);
-    }
-    return seen;
-  };
-  std::vector<VorObjectID> aAndB{a[0], b[0], a[1], b[1]};
+  auto walk = [&](VorClassID classID, bool deep) { return Rest(Walk(db, classID, deep, true, nullptr, &order)); };
   EXPECT_EQ(walk(kA, true), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}))
       << "B's objects came through A's tree: B is passed over";
+  // Stepping back from the end walks the same objects in reverse: B,
+  // passed over on the way out, is passed over on the way back.
+  {
+    TVorSwizzler<CVorIterator> it = Walk(db, kA, true, true, nullptr, &order);
+    ASSERT_EQ(Rest(it).size(), 5u);
+    std::vector<VorObjectID> back;
+    CVorSwizzler slot;
+    it->previousObject(slot);
+    for (int guard = 0; slot != nullptr && guard < 100; ++guard) {
+      back.push_back(IDOf(slot));
+      it->previousObject(slot);
+    }
+    EXPECT_EQ(back, (std::vector<VorObjectID>{c[0], b[1], a[1], b[0], a[0]}));
+    // A copy made before the start walks forward again on a list of its
+    // own.
+    TVorSwizzler<CVorIterator> copy(it->clone());
+    copy->nextObject(slot);
+    it->reset();
+    EXPECT_EQ(Rest(copy), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+    EXPECT_EQ(Rest(it), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+  }
   EXPECT_EQ(walk(kA, false), a) << "the class term keeps B's objects out";
   EXPECT_EQ(walk(kB, false), b);
   EXPECT_EQ(walk(kB, true), b);
   // C keeps no tree on X: its order would need sorting.
   VorExpectFails([&] { walk(kC, true); }, "Databases cannot sort a selection by an order no index has yet!");
+}
+
+TEST_F(VorIndexIteratorSharedTest, OverClassesThatAreAllEmptyTheIteratorStandsOnNoNode) {
+  ASSERT_TRUE(Enter(kB));
+  ASSERT_TRUE(Enter(kC));
+  for (bool forward : {true, false}) {
+    TVorSwizzler<CVorIterator> it = Walk(db, kA, true, forward);
+    EXPECT_EQ(it->getNode(), nullptr);
+    EXPECT_EQ(it->getState(), kVorNoNode);
+    CVorSwizzler slot;
+    it->nextObject(slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_FALSE(it->advance(1));
+    EXPECT_EQ(it->getCount(), 0);
+  }
 }
 
 TEST_F(VorIndexIteratorSharedTest, AClassTreeDeeperThanThePathEndsWithTheDepthError) {
@@ -518,21 +581,9 @@ TEST_F(VorIndexIteratorSharedTest, AClassTreeDeeperThanThePathEndsWithTheDepthEr
                       nullptr, db.get(), false);
   }
   const VorObjectID at32 = Add(chain[31])->getID();
-  CVorSelect select(kA, true, nullptr, static_cast<const CVorOrder*>(nullptr));
-  TVorSwizzler<CVorIterator> it;
-  db->getIterator(it, &select, true, 0, true);
-  CVorSwizzler slot;
-  it->currentObject(slot);
-  EXPECT_EQ(dynamic_cast<CVorPersistBase*>(slot.get())->getID(), at32);
-  it->nextObject(slot);
-  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(Rest(Walk(db, kA, true, true)), std::vector<VorObjectID>{at32});
   Add(chain[32]);
-  ExpectPathTooDeep([&] {
-    TVorSwizzler<CVorIterator> deeper;
-    db->getIterator(deeper, &select, true, 0, true);
-    CVorSwizzler next;
-    for (int guard = 0; guard < 10; ++guard) deeper->nextObject(next);
-  });
+  ExpectPathTooDeep([&] { Rest(Walk(db, kA, true, true)); });
 }
 
 TEST_F(VorIndexIteratorSharedTest, AWalkThatMeetsMoreSharedTreesThanTheOwnerListHoldsEndsWithItsError) {
@@ -555,22 +606,14 @@ TEST_F(VorIndexIteratorSharedTest, AWalkThatMeetsMoreSharedTreesThanTheOwnerList
   };
   CVorOrder order;
   order.addTag(kX);
-  CVorSelect select(kA, true, nullptr, &order);
-  auto walk = [&] {
-    TVorSwizzler<CVorIterator> it;
-    db->getIterator(it, &select, true, 0, true);
-    CVorSwizzler slot;
-    int seen = 0;
-    it->currentObject(slot);
-    for (int guard = 0; slot != nullptr && guard < 1000; ++guard) {
-      ++seen;
-      it->nextObject(slot);
-    }
-    return seen;
-  };
+  auto walk = [&] { return int(Rest(Walk(db, kA, true, true, nullptr, &order)).size()); };
   build(CVorIndexOwnerList::kRoom);
   EXPECT_EQ(walk(), 2 * CVorIndexOwnerList::kRoom);
   build(1);
+  // The process-wide context the walk sets comes back when the error
+  // passes.
+  TVorSavedValue<VorClassID> objClass(CVorMetaClassBase::FObjClassID, 0x7E5A0999u);
+  TVorSavedValue<CVorOrder> sysOrder(CVorMetaClassBase::FSysOrder, CVorOrder());
   testing::internal::CaptureStdout();
   VorCode code = 0;
   try {
@@ -578,6 +621,8 @@ TEST_F(VorIndexIteratorSharedTest, AWalkThatMeetsMoreSharedTreesThanTheOwnerList
   } catch (VorCode thrown) {
     code = thrown;
   }
+  EXPECT_EQ(CVorMetaClassBase::FObjClassID, 0x7E5A0999u);
+  EXPECT_EQ(CVorMetaClassBase::FSysOrder.getCount(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many shared index trees in one walk!\n");
   EXPECT_EQ(code, kVorOwnerListFull);
 }
