@@ -220,10 +220,13 @@ class CVorClass : public CVorNode {
                                 VorEntryFunc callback, void* data);
 
   // Continues a pre-order walk of the subtree of the path's element 1 after
-  // the class at the top of `path` (forward), or before it (backward); the
-  // callback keeps the path (pops to the parent it is given, pushes the
-  // visited class) and answers non-zero to stop. `from` non-zero: resume
-  // after that class among the subclasses of the top.
+  // the class at the top of `path` (forward), or the reverse of that walk
+  // before it (backward: each class after its subclasses, later siblings
+  // first); the callback keeps the path (pops to the parent it is given,
+  // pushes the visited class unless it is the top already: a backward walk
+  // puts each class on the path itself while its subclasses are walked)
+  // and answers non-zero to stop. `from` non-zero: resume after that class
+  // among the subclasses of the top.
   static VorULong TraverseSubtree(CVorDatabase* database, CVorTraversingInfo* path, bool forward,
                                   VorClassID from, VorClassFunc callback, void* data);
   // The verb's entry callback for the objects of the selection that match

@@ -21,8 +21,13 @@
 // selection.
 //
 // The class checks ask the iterator's database's metaclass table before
-// the global one: classes known only to the database (as the test classes
-// and the old IDs a conversion registers) are walked like any other.
+// the global one: classes known only to the database (the old IDs a
+// conversion registers) are walked like any other.
+//
+// A deep reset tries a class's subclasses one by one, each with its own
+// subclasses, so every class of a subtree without objects is tried once.
+// The class a reset places the iterator on is the top of its path (a class
+// term left by a class tried before names another class).
 #include "database/VorClass.h"
 #include "database/VorClassCallbacks.h"
 #include "database/VorClassEntry.h"
@@ -128,7 +133,7 @@ VorClassID SharedTreeClass(CVorIndexIterator* iterator, const Tree& tree, VorSho
 }
 
 // Stands the iterator on `leaf` at `at` and gives it the tree's context:
-// head, owner node, head tag, lock object, owner class, and the database
+// head, owner node, head tag, lock object, owner class, order, and the database
 // the tree's objects live in when the holding entry names one.
 void StandOn(CVorIndexIterator* iterator, const Tree& tree, CVorCollection* leaf, VorLong at) {
   iterator->setNode(leaf, at);
@@ -261,7 +266,6 @@ VorLong CVorClass::ResetIterator(CVorIndexIterator* iterator) {
     if (root != nullptr && root->getCount() > 0) {
       StandOn(iterator, tree, root, 0);
       iterator->setScanMode(tree.scan);
-      iterator->getVerb().fOrder = tree.slot().fOrder;
       iterator->setClassKey(VorLong(classTerm));
       placed = true;
     }
@@ -285,22 +289,11 @@ VorLong CVorClass::getIterFirstSubclass(CVorIndexIterator* iterator, VorLong ind
   // classes once per path through it (twice as often per level).
   TVorSwizzler<CVorCollection> list;
   owner.getSubclassRoot(list, index, false, nullptr);
-  if (list == nullptr) return 0;
-  TVorSwizzler<CVorCollection> leaf;
-  list->getEndLeaf(leaf, forward);
-  while (leaf != nullptr) {
-    auto* subclasses = dynamic_cast<CVorSubclass*>(leaf.get());
-    if (subclasses == nullptr) VorFail("OS Error!");
-    const VorLong count = subclasses->getCount();
-    for (VorLong i = 0; i < count; ++i) {
-      const VorClassID subclassID = VorClassID(subclasses->entry(forward ? i : count - 1 - i).fID);
-      Tree sub;
-      if (!FindEntry(sub, database, subclassID)) continue;
-      if (visit(sub.node, sub.index, VorLong(ownerID), iterator) != 0) return 1;
-    }
-    CVorCollection::StepLeaf(leaf, forward);
-  }
-  return 0;
+  return CVorSubclass::EachSubclass(list, forward, 0, [&](VorClassID subclassID) -> VorULong {
+    Tree sub;
+    if (!FindEntry(sub, database, subclassID)) return 0;
+    return visit(sub.node, sub.index, VorLong(ownerID), iterator) != 0 ? 1 : 0;
+  }) != 0 ? 1 : 0;
 }
 
 VorULong CVorClass::FindIndexFunc(CVorClass* node, VorLong index, VorLong parentID, void* data) {
