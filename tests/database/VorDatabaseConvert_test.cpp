@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,16 +13,15 @@
 
 #include "database/VorClass.h"
 #include "database/VorDatabase.h"
+#include "database/VorMetaClassTable.h"
 #include "database/support/VorDatabaseTestSupport.h"
 #include "database/support/VorOldFormatFiles.h"
-#include "database/VorMetaClassTable.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
-#include "objects/VorOrder.h"
-#include "trees/VorIDList.h"
 #include "objects/VorMetaSwizzler.h"
-#include "objects/VorPersistGate.h"
+#include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
+#include "objects/VorPersistGate.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorContainerStream.h"
@@ -29,6 +29,7 @@
 #include "storage/support/VorFileTestSupport.h"
 #include "support/VorFailure.h"
 #include "text/VorString.h"
+#include "trees/VorIDList.h"
 #include "trees/VorIterator.h"
 
 namespace {
@@ -154,16 +155,34 @@ TEST_F(VorConvertTest, AnOldFileOpenedReadOnlyIsRefusedAndLeftAlone) {
 }
 
 TEST_F(VorConvertTest, APathWithoutRoomForTheSuffixesIsRefusedWithTheFileUntouched) {
-  // P itself fits the 254 characters of a path; P + ".tmp6" does not.
-  std::string file = path("");
-  file += std::string(250 - file.size(), 'p');
-  ASSERT_EQ(file.size(), 250u);
-  const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
-  VorWriteFile(file, bytes, 0);
-  VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); }, "The path is too long to convert the file!");
-  EXPECT_FALSE(db->isOpen());
-  EXPECT_EQ(VorReadFile(file), bytes);
-  EXPECT_FALSE(Exists(file + ".tmp"));  // no name was cut to fit
+  // Paths hold 254 characters: P + ".tmp6" fits up to a P of 249.
+  struct Case {
+    size_t length;
+    bool converts;
+  };
+  for (Case c : {Case{249, true}, Case{250, false}, Case{254, false}}) {
+    SCOPED_TRACE(c.length);
+    std::string file = path("");
+    file += std::string(c.length - file.size(), 'p');
+    const VorHeaderBytes bytes = VorOldFileBytes(ThreeClasses(0x400));
+    VorWriteFile(file, bytes, 0);
+    if (c.converts) {
+      EXPECT_EQ(Open(file, CVorDatabaseBase::kReadWrite), 0);
+      EXPECT_EQ(db->getFileVersion(), 0x600u);
+      EXPECT_EQ(VorReadFile(file + ".old"), bytes);
+      db->close(false);
+    } else {
+      VorExpectFails([&] { Open(file, CVorDatabaseBase::kReadWrite); },
+                     "The path is too long to convert the file!");
+      EXPECT_FALSE(db->isOpen());
+      EXPECT_EQ(VorReadFile(file), bytes);
+      // No name was cut to fit (a cut ".tmp6" names P itself at 254).
+      EXPECT_FALSE(Exists(file.substr(0, 250) + ".tmp"));
+    }
+    db = nullptr;
+    std::remove(file.c_str());
+    std::remove((file + ".old").c_str());
+  }
 }
 
 TEST_F(VorConvertTest, ALinkPlantedAtTheTemporaryNameIsNeitherFollowedNorKept) {
@@ -288,7 +307,6 @@ TEST_F(VorConvertTest, AnOldFileOpenedForWritingBecomesACurrentFileWithTheSameOb
     EXPECT_EQ(codes, (std::vector<VorULong>{CVorDatabaseBase::kNotifyOpened}));
     EXPECT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 5}));
     EXPECT_EQ(Extent(db.get(), kB), (std::vector<VorObjectID>{3}));
-    TVorSwizzler<CVorPersistBase> object;
     db->close(false);
     db = nullptr;
     ASSERT_EQ(unlink((file + ".old").c_str()), 0);
@@ -386,7 +404,6 @@ TEST_F(VorCloneTest, ACopyStoppedByTheMaximumResumesWhereItStopped) {
   TVorSwizzler<CVorIterator> it = OverA();
   db->clone(target.get(), it, 1);
   ASSERT_NE(it, nullptr) << "stopped by the maximum";
-  TVorSwizzler<CVorPersistBase> next;
   CVorSwizzler current;
   it->currentObject(current);
   ASSERT_NE(current, nullptr);
