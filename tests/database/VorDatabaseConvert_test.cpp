@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/VorClass.h"
@@ -16,12 +17,15 @@
 #include "database/VorMetaClassTable.h"
 #include "database/support/VorDatabaseTestSupport.h"
 #include "database/support/VorOldFormatFiles.h"
+#include "objects/VorClassIDMember.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorPersistGate.h"
+#include "objects/VorRecordMember.h"
+#include "objects/support/VorObjectTestSupport.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorContainerStream.h"
@@ -62,13 +66,46 @@ class ThrowingThing : public Thing {
 
 void NewThrowingThing(CVorSwizzler& result) { result = new ThrowingThing(); }
 
+constexpr VorClassID kHolder = 0x7E5C0005u;  // below A
+constexpr VorTag kHeldClassTag = 0x5AC20000u;
+constexpr VorTag kValueTag = 0x5AC00077u;
+
+// An object that stores a class ID (and a plain number after it).
+class Holder : public Thing {
+ public:
+  Holder() : Thing(kHolder) {}
+  VorLong fHeldClass = 0;
+  VorLong fValue = 0;
+
+  static CVorRecordMember*& Members() {
+    static CVorRecordMember* record = CVorPersistBase::CreateMetadata(
+        CVorRecordMember::JoinMembers(
+            VorChain({new CVorClassIDMember(VorTestOffset(&Holder::fHeldClass), kHeldClassTag, "Held Class"),
+                      new TVorTypeMember<PVorLongType>(VorTestOffset(&Holder::fValue), kValueTag, "Value")}),
+            nullptr),
+        kHolder);
+    return record;
+  }
+  CVorRecordMember** getMembers() const override { return &Members(); }
+};
+
+void NewHolder(CVorSwizzler& result) { result = new Holder(); }
+
+VorOldClass Class(VorClassID id, std::vector<VorObjectID> objects, std::vector<VorClassID> subclasses) {
+  VorOldClass c;
+  c.id = id;
+  c.objects = std::move(objects);
+  c.subclasses = std::move(subclasses);
+  return c;
+}
+
 // A file of an old version with the root class (old ID 1), A below it and
 // B below A; A holds the objects 1, 2 and 5, B holds 3.
 VorOldFile ThreeClasses(uint32_t version) {
   VorOldFile file;
   file.version = version;
   file.nextID = 6;
-  file.classes = {{kVorOldPersistID, {}, {kA}, 0}, {kA, {1, 2, 5}, {kB}, 0}, {kB, {3}, {}, 0}};
+  file.classes = {Class(kVorOldPersistID, {}, {kA}), Class(kA, {1, 2, 5}, {kB}), Class(kB, {3}, {})};
   return file;
 }
 
@@ -93,6 +130,8 @@ class VorConvertTest : public VorFileTest {
                                     nullptr, false));
     fThrows.setObject2(new CVorMetaClass(kThrows, kA, "ConvertThrows", CVorPersistBase::FMembers,
                                          &NewThrowingThing, nullptr, nullptr, false));
+    fHolder.setObject2(new CVorMetaClass(kHolder, kA, "ConvertHolder", Holder::Members(), &NewHolder, nullptr,
+                                         nullptr, false));
     CVorEnvironment* environment = CVorEnvironment::FEnvironment;
     fSavedNotify = environment->getNotifyFunc();
     fSavedCookie = environment->getNotifyCookie();
@@ -109,6 +148,7 @@ class VorConvertTest : public VorFileTest {
     fA.setObject2(nullptr);
     fB.setObject2(nullptr);
     fThrows.setObject2(nullptr);
+    fHolder.setObject2(nullptr);
     VorFileTest::TearDown();
   }
 
@@ -133,7 +173,7 @@ class VorConvertTest : public VorFileTest {
   // What the application does when told (after the recording).
   std::function<void(VorULong)> onNotify;
   TVorSwizzler<CVorDatabase> db;
-  CVorMetaSwizzler fA, fB, fThrows;
+  CVorMetaSwizzler fA, fB, fThrows, fHolder;
   VorNotifyFunc fSavedNotify = nullptr;
   void* fSavedCookie = nullptr;
 };
@@ -218,7 +258,7 @@ TEST_F(VorConvertTest, AFailedCopyLeavesTheOldFileAndASecondOpenTriesAgain) {
   // An object whose copy throws a code of the application's own.
   VorOldFile throwing = ThreeClasses(0x400);
   throwing.classes[1].subclasses.push_back(kThrows);
-  throwing.classes.push_back({kThrows, {4}, {}, 0});
+  throwing.classes.push_back(Class(kThrows, {4}, {}));
   for (const VorOldFile& spec : {damaged, throwing}) {
     const std::string file = path("old.db");
     const VorHeaderBytes bytes = VorOldFileBytes(spec);
@@ -636,4 +676,29 @@ TEST_F(VorCloneTest, TheMetaclassTableTakesTheStoredIndexesItLacks) {
   EXPECT_EQ(db->findByID(kA)->getIndexCount(), 2);
   EXPECT_EQ(db->findByID(kB)->getIndexCount(), 1);
   EXPECT_EQ(CVorMetaClassBase::FindByID(kA)->getIndexCount(), 1) << "the global table is not touched";
+}
+
+TEST_F(VorConvertTest, ClassIDsStoredInObjectsComeOverInTheCurrentNumbering) {
+  // Each Holder holds the old ID of the ID-index class (7) and the number 42.
+  VorOldFile spec = ThreeClasses(0x501);
+  spec.classes[1].subclasses.push_back(kHolder);
+  VorOldClass holders = Class(kHolder, {7, 8}, {});
+  VorPut32(holders.objectFields, uint32_t(kVorOldIDIndexClassID));
+  VorPut32(holders.objectFields, 42);
+  spec.classes.push_back(holders);
+  spec.nextID = 9;
+  const std::string file = path("old.db");
+  VorWriteFile(file, VorOldFileBytes(spec), 0);
+  ASSERT_EQ(Open(file, CVorDatabaseBase::kReadWrite), 0);
+  db->close(false);
+  // Read back from the current file at P.
+  ASSERT_EQ(Open(file, CVorDatabaseBase::kReadOnly), 0);
+  ASSERT_EQ(Extent(db.get(), kHolder), (std::vector<VorObjectID>{7, 8}));
+  for (VorObjectID id : {7, 8}) {
+    TVorSwizzler<CVorPersistBase> found = Find(db.get(), kHolder, id);
+    const Holder* holder = dynamic_cast<const Holder*>(found.get());
+    ASSERT_NE(holder, nullptr) << id;
+    EXPECT_EQ(VorClassID(holder->fHeldClass), 0x815A0097u) << id;
+    EXPECT_EQ(holder->fValue, 42) << id;
+  }
 }

@@ -40,6 +40,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
       VorHeaderBytes object;
       VorPut16(object, 0);
       VorPut32(object, kStoredVersion);
+      object.insert(object.end(), c.objectFields.begin(), c.objectFields.end());
       VorPut32(leaf, Place(file, object));
       VorPut32(leaf, uint32_t(id));
     }

@@ -18,7 +18,8 @@
 //                 Entry Count, the subclass IDs (4 each)
 //   ID index      one leaf per class with objects: flags, version, Entry
 //                 Count, then per entry Mark (4) before ID (4)
-//   objects       flags (2) and version (4), 8 bytes apart
+//   objects       flags (2), version (4) and the fields of the class
+//                 (objectFields), each at a multiple of 8
 //
 // Each class has its built-in ID index (old class ID 7) as its only index.
 // Class IDs are in the old numbering: the root persistent class is 1.
@@ -36,6 +37,7 @@ struct VorOldClass {
   std::vector<VorClassID> subclasses; // its direct subclasses
   VorClassID indexOwner = 0;          // 0: the class itself (stored from 0x301 on)
   int32_t storedCount = -1;           // the Entry Count its ID-index leaf stores (-1: the true one)
+  std::vector<uint8_t> objectFields;  // the stored fields of its class, after flags and version
 };
 
 struct VorOldFile {
