@@ -225,6 +225,11 @@ struct EVorClassEntry : EVorEntry {
   // key that may be reordered can have its terms moved to the front.
   bool optimize(CVorClass* node, CVorIndexOwnerList* owners, CVorKey* key, VorShort& number,
                 VorClassID& owner) const;
+  // Whether index `number` (above 0: the extent is never rebuilt) is to be
+  // built again, so that no search or walk may use it.
+  bool isRebuilding(VorLong number) const {
+    return number > 0 && number < VorLong(fIndexCount) && fIndices[number].fRebuild == 1;
+  }
   // The first index whose order begins with the whole wanted order.
   bool optimizeOnOrder(CVorIndexOwnerList* owners, const CVorOrder* order, VorShort& number,
                        VorClassID& owner) const;

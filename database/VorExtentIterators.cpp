@@ -53,11 +53,6 @@ bool IsKnownClass(const CVorDatabase* database, VorClassID classID) {
          CVorMetaClassBase::FindByID(classID) != nullptr;
 }
 
-// Whether index `number` of the entry is to be built again (never walked).
-bool Rebuilding(const EVorClassEntry& entry, VorLong number) {
-  return number > 0 && number < VorLong(entry.fIndexCount) && entry.fIndices[number].fRebuild == 1;
-}
-
 // The tree a class's objects are walked in: index `number` of the entry
 // at `index` of `node` (the visited class's own, or the owner's of an
 // inherited index), the owner class whose objects it holds and whether
@@ -97,7 +92,7 @@ Tree SettleTree(CVorClass* node, VorLong index, VorClassID owner, VorLong number
   tree.owner = visited.fID;
   if (!tree.hasSlot()) return tree;
   if (owner == visited.fID || owner == 0) {
-    if (Rebuilding(visited, number)) {
+    if (visited.isRebuilding(number)) {
       tree.number = 0;
       tree.scan = true;
     }
@@ -107,7 +102,7 @@ Tree SettleTree(CVorClass* node, VorLong index, VorClassID owner, VorLong number
   if (FindEntry(inherited, node->getDatabase(), owner)) {
     const EVorClassIndex& slot = visited.fIndices[number];
     inherited.number = inherited.node->getIndexNum(inherited.index, slot.fClassID, slot.fOrder);
-    if (inherited.number >= 0 && !Rebuilding(inherited.entry(), inherited.number)) {
+    if (inherited.number >= 0 && !inherited.entry().isRebuilding(inherited.number)) {
       inherited.owner = owner;
       inherited.scan = scan;
       return inherited;
@@ -133,8 +128,10 @@ VorClassID SharedTreeClass(CVorIndexIterator* iterator, const Tree& tree, VorSho
 }
 
 // Stands the iterator on `leaf` at `at` and gives it the tree's context:
-// head, owner node, head tag, lock object, owner class, order, and the database
-// the tree's objects live in when the holding entry names one.
+// head, owner node, head tag, lock object, owner class, order, and the
+// database the tree's objects live in: the one the holding entry's Target
+// Location names, else none (each entry's own node's), so that the target
+// of a class walked before never carries over to the next class or reset.
 void StandOn(CVorIndexIterator* iterator, const Tree& tree, CVorCollection* leaf, VorLong at) {
   iterator->setNode(leaf, at);
   CVorDoDBVerb& verb = iterator->getVerb();
@@ -146,10 +143,8 @@ void StandOn(CVorIndexIterator* iterator, const Tree& tree, CVorCollection* leaf
   verb.fOrder = tree.slot().fOrder;
   iterator->setTag(tree.index);
   iterator->setSemaphore(tree.node->getMultiSemaphore());
-  if (!!tree.entry().fTargetLocation) {
-    CVorDatabase* target = tree.entry().targetDatabase();
-    if (target != nullptr) iterator->setTargetDatabase(target);
-  }
+  CVorDatabase* target = !!tree.entry().fTargetLocation ? tree.entry().targetDatabase() : nullptr;
+  iterator->setTargetDatabase(target);
 }
 
 // Whether the iterator has a key or an order to choose an index for.

@@ -270,11 +270,6 @@ VorULong ClassGetDenominator(CVorClass* node, VorLong index, VorLong parentID, v
   return 0;
 }
 
-// Whether index `number` of the entry is to be built again (never searched).
-bool Rebuilding(const EVorClassEntry& entry, VorShort number) {
-  return number > 0 && number < VorShort(entry.fIndexCount) && entry.fIndices[number].fRebuild == 1;
-}
-
 }  // namespace
 
 // --- choosing an index ----------------------------------------------------------------
@@ -421,7 +416,7 @@ VorULong CVorClass::FindObjectFunc(CVorClass* node, VorLong index, VorLong, void
       owner = visited;
     }
     if (owner == visited) {
-      if (Rebuilding(entry, search.number)) {
+      if (entry.isRebuilding(search.number)) {
         search.number = 0;
         search.found = false;
       }
@@ -432,7 +427,7 @@ VorULong CVorClass::FindObjectFunc(CVorClass* node, VorLong index, VorLong, void
       if (FindEntry(ownerNode, ownerIndex, database, owner))
         number = ownerNode->getIndexNum(ownerIndex, entry.fIndices[search.number].fClassID,
                                         entry.fIndices[search.number].fOrder);
-      if (number < 0 || Rebuilding(ownerNode->entry(ownerIndex), VorShort(number))) {
+      if (number < 0 || ownerNode->entry(ownerIndex).isRebuilding(number)) {
         search.number = 0;
         search.found = false;
         owner = visited;

@@ -17,6 +17,7 @@
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/VorIndexIterator.h"
+#include "database/VorLocation.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
@@ -586,4 +587,50 @@ TEST_F(VorExtentIteratorsTest, TheSeamHandsOutTheDatabasesIterator) {
   VorDatabaseGetIterator(db, it, &select, false, 0, true);
   ASSERT_NE(it, nullptr);
   EXPECT_EQ(Walk(it), model.walk(kR, true, false));
+}
+
+namespace {
+
+using VorExtentIteratorTargetTest = VorTwoDatabaseTest;
+
+}  // namespace
+
+// A class whose entry names a Target Location is walked with that
+// location's database as the iterator's target; the classes walked after
+// it, and a reset that starts elsewhere, look in their own database again.
+TEST_F(VorExtentIteratorTargetTest, TheTargetDatabaseFollowsTheClassWalked) {
+  std::vector<TVorSwizzler<VorNestingThing>> held;
+  for (VorClassID c : {kVorObjA, kVorObjA, kVorObjC, kVorObjC}) held.push_back(Add(c));
+  TVorSwizzler<CVorLocation> local;
+  secondLocation->getLocalEquivalent(local, db);
+  ASSERT_NE(local, nullptr);
+  const VorObjectID locationID = local->getID();
+  commit();
+  local = nullptr;
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  ASSERT_NE(Entry(kVorObjC, &node, &index), nullptr);
+  node->entry(index).fTargetLocation.setStoredID(locationID);
+  ASSERT_EQ(node->entry(index).targetDatabase(), second.get());
+  // Backward, C's tree comes first: its target is the second database.
+  TVorSwizzler<CVorIterator> it;
+  CVorSelect select(kVorObjA, true, nullptr, static_cast<const CVorOrder*>(nullptr));
+  db->getIterator(it, &select, false, 0, true);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->getTargetDatabase(), second.get());
+  // Two entries on (no objects are read), A's tree: its own database.
+  EXPECT_EQ(it->fastAdvance(-2), 0);
+  ASSERT_NE(it->getNode(), nullptr);
+  EXPECT_EQ(it->getVerb().fObjClassID, kVorObjA);
+  EXPECT_EQ(it->getTargetDatabase(), nullptr);
+  it->reset();
+  EXPECT_EQ(it->getTargetDatabase(), second.get());
+  // Forward the walk starts in A: no target, even after a walk that had one.
+  TVorSwizzler<CVorIterator> forward;
+  db->getIterator(forward, &select, true, 0, true);
+  EXPECT_EQ(forward->getTargetDatabase(), nullptr);
+  EXPECT_EQ(forward->fastAdvance(2), 0);
+  EXPECT_EQ(forward->getTargetDatabase(), second.get());
+  forward->reset();
+  EXPECT_EQ(forward->getTargetDatabase(), nullptr);
 }
