@@ -92,6 +92,10 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   static constexpr VorULong kNotifyConvertStart = 0x100;
   static constexpr VorULong kNotifyConvertEnd = 0x101;
   static constexpr VorULong kNotifyOpened = 0x01000401u;
+  static constexpr VorULong kNotifyMetaTableStart = 0x400;
+  static constexpr VorULong kNotifyMetaTableEnd = 0x401;
+  static constexpr VorULong kNotifyCopyStart = 0x800;
+  static constexpr VorULong kNotifyCopyEnd = 0x801;
 
   CVorDatabaseBase();
   ~CVorDatabaseBase() noexcept(false) override;
@@ -179,6 +183,21 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual VorLong unlockObject(CVorPersist* object, VorLong kind, CVorPersist* owner);
   virtual void unlockAllObjects(CVorPersist* owner);
   virtual void convert();
+  // --- conversion and copying (database/VorDatabaseConvert.cpp) -------------
+  // Copies the objects of this database (those of the root class and its
+  // subclass tree) into `target`, each copy keeping its object's ID; an
+  // object stored in another database becomes a cross-database link there.
+  // Copies at most `maximum` objects: `iterator` (empty: start from the
+  // first object) comes back standing on the next object when the maximum
+  // stopped the copy, empty when the copy reached the end, which commits
+  // the target. The target's mode is 1 meanwhile.
+  void clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& iterator, VorULong maximum);
+  // Replaces the metaclass table by a new copy of the global one and brings
+  // the stored indexes of every class in line with it.
+  void resetMetaClassInformation();
+  // Adds the index definitions stored in the catalogue that the metaclasses
+  // lack to the database's metaclass table (notifications 0x400, 0x401).
+  void updateMetaClassTable() const;
   void getRefCntObj(TVorSwizzler<CVorRefCnt>& holder) const override;
   // Gives loaded trees back to the memory budget.
   bool recycle(VorLong& budget) const override;
@@ -520,8 +539,15 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // written only to the alternate stream, that are dirty and in no
   // laundry are appended to the current transaction's laundry.
   void keepChangedObjects(bool failed);
-  // The conversion of an old file through a temporary copy.
-  [[noreturn]] VorLong convertOldFile(VorLong permission);
+  // The conversion of an old file through a temporary copy
+  // (database/VorDatabaseConvert.cpp).
+  VorLong convertOldFile(VorLong permission);
+  // Registers the metaclasses of the library's classes that old files
+  // number differently under their old IDs too, in this database's table.
+  void registerOldClassIDs();
+  // close(false) without the commit of the close action, which stays as
+  // the application set it.
+  void closeWithoutCommit();
 
   unsigned char fAddRemoveBusy = 0;
   unsigned char fQuickClose = 0;

@@ -158,14 +158,6 @@ VorLong CVorDatabaseBase::open(VorLong permission, bool create) {
   return result;
 }
 
-[[noreturn]] VorLong CVorDatabaseBase::convertOldFile(VorLong) {
-  // Copying the objects of an old file needs the class catalogue; until it
-  // exists the file is left exactly as it was.
-  fFileStream->close();
-  IVorDatabaseBase();
-  VorFail("Databases cannot convert old files yet!");
-}
-
 void CVorDatabaseBase::convert() {
   if (!isOpen() || isReadOnly()) return;
   CVorFormat* in = fFileStream->getInputFormat();
@@ -182,14 +174,18 @@ void CVorDatabaseBase::convert() {
     if (layoutDiffers) {
       sent = true;
       notify(kNotifyConvertStart, nullptr);
-      if (fFreeListHead.convert(in, out, kFreeListClassID, this, kFreeListHeadTag)) changed = true;
+      // Converted records are rewritten in Out even where they keep their
+      // place: the commit below writes them.
+      fFreeListHead.convert(in, out, kFreeListClassID, this, kFreeListHeadTag);
+      changed = true;
     }
     if (in->compareClasses(out) != 2 || layoutDiffers ||
         in->fClassEntriesPerNode != out->fClassEntriesPerNode ||
         in->fIndexesPerClass != out->fIndexesPerClass) {
       if (!sent) notify(kNotifyConvertStart, nullptr);
       sent = true;
-      if (fCatalogueHead.convert(in, out, kCatalogueClassID, this, kCatalogueHeadTag)) changed = true;
+      fCatalogueHead.convert(in, out, kCatalogueClassID, this, kCatalogueHeadTag);
+      changed = true;
     }
     if (in->compareIndices(out) != 2) {
       updateIndices(0x80000000u, true);

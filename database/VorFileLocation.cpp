@@ -241,7 +241,11 @@ void CVorFileLocation::create(VorULong) const {
     VorPosixClearError();
     if (VorPosixFailed(VorPosix().unlink(path))) VorFail("File delete failed!");
   }
-  int fd = VorPosixRetry([&] { return VorPosix().open(path, O_RDWR | O_CREAT | O_TRUNC, 0666); });
+  // Whatever the unlink left at the path (a dangling symbolic link, or a
+  // file planted since) makes the create fail: an exclusive create that
+  // follows no link never truncates or makes a file somewhere else.
+  int fd = VorPosixRetry(
+      [&] { return VorPosix().open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
   if (fd < 0) VorFail("File create failed!");
   VorPosixClearError();
   if (VorPosixFailed(VorPosix().close(fd))) VorFail("File close failed!");

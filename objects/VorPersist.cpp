@@ -445,8 +445,14 @@ VorMark CVorPersistBase::convert(CVorFormat* from, CVorFormat* to) {
   members()->convert(this, from, to);
   VorLong oldLength = RoundedLength(getFileLength(from));
   VorLong newLength = RoundedLength(getFileLength(to));
-  if (oldLength == newLength) return 0;
   CVorDatabase* database = getDatabase();
+  if (oldLength == newLength) {
+    // The record keeps its place but not its layout: it must be written
+    // again in the new one.
+    CVorPersistGate gate(this, kVorGateChange);
+    setDirty(kVorChanged, database);
+    return 0;
+  }
   CVorPersistGate gate(this, kVorGateChange);
   VorFreeListFreeSpace(database, fMark, oldLength);
   fMark = VorFreeListGetSpace(database, newLength);

@@ -266,7 +266,8 @@ class CVorPersistBase : public CVorParent {
   virtual VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool flag,
                            VorLong value);
   // Converts a stored object from one format to the other; answers its new
-  // mark when its extent had to change, else 0.
+  // mark when its extent had to change, else 0. Either way the object is
+  // marked changed, so that the next commit writes it in the new layout.
   virtual VorMark convert(CVorFormat* from, CVorFormat* to);
   // Use counts of classes that count the stored references to an object;
   // here all three answer 1 for a stored object and 0 otherwise.

@@ -2,6 +2,7 @@
 #include "storage/VorPosix.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,7 +15,8 @@ int SystemStat(const char* path, struct stat* info) { return ::stat(path, info);
 
 const VorPosixCalls& VorPosixSystem() {
   static const VorPosixCalls calls = {SystemOpen, ::read,  ::write, ::lseek, ::ftruncate,
-                                      ::fsync,    ::close, SystemStat, ::unlink};
+                                      ::fsync,    ::close, SystemStat, ::unlink,
+                                      ::rename};
   return calls;
 }
 

@@ -2,7 +2,7 @@
 // operating system's file interface.
 //
 // The file stream and file locations reach open, read, write, lseek,
-// ftruncate, fsync, close, stat and unlink only through VorPosix(), a table
+// ftruncate, fsync, close, stat, unlink and rename only through VorPosix(), a table
 // of function pointers that starts out holding the system's own calls. A
 // test replaces one entry to make that call fail (set errno, answer -1) and
 // restores the table with VorPosixRestore().
@@ -27,6 +27,7 @@ struct VorPosixCalls {
   int (*close)(int fd);
   int (*stat)(const char* path, struct stat* info);
   int (*unlink)(const char* path);
+  int (*rename)(const char* from, const char* to);
 };
 
 // The table in use (built on first use with the system's calls).

@@ -2,18 +2,23 @@
 //
 // The input: a byte choosing how the file is opened (bit 0: read and write,
 // else read only; bit 1: with the create flag; bit 2: probe the version
-// first), then the file's bytes. Opening must answer 0, -3 (a file that is
-// no database) or -84 (an old file read only), or fail with the engine's
+// first), then the file's bytes. Each input runs in a directory of its own.
+// Opening must answer 0, -3 (a file that is no database) or -84 (an old
+// file read only, or one whose copy failed), or fail with the engine's
 // fatal error; a database that opened holds a version it knows. Whatever
 // happens, the file on disk keeps its bytes unless it was too short to hold
 // a header and the create flag let the database give it one (its length
 // may then grow; the bytes it had stay), or it was opened read and write
 // with a header of the current version, whose trees the open converts into
-// the output format and commits when the two formats differ.
+// the output format and commits when the two formats differ, or with a
+// header of an old version: its conversion either leaves the file as it
+// was, or moves it to ".old" and puts a current file in its place. No
+// ".tmp6" copy is left behind.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,9 +32,18 @@
 
 namespace {
 
-std::string FuzzPath() {
-  static std::string path = "/tmp/vor-fuzz-db-" + std::to_string(getpid());
-  return path;
+// A new directory for one input.
+std::string FuzzDirectory() {
+  char pattern[] = "/tmp/vor-fuzz-open-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) VorFuzzCheck(false);
+  return pattern;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+uint32_t VersionOf(const VorBytes& bytes) {
+  return VorHeaderVersion(uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8 | uint32_t(bytes[22]) << 16 |
+                          uint32_t(bytes[23]) << 24);
 }
 
 VorBytes ReadBack(const std::string& path) {
@@ -43,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVorFuzzInput in(data, size);
   uint8_t how = in.byte();
   VorBytes bytes = in.rest();
-  const std::string path = FuzzPath();
+  const std::string directory = FuzzDirectory();
+  const std::string path = directory + "/db";
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -82,10 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   VorBytes after = ReadBack(path);
-  const bool mayConvert = (how & 1) != 0 && bytes.size() >= 256 &&
-                          VorHeaderVersion(uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8 |
-                                           uint32_t(bytes[22]) << 16 | uint32_t(bytes[23]) << 24) == 0x600;
-  if (mayConvert) {
+  const bool readWrite = (how & 1) != 0 && bytes.size() >= 256;
+  const uint32_t version = bytes.size() >= 256 ? VersionOf(bytes) : 0;
+  const bool old = readWrite && VorIsDatabaseVersion(version) && version <= 0x5FF;
+  VorFuzzCheck(!Exists(path + ".tmp6"));
+  if (old && Exists(path + ".old")) {
+    VorFuzzCheck(ReadBack(path + ".old") == bytes);
+    VorFuzzCheck(after.size() >= 256 && VersionOf(after) == 0x600);
+  } else if (readWrite && version == 0x600) {
     VorFuzzCheck(after.size() >= 256);
   } else if (bytes.size() >= 256 || !create) {
     VorFuzzCheck(after == bytes);
@@ -93,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VorFuzzCheck(after.size() >= bytes.size());
     VorFuzzCheck(VorBytes(after.begin(), after.begin() + long(bytes.size())) == bytes);
   }
-  std::remove(path.c_str());
+  for (const char* suffix : {"", ".old", ".tmp6"}) std::remove((path + suffix).c_str());
+  rmdir(directory.c_str());
   return 0;
 }

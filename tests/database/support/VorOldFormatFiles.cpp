@@ -1,0 +1,81 @@
+// VorOldFormatFiles.cpp: the writer of old-format database files.
+#include "database/support/VorOldFormatFiles.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr uint16_t kNodeFlags = 0xC000;  // leaf and root
+constexpr uint32_t kStoredVersion = 1;
+constexpr uint32_t kNullTag = 0x00C00000u;
+
+// Appends `block` at the next multiple of 8 and answers its mark.
+uint32_t Place(VorHeaderBytes& file, const VorHeaderBytes& block) {
+  file.resize((file.size() + 7) / 8 * 8, 0);
+  const uint32_t mark = uint32_t(file.size());
+  file.insert(file.end(), block.begin(), block.end());
+  return mark;
+}
+
+VorHeaderBytes NodeStart(size_t count) {
+  VorHeaderBytes node;
+  VorPut16(node, kNodeFlags);
+  VorPut32(node, kStoredVersion);
+  VorPut16(node, uint32_t(count));
+  return node;
+}
+
+}  // namespace
+
+VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
+  std::vector<VorOldClass> classes = spec.classes;
+  std::sort(classes.begin(), classes.end(),
+            [](const VorOldClass& a, const VorOldClass& b) { return VorLong(a.id) < VorLong(b.id); });
+  VorHeaderBytes file(256, 0);
+  std::map<VorClassID, uint32_t> indexMarks, subclassMarks;
+  for (const VorOldClass& c : classes) {
+    VorHeaderBytes leaf = NodeStart(c.storedCount >= 0 ? size_t(c.storedCount) : c.objects.size());
+    for (VorObjectID id : c.objects) {
+      VorHeaderBytes object;
+      VorPut16(object, 0);
+      VorPut32(object, kStoredVersion);
+      object.insert(object.end(), c.objectFields.begin(), c.objectFields.end());
+      VorPut32(leaf, Place(file, object));
+      VorPut32(leaf, uint32_t(id));
+    }
+    if (!c.objects.empty()) indexMarks[c.id] = Place(file, leaf);
+    if (!c.subclasses.empty()) {
+      VorHeaderBytes list = NodeStart(c.subclasses.size());
+      for (VorClassID sub : c.subclasses) VorPut32(list, sub);
+      subclassMarks[c.id] = Place(file, list);
+    }
+  }
+  VorHeaderBytes catalogue = NodeStart(classes.size());
+  for (const VorOldClass& c : classes) {
+    catalogue.push_back(0);  // Temporary
+    if (spec.version >= 0x501) {
+      VorPut32(catalogue, 0);  // Target Location
+      VorPut32(catalogue, 0);  // Add Location
+    }
+    catalogue.push_back(uint8_t(c.subclasses.size()));
+    catalogue.push_back(1);  // Index Count
+    VorPut32(catalogue, c.id);
+    VorPut32(catalogue, uint32_t(c.objects.size()));
+    VorPut32(catalogue, subclassMarks.count(c.id) ? subclassMarks[c.id] : 0);
+    VorPut32(catalogue, 0);  // Locks Mark
+    VorPut32(catalogue, uint32_t(kVorOldIDIndexClassID));
+    VorPut32(catalogue, indexMarks.count(c.id) ? indexMarks[c.id] : 0);
+    if (spec.version >= 0x301) VorPut32(catalogue, c.indexOwner != 0 ? c.indexOwner : c.id);
+    VorPut32(catalogue, kNullTag);  // the order: by object ID
+  }
+  VorHeaderFields header;
+  header.catalogueMark = Place(file, catalogue);
+  header.classCount = uint32_t(classes.size());
+  header.nextID = spec.nextID;
+  header.version = spec.version;
+  header.databaseID = spec.databaseID;
+  const VorHeaderBytes head = VorHeaderOf(header);
+  std::copy(head.begin(), head.end(), file.begin());
+  return file;
+}
