@@ -190,8 +190,10 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Copies at most `maximum` objects: `iterator` (empty: start from the
   // first object) comes back standing on the next object when the maximum
   // stopped the copy, empty when the copy reached the end, which commits
-  // the target. The target's mode is 1 meanwhile.
-  void clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& iterator, VorULong maximum);
+  // the target. The target's mode is 1 meanwhile. `walked`, when given,
+  // gains the number of objects this call walked over.
+  void clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& iterator, VorULong maximum,
+             VorULong* walked = nullptr);
   // Replaces the metaclass table by a new copy of the global one and brings
   // the stored indexes of every class in line with it.
   void resetMetaClassInformation();

@@ -113,7 +113,14 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
     {
       TVorSwizzler<CVorIterator> iterator;
       try {
-        clone(temporary.get(), iterator, 0xFFFFFFFFu);
+        VorULong walked = 0;
+        clone(temporary.get(), iterator, 0xFFFFFFFFu, &walked);
+        // The walk passes over classes no metaclass table knows: their
+        // objects cannot be read, so the copy would lack them. The file
+        // stays as it is rather than lose them in silence.
+        const VorClassID root = fFileVersion <= kVorLastOldFormat ? kVorOldPersistID : kVorPersistID;
+        if (VorLong(walked) < getObjectCount(root, true))
+          VorFail("The old file holds objects of a class no metaclass describes!");
       } catch (...) {
         notify(kNotifyCopyEnd, nullptr);
         throw;
@@ -176,7 +183,8 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
   return result;
 }
 
-void CVorDatabaseBase::clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& iterator, VorULong maximum) {
+void CVorDatabaseBase::clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& iterator, VorULong maximum,
+                             VorULong* walked) {
   const bool oldFile = fFileVersion <= kVorLastOldFormat;
   const VorClassID rootClass = oldFile ? kVorOldPersistID : kVorPersistID;
   TVorSwizzler<CVorDatabase> hold(target);
@@ -213,6 +221,7 @@ void CVorDatabaseBase::clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& i
       target->addXDBLink(object, false);
     }
     --remaining;
+    if (walked != nullptr) ++*walked;
     walk->nextObject(current);
   }
 

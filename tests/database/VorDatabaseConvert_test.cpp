@@ -259,7 +259,12 @@ TEST_F(VorConvertTest, AFailedCopyLeavesTheOldFileAndASecondOpenTriesAgain) {
   VorOldFile throwing = ThreeClasses(0x400);
   throwing.classes[1].subclasses.push_back(kThrows);
   throwing.classes.push_back(Class(kThrows, {4}, {}));
-  for (const VorOldFile& spec : {damaged, throwing}) {
+  // An object of a class the application does not describe: the copy could
+  // not read it, and a converted file would lack it.
+  VorOldFile unknown = ThreeClasses(0x400);
+  unknown.classes[1].subclasses.push_back(kUnknown);
+  unknown.classes.push_back(Class(kUnknown, {4}, {}));
+  for (const VorOldFile& spec : {damaged, throwing, unknown}) {
     const std::string file = path("old.db");
     const VorHeaderBytes bytes = VorOldFileBytes(spec);
     VorWriteFile(file, bytes, 0);
