@@ -136,6 +136,9 @@ void StandOn(CVorIndexIterator* iterator, const Tree& tree, CVorCollection* leaf
   verb.fHead = const_cast<EVorClassIndex*>(&tree.slot());
   verb.fOwner = tree.node.get();
   verb.fObjClassID = tree.owner;
+  // The walk compares in the tree's order, and the iterator's next cross
+  // finds the tree's use count by it.
+  verb.fOrder = tree.slot().fOrder;
   iterator->setTag(tree.index);
   iterator->setSemaphore(tree.node->getMultiSemaphore());
   if (!!tree.entry().fTargetLocation) {

@@ -296,6 +296,10 @@ void CVorIndexIterator::standOnFound(bool up) {
     verb.fTreeClassID = 0;
   }
   TVorSavedValue<CVorOrder> order(CVorMetaClassBase::FSysOrder, verb.fOrder);
+  // The search for the first match keeps to the new tree (a key-bounded
+  // one steps back to the start of its run first): a tree without a match
+  // leaves the iterator not valid, and the caller crosses on.
+  TVorSavedValue<bool> hold(fHoldCrossing, true);
   findFirstMatch(up);
 }
 

@@ -153,8 +153,9 @@ class CVorIndexIterator : public CVorIterator {
   std::unique_ptr<CVorIndexOwnerList> fOwners;
   TVorSwizzler<CVorAndKey> fClassTermKey;
   CVorOrder fSelectionOrder;
-  // Set while the base's reset runs (it crosses itself): a step inside it
-  // stays within its tree.
+  // Set while the base's reset runs (it crosses itself) and while a cross
+  // looks for the first match in the tree it landed on: a step inside
+  // either stays within its tree.
   bool fHoldCrossing = false;
 };
 

@@ -18,6 +18,7 @@
 #include "objects/VorSelect.h"
 #include "query/VorAndKey.h"
 #include "query/VorClassKey.h"
+#include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "support/VorFailure.h"
 #include "trees/VorIndexID.h"
@@ -254,6 +255,331 @@ TEST_F(VorIndexIteratorKeyTest, MemberIndexIdentifiersFoldTheMembersTypes) {
   VorExpectFails([this] { CVorIndexID::GetIDByDBNClassIDNTag(db.get(), kTyped, kSecondTag, 0); },
                  "No member for an index!");
   EXPECT_EQ(CVorIndexID::GetIDByDBNClassIDNTag(nullptr, kTyped, 0x58C00001u, 0), 0x815800A0u);
+}
+
+// --- walks over a database ------------------------------------------------------------------
+
+// The objects of A (a1, a2), B below A (b1, b2, b3) and C below A (c1),
+// added in that order, so that IDs rise along the walk.
+class VorIndexIteratorWalkTest : public VorObjectTest {
+ public:
+  ~VorIndexIteratorWalkTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorObjectTest::SetUp();
+    for (VorClassID classID : {kA, kA, kB, kB, kB, kC}) ids.push_back(Add(classID)->getID());
+  }
+
+  // A walk handed out by the database, standing on its first match.
+  TVorSwizzler<CVorIterator> Iterate(VorClassID classID, bool deep, bool forward, CVorKey* key = nullptr,
+                                     const CVorOrder* order = nullptr) {
+    CVorSelect select(classID, deep, key, order);
+    TVorSwizzler<CVorIterator> it;
+    db->getIterator(it, &select, forward, 0, true);
+    return it;
+  }
+
+  // The IDs from the current match on, stepping with nextObject.
+  static std::vector<VorObjectID> Rest(CVorIterator* it) {
+    std::vector<VorObjectID> seen;
+    CVorSwizzler slot;
+    it->currentObject(slot);
+    for (int guard = 0; slot != nullptr && guard < 1000; ++guard) {
+      seen.push_back(IDOf(slot));
+      it->nextObject(slot);
+    }
+    return seen;
+  }
+
+  static VorObjectID IDOf(const CVorSwizzler& slot) {
+    auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
+    return object != nullptr ? object->getID() : 0;
+  }
+
+  static VorObjectID Current(CVorIterator* it) {
+    CVorSwizzler slot;
+    it->currentObject(slot);
+    return IDOf(slot);
+  }
+
+  std::vector<VorObjectID> Pick(std::initializer_list<int> positions) const {
+    std::vector<VorObjectID> picked;
+    for (int p : positions) picked.push_back(ids[p]);
+    return picked;
+  }
+
+  std::vector<VorObjectID> ids;  // a1 a2 b1 b2 b3 c1
+};
+
+TEST_F(VorIndexIteratorWalkTest, AWalkCrossesFromClassToClassBothWaysAndOnlyADeepOneCrosses) {
+  // The test classes live in the database's table only: crossing checks
+  // the classes it lands on there, not only in the global table.
+  ASSERT_EQ(CVorMetaClassBase::FindByID(kB), nullptr);
+  struct Case {
+    VorClassID classID;
+    bool deep, forward;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {kA, true, true, {0, 1, 2, 3, 4, 5}},  {kA, true, false, {5, 4, 3, 2, 1, 0}},
+      {kA, false, true, {0, 1}},             {kA, false, false, {1, 0}},
+      {kB, true, true, {2, 3, 4}},           {kC, true, false, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.classID << " deep " << c.deep << " forward " << c.forward);
+    TVorSwizzler<CVorIterator> it = Iterate(c.classID, c.deep, c.forward);
+    ASSERT_NE(it, nullptr);
+    std::vector<VorObjectID> expected;
+    for (int p : c.expected) expected.push_back(ids[p]);
+    EXPECT_EQ(Rest(it), expected);
+    // Exhausted in its own direction; a deep walk has left the last tree.
+    EXPECT_EQ(it->getState(), kVorNextDone);
+    if (c.deep) {
+      EXPECT_EQ(it->getNode(), nullptr);
+      EXPECT_FALSE(it->isValid());
+    }
+    // Stepping back re-enters the walk at its last match.
+    CVorSwizzler slot;
+    it->previousObject(slot);
+    EXPECT_EQ(IDOf(slot), expected.back());
+    it->previousObject(slot);
+    if (expected.size() > 1) {
+      EXPECT_EQ(IDOf(slot), expected[expected.size() - 2]);
+    }
+    // A reset starts the walk again from its first match.
+    it->reset();
+    EXPECT_EQ(Rest(it), expected);
+  }
+}
+
+TEST_F(VorIndexIteratorWalkTest, AdvanceAnswersWhetherItStandsOnAMatchAndTheEndStateFollowsTheDirection) {
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
+  for (int i = 1; i < 6; ++i) {
+    EXPECT_TRUE(it->advance(1)) << i;
+    EXPECT_EQ(Current(it), ids[i]);
+  }
+  EXPECT_FALSE(it->advance(1));
+  EXPECT_EQ(it->getState(), kVorNextDone);
+  // Against its own direction a forward walk ends in kVorPreviousDone.
+  it->reset();
+  EXPECT_FALSE(it->advance(-1));
+  EXPECT_EQ(it->getState(), kVorPreviousDone);
+  EXPECT_FALSE(it->isValid());
+  // A walk that is not deep stops at the end of its class's tree.
+  TVorSwizzler<CVorIterator> shallow = Iterate(kA, false, true);
+  EXPECT_TRUE(shallow->advance(1));
+  EXPECT_FALSE(shallow->advance(1));
+  EXPECT_NE(shallow->getNode(), nullptr) << "it never crossed away";
+  EXPECT_EQ(shallow->fastAdvance(5), 5);
+}
+
+TEST_F(VorIndexIteratorWalkTest, FastAdvanceCountsEntriesAcrossClassesAndAnswersWhatIsLeft) {
+  const std::vector<VorObjectID> forward = Pick({0, 1, 2, 3, 4, 5});
+  const VorLong n = VorLong(forward.size());
+  for (VorLong k = 0; k <= n + 2; ++k) {
+    SCOPED_TRACE(k);
+    TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
+    const VorLong left = it->fastAdvance(k);
+    if (k < n) {
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(Current(it), forward[k]);
+      // And back again to the start.
+      EXPECT_EQ(it->fastAdvance(-k), 0);
+      EXPECT_EQ(Current(it), forward[0]);
+    } else {
+      EXPECT_EQ(left, k - (n - 1));
+    }
+  }
+  // Backward from the last object of a forward walk, across classes.
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
+  ASSERT_EQ(it->fastAdvance(n - 1), 0);
+  EXPECT_EQ(it->fastAdvance(-(n + 1)), -2);
+  // A backward walk moves down the trees with a negative count.
+  TVorSwizzler<CVorIterator> back = Iterate(kA, true, false);
+  EXPECT_EQ(back->fastAdvance(-3), 0);
+  EXPECT_EQ(Current(back), ids[2]);
+}
+
+TEST_F(VorIndexIteratorWalkTest, CountsComeFromTheCatalogueWithoutAKeyAndFromAFreshWalkWithOne) {
+  struct Case {
+    VorClassID classID;
+    bool deep;
+    VorLong withoutKey;
+    VorLong inRange;  // of the IDs a2 .. b2
+  };
+  const Case cases[] = {{kA, true, 6, 3}, {kA, false, 2, 1}, {kB, true, 3, 2}, {kC, false, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.classID << " deep " << c.deep);
+    EXPECT_EQ(Iterate(c.classID, c.deep, true)->getCount(), c.withoutKey);
+    TVorSwizzler<CVorKey> range(new CVorRangeKey(new CVorIDKey(ids[1]), new CVorIDKey(ids[3])));
+    TVorSwizzler<CVorIterator> it = Iterate(c.classID, c.deep, true, range);
+    EXPECT_EQ(it->getCount(), c.inRange);
+    // Counting walks an iterator of its own: this one has not moved.
+    std::vector<VorObjectID> rest = Rest(it);
+    EXPECT_EQ(VorLong(rest.size()), c.inRange);
+  }
+}
+
+TEST_F(VorIndexIteratorWalkTest, RemovingTheCurrentObjectLeavesTheNextMatch) {
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
+  EXPECT_EQ(it->removeCurrent(), 1);  // a1: a2 follows in the same tree
+  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_EQ(it->removeCurrent(), 1);  // a2, the last of A: on into B
+  EXPECT_EQ(Current(it), ids[2]);
+  ASSERT_TRUE(it->advance(1));
+  EXPECT_EQ(it->removeCurrent(), 1);  // b2
+  EXPECT_EQ(Current(it), ids[4]);
+  EXPECT_EQ(Rest(it), Pick({4, 5}));
+  // Standing on no match, nothing is removed.
+  EXPECT_EQ(it->removeCurrent(), 0);
+  EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({2, 4, 5}));
+  EXPECT_EQ(db->getObjectCount(kA, true), 3);
+}
+
+TEST_F(VorIndexIteratorWalkTest, ACopyWalksBesideItsOriginal) {
+  TVorSwizzler<CVorKey> range(new CVorRangeKey(new CVorIDKey(ids[1]), new CVorIDKey(ids[5])));
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, true, range);
+  ASSERT_TRUE(it->advance(1));  // b1, over in B's tree
+  TVorSwizzler<CVorIterator> copy(it->clone());
+  EXPECT_EQ(copy->getClassID(), CVorIndexIterator::kClassID);
+  EXPECT_EQ(Current(copy), ids[2]);
+  // Each goes its own way; neither disturbs the other.
+  EXPECT_EQ(Rest(copy), Pick({2, 3, 4, 5}));
+  EXPECT_EQ(Current(it), ids[2]);
+  CVorSwizzler slot;
+  it->previousObject(slot);
+  EXPECT_EQ(IDOf(slot), ids[1]);
+  copy->reset();
+  EXPECT_EQ(Rest(copy), Pick({1, 2, 3, 4, 5}));
+  EXPECT_EQ(Rest(it), Pick({1, 2, 3, 4, 5}));
+}
+
+TEST_F(VorIndexIteratorWalkTest, AddHereResetsAnIteratorThatStandsOnNothing) {
+  TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
+  EXPECT_EQ(Rest(it).size(), 6u);
+  ASSERT_EQ(it->getNode(), nullptr);
+  TVorSwizzler<VorNestingThing> more(new VorNestingThing(kA));
+  it->addHere(more, false);
+  EXPECT_NE(more->getID(), 0);
+  std::vector<VorObjectID> expected = Pick({0, 1});
+  expected.push_back(more->getID());
+  for (int p : {2, 3, 4, 5}) expected.push_back(ids[p]);
+  EXPECT_EQ(Rest(it), expected);
+  EXPECT_EQ(db->getObjectCount(kA, false), 3);
+}
+
+// --- shared trees and the bounds of 32 ---------------------------------------------------------
+
+using VorIndexIteratorSharedTest = VorObjectTest;
+
+TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnceAndOnlyTheSelections) {
+  // A's second index, on X, is inherited by B: one tree holds A's and B's
+  // objects (an ID list: in ID order whatever the order says).
+  AddIDListIndex(kA, kA, {kX});
+  AddIDListIndex(kB, kA, {kX});
+  std::vector<VorObjectID> a, b, c;
+  for (VorClassID classID : {kA, kB, kA, kB, kC}) {
+    VorObjectID id = Add(classID)->getID();
+    (classID == kA ? a : classID == kB ? b : c).push_back(id);
+  }
+  CVorOrder order;
+  order.addTag(kX);
+  auto walk = [&](VorClassID classID, bool deep) {
+    CVorSelect select(classID, deep, nullptr, &order);
+    TVorSwizzler<CVorIterator> it;
+    db->getIterator(it, &select, true, 0, true);
+    std::vector<VorObjectID> seen;
+    CVorSwizzler slot;
+    it->currentObject(slot);
+    for (int guard = 0; slot != nullptr && guard < 100; ++guard) {
+      seen.push_back(dynamic_cast<CVorPersistBase*>(slot.get())->getID());
+      it->nextObject(slot);
+    }
+    return seen;
+  };
+  std::vector<VorObjectID> aAndB{a[0], b[0], a[1], b[1]};
+  EXPECT_EQ(walk(kA, true), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}))
+      << "B's objects came through A's tree: B is passed over";
+  EXPECT_EQ(walk(kA, false), a) << "the class term keeps B's objects out";
+  EXPECT_EQ(walk(kB, false), b);
+  EXPECT_EQ(walk(kB, true), b);
+  // C keeps no tree on X: its order would need sorting.
+  VorExpectFails([&] { walk(kC, true); }, "Databases cannot sort a selection by an order no index has yet!");
+}
+
+TEST_F(VorIndexIteratorSharedTest, AClassTreeDeeperThanThePathEndsWithTheDepthError) {
+  // A chain of classes below A, each below the one before; one object in
+  // the deepest. 32 levels walk; 33 cannot be recorded on the path.
+  std::vector<VorClassID> chain{kA};
+  for (VorClassID k = 1; k <= 32; ++k) {
+    chain.push_back(0x7E5A0200u + k);
+    new CVorMetaClass(chain.back(), chain[chain.size() - 2], "Deep", CVorPersistBase::FMembers, nullptr,
+                      nullptr, db.get(), false);
+  }
+  const VorObjectID at32 = Add(chain[31])->getID();
+  CVorSelect select(kA, true, nullptr, static_cast<const CVorOrder*>(nullptr));
+  TVorSwizzler<CVorIterator> it;
+  db->getIterator(it, &select, true, 0, true);
+  CVorSwizzler slot;
+  it->currentObject(slot);
+  EXPECT_EQ(dynamic_cast<CVorPersistBase*>(slot.get())->getID(), at32);
+  it->nextObject(slot);
+  EXPECT_EQ(slot, nullptr);
+  Add(chain[32]);
+  ExpectPathTooDeep([&] {
+    TVorSwizzler<CVorIterator> deeper;
+    db->getIterator(deeper, &select, true, 0, true);
+    CVorSwizzler next;
+    for (int guard = 0; guard < 10; ++guard) deeper->nextObject(next);
+  });
+}
+
+TEST_F(VorIndexIteratorSharedTest, AWalkThatMeetsMoreSharedTreesThanTheOwnerListHoldsEndsWithItsError) {
+  // Below A: owners O1 .. On, each with a tree on X that its subclass Si
+  // shares, one object in each owner. A's own tree on X serves the order.
+  AddIDListIndex(kA, kA, {kX});
+  int built = 0;
+  auto build = [&](int owners) {
+    for (int i = built; i < built + owners; ++i) {
+      const VorClassID owner = 0x7E5A0400u + VorClassID(2 * i);
+      const VorClassID sub = owner + 1;
+      new CVorMetaClass(owner, kA, "Owner", CVorPersistBase::FMembers, nullptr, nullptr, db.get(), false);
+      new CVorMetaClass(sub, owner, "Sharer", CVorPersistBase::FMembers, nullptr, nullptr, db.get(), false);
+      AddIDListIndex(owner, owner, {kX});
+      AddIDListIndex(sub, owner, {kX});
+      Add(owner);
+      Add(sub);
+    }
+    built += owners;
+  };
+  CVorOrder order;
+  order.addTag(kX);
+  CVorSelect select(kA, true, nullptr, &order);
+  auto walk = [&] {
+    TVorSwizzler<CVorIterator> it;
+    db->getIterator(it, &select, true, 0, true);
+    CVorSwizzler slot;
+    int seen = 0;
+    it->currentObject(slot);
+    for (int guard = 0; slot != nullptr && guard < 1000; ++guard) {
+      ++seen;
+      it->nextObject(slot);
+    }
+    return seen;
+  };
+  build(CVorIndexOwnerList::kRoom);
+  EXPECT_EQ(walk(), 2 * CVorIndexOwnerList::kRoom);
+  build(1);
+  testing::internal::CaptureStdout();
+  VorCode code = 0;
+  try {
+    walk();
+  } catch (VorCode thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many shared index trees in one walk!\n");
+  EXPECT_EQ(code, kVorOwnerListFull);
 }
 
 }  // namespace
