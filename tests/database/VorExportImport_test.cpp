@@ -78,6 +78,19 @@ class VorExportImportTest : public VorTwoDatabaseTest {
                       nullptr, second.get(), false);
     new CVorMetaClass(kVorObjC, kVorObjA, "TestC", CVorPersistBase::FMembers, &NewThing<kVorObjC>,
                       nullptr, second.get(), false);
+    DefineRooted(db.get());
+    DefineRooted(second.get());
+  }
+
+  // Classes below the root persistent class, as an application's are: an
+  // export of every object walks from there.
+  static constexpr VorClassID kRooted = 0x7E5A0021u;
+  static constexpr VorClassID kRootedBelow = 0x7E5A0022u;  // below kRooted
+  static void DefineRooted(CVorDatabase* database) {
+    new CVorMetaClass(kRooted, kVorPersistID, "Rooted", CVorPersistBase::FMembers, &NewThing<kRooted>,
+                      nullptr, database, false);
+    new CVorMetaClass(kRootedBelow, kRooted, "RootedBelow", CVorPersistBase::FMembers,
+                      &NewThing<kRootedBelow>, nullptr, database, false);
   }
 
   template <VorClassID kClass>
@@ -281,6 +294,51 @@ TEST_F(VorSubtreeWalk, ExportObjectsWritesFromTheIteratorsCurrentObjectOn) {
   fDatabase->exportObjects(&silent, VorIteratorOver(objects).get());
   EXPECT_TRUE(silent.inner().bytes.empty());
   EXPECT_EQ(silent.inner().closes, 1);
+}
+
+TEST_F(VorExportImportTest, EveryObjectRoundTripsIntoASecondDatabase) {
+  std::map<VorObjectID, VorClassID> classes;
+  std::map<VorObjectID, VorLong> values;
+  for (VorClassID classID : {kRooted, kRootedBelow, kRootedBelow, kRooted}) {
+    TVorSwizzler<VorNestingThing> thing = Add(classID);
+    classes[thing->getID()] = classID;
+  }
+  for (VorLong value : {100, 200, 300}) {
+    TVorSwizzler<VorExportThing> thing = AddThing(db.get(), value, value / 100);
+    classes[thing->getID()] = kVorExportThingID;
+    values[thing->getID()] = value;
+  }
+  Reopen();
+  VorExportThing::Define(db.get());
+  DefineRooted(db.get());
+
+  VorRecordFilter filter;
+  db->exportObjects(&filter, nullptr);
+  std::map<VorObjectID, int> times;
+  for (VorObjectID id : filter.written) ++times[id];
+  EXPECT_EQ(times.size(), classes.size());
+  for (const auto& entry : times) EXPECT_EQ(entry.second, 1) << "object " << entry.first;
+
+  second->importObjects(&filter, 9);
+  EXPECT_EQ(filter.inner().opens.back(), CVorDatabaseBase::kReadOnly);
+  VorObjectID highest = 0;
+  for (const auto& entry : classes) {
+    SCOPED_TRACE(entry.first);
+    TVorSwizzler<CVorPersist> copy = Find(second.get(), entry.first);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getClassID(), entry.second);
+    EXPECT_EQ(copy->getDatabase(), second.get());
+    highest = std::max(highest, entry.first);
+    if (entry.second != kVorExportThingID) continue;
+    auto* thing = dynamic_cast<VorExportThing*>(copy.get());
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->fValue, values[entry.first]);
+    ASSERT_EQ(thing->fCount, values[entry.first] / 100);
+    for (VorLong i = 0; i < thing->fCount; ++i) EXPECT_EQ(thing->fItems[i], values[entry.first] + 1 + i);
+  }
+  for (VorClassID classID : {kRooted, kRootedBelow, kVorExportThingID})
+    EXPECT_EQ(second->getObjectCount(classID, false), db->getObjectCount(classID, false)) << classID;
+  EXPECT_GT(second->getNextObjectID(), highest);
 }
 
 // --- import ----------------------------------------------------------------------------------

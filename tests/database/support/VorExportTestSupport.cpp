@@ -177,6 +177,6 @@ CVorRecordMember** VorExportThing::getMembers() const { return &Record(); }
 void VorExportThing::New(CVorSwizzler& result) { result = new VorExportThing; }
 
 void VorExportThing::Define(CVorDatabase* database) {
-  new CVorMetaClass(kVorExportThingID, 0, "ExportThing", Record(), &VorExportThing::New, nullptr,
+  new CVorMetaClass(kVorExportThingID, kVorPersistID, "ExportThing", Record(), &VorExportThing::New, nullptr,
                     database, false);
 }

@@ -124,7 +124,8 @@ class VorExportThing : public CVorPersist {
   static int FIteratorLimit;
   // The factory of the class's metaclasses.
   static void New(CVorSwizzler& result);
-  // Registers the class in the database's table.
+  // Registers the class, below the root persistent class, in the
+  // database's table.
   static void Define(CVorDatabase* database);
 };
 
