@@ -145,11 +145,11 @@ void CVorDatabaseBase::importObjects(CVorFilter* filter, VorLong number) {
   fMode = 1;
   if (!filter->isOpen()) filter->open(kReadOnly);
 
-  // Whether some object of this database has the ID. No ID at or past the
-  // next one has been handed out, so only those below it are looked up, in
-  // every class of the catalogue (class 0), whatever its superclass.
+  // Whether some object of this database has the ID, looked up in every
+  // class of the catalogue (class 0), whatever its superclass. The next-ID
+  // counter is no proof: an object added with an ID of its own leaves it
+  // where it was.
   auto inUse = [&](VorObjectID id) {
-    if (id >= fNextObjectID) return false;
     CVorSwizzler found;
     CVorPersistBase::FindByID(found, self, 0, id, false, -1);
     return found != nullptr;

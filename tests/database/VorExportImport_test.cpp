@@ -346,9 +346,9 @@ TEST_F(VorExportImportTest, EveryObjectRoundTripsIntoASecondDatabase) {
 TEST_F(VorExportImportTest, ImportKeepsIDsAndMovesTheNextIDPastThem) {
   VorRecordFilter filter;
   filter.inner().bytes = RecordsOf({500, 40, 0});
-  second->setMode(3);
-  second->importObjects(&filter, -7);
-  EXPECT_EQ(second->getMode(), 3);
+  db->setMode(3);
+  db->importObjects(&filter, -7);
+  EXPECT_EQ(db->getMode(), 3);
   for (VorUShort mode : filter.modes) EXPECT_EQ(mode, 1) << "the import runs in bulk-copy mode";
   EXPECT_EQ(filter.importNumbers, (std::vector<VorLong>(4, -7)));
   for (const auto& numbers : filter.numbers) {
@@ -359,16 +359,21 @@ TEST_F(VorExportImportTest, ImportKeepsIDsAndMovesTheNextIDPastThem) {
   EXPECT_EQ(filter.inner().closes, 1);
 
   for (VorObjectID id : {500, 40}) {
-    TVorSwizzler<CVorPersist> copy = Find(second.get(), id);
+    TVorSwizzler<CVorPersist> copy = Find(db.get(), id);
     ASSERT_NE(copy, nullptr) << id;
     EXPECT_EQ(dynamic_cast<VorExportThing*>(copy.get())->fValue, 10 * id);
   }
   // The object without an ID got the next one, which already lay past 500;
   // what comes after lies past every imported ID too.
-  EXPECT_EQ(second->getObjectCount(kVorExportThingID, false), 3);
-  EXPECT_NE(Find(second.get(), 501), nullptr);
-  EXPECT_EQ(second->getNextObjectID(), 502);
-  TVorSwizzler<VorExportThing> later = AddThing(second.get(), 1, 0);
+  EXPECT_EQ(db->getObjectCount(kVorExportThingID, false), 3);
+  EXPECT_NE(Find(db.get(), 501), nullptr);
+  EXPECT_EQ(db->getNextObjectID(), 502);
+  // The file keeps the objects under their IDs and the counter past them.
+  Reopen();
+  VorExportThing::Define(db.get());
+  EXPECT_EQ(db->getNextObjectID(), 502);
+  for (VorObjectID id : {500, 40, 501}) EXPECT_NE(Find(db.get(), id), nullptr) << id;
+  TVorSwizzler<VorExportThing> later = AddThing(db.get(), 1, 0);
   EXPECT_EQ(later->getID(), 502);
 }
 
@@ -392,13 +397,25 @@ TEST_F(VorExportImportTest, AnIDInUseIsRefusedAndEndsTheImport) {
   EXPECT_EQ(filter.inner().closes, 1);
   EXPECT_EQ(db->getNextObjectID(), 701);
 
+  // An object added with an ID of its own, past the next-ID counter.
+  TVorSwizzler<VorExportThing> own(new VorExportThing);
+  own->setID(5000);
+  db->addObject(own, false, nullptr);
+  ASSERT_LT(db->getNextObjectID(), 5000);
+  VorRecordFilter past;
+  past.inner().bytes = RecordsOf({5000});
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(db->importObjects(&past, 0), VorCode);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "An imported object has an ID in use already!\n");
+  EXPECT_EQ(db->getObjectCount(kVorExportThingID, false), 2);
+
   // Twice in one input: the second is refused.
   VorRecordFilter twice;
   twice.inner().bytes = RecordsOf({900, 900});
   testing::internal::CaptureStdout();
   EXPECT_THROW(db->importObjects(&twice, 0), VorCode);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(db->getObjectCount(kVorExportThingID, false), 2);
+  EXPECT_EQ(db->getObjectCount(kVorExportThingID, false), 3);
 }
 
 TEST_F(VorExportImportTest, ImportStopsAtTheFirstErrorOfTheFilter) {

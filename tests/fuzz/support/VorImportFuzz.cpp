@@ -109,7 +109,10 @@ void VorFuzzImport(const uint8_t* data, size_t size) {
   {
     TVorSwizzler<CVorDatabase> db = OpenDatabase(false);
     VorFuzzCheck(StoredCount(db.get()) == VorLong(stored.size()));
-    for (VorObjectID id : stored) VorFuzzCheck(FindID(db.get(), id) != nullptr);
+    for (VorObjectID id : stored) {
+      VorFuzzCheck(id < db->getNextObjectID());
+      VorFuzzCheck(FindID(db.get(), id) != nullptr);
+    }
     db->close(false);
   }
   std::remove(FuzzPath().c_str());

@@ -11,7 +11,7 @@
 // under an ID of its own below the next ID, found by that ID; the class
 // counts hold the objects stored; an import that ended normally read every
 // byte and closed the filter. Committed, closed and opened again, the
-// file holds the same objects under the same IDs.
+// file holds the same objects under the same IDs, all below its next ID.
 #ifndef VOR_TESTS_FUZZ_SUPPORT_VORIMPORTFUZZ_H
 #define VOR_TESTS_FUZZ_SUPPORT_VORIMPORTFUZZ_H
 
