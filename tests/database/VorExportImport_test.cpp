@@ -72,12 +72,7 @@ class VorExportImportTest : public VorTwoDatabaseTest {
     VorTwoDatabaseTest::SetUp();
     VorExportThing::Define(db.get());
     VorExportThing::Define(second.get());
-    new CVorMetaClass(kVorObjA, 0, "TestA", CVorPersistBase::FMembers, &NewThing<kVorObjA>, nullptr,
-                      second.get(), false);
-    new CVorMetaClass(kVorObjB, kVorObjA, "TestB", CVorPersistBase::FMembers, &NewThing<kVorObjB>,
-                      nullptr, second.get(), false);
-    new CVorMetaClass(kVorObjC, kVorObjA, "TestC", CVorPersistBase::FMembers, &NewThing<kVorObjC>,
-                      nullptr, second.get(), false);
+    DefineAll(second.get());
     DefineRooted(db.get());
     DefineRooted(second.get());
   }
