@@ -200,6 +200,17 @@ class CVorClass : public CVorNode {
   // The stored index of entry `index` with the index class and order, or -1.
   VorLong getIndexNum(VorLong index, VorClassID indexClassID, const CVorOrder& order) const;
 
+  // --- index upkeep (database/VorIndexUpkeep.cpp) -------------------------------
+  // EVorClassEntry::updateIndices of the class's entry (the leaf held
+  // busy, marked changed afterwards), the current sort order restored;
+  // false when the class has no entry.
+  static bool UpdateIndices(CVorDatabase* database, VorClassID classID, bool deep);
+  // Per-class callbacks (data: a VorLong that takes the visited class's
+  // ID): the consistency step, and the copy of the entry's stored index
+  // definitions into the database's metaclass table; both answer 0.
+  static VorULong UpdateConsistencyTableFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
+  static VorULong UpdateMetaClassTableFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
+
   // --- walks (database/VorClassWalks.cpp) ---------------------------------------
   static VorULong DoUntilClass(CVorDoFindVerb& verb);
   static VorULong DoOnce(CVorDatabase* database, VorClassID classID, VorClassFunc callback,

@@ -14,6 +14,9 @@
 void VorObjectCountsStaticInit();
 void VorIndexUseCountsStaticInit();
 void VorAddDestinationsStaticInit();
+// The index upkeep's callbacks (ClassUpdateIndicesPtr,
+// SubclassUpdateIndicesPtr), from step 5 with the others.
+void VorIndexUpkeepStaticInit();
 // The search's callbacks (ClassFindObjectPtr, LinearSearchPtr,
 // ClassGetDenominatorPtr) and the database seams of finding objects and of
 // index tags (findObject, isTagKey), from step 12 after the database's own

@@ -229,6 +229,24 @@ struct EVorClassEntry : EVorEntry {
   bool optimizeOnOrder(CVorIndexOwnerList* owners, const CVorOrder* order, VorShort& number,
                        VorClassID& owner) const;
 
+  // --- index upkeep (database/VorIndexUpkeep.cpp) -------------------------------------
+  // Brings the stored indexes of this entry (slot `index` of its node) in
+  // line with the descriptions of `metaClass`: while the class holds
+  // objects slot 0 stays as it is; a matching slot is kept, one that no
+  // longer matches is emptied and dropped (the later ones move down and
+  // are compared again), a new or changed one is built over the stored
+  // objects of every class that carries it, surplus slots are emptied.
+  // With `deep` the subclasses follow. True when anything changed.
+  bool updateIndices(CVorDatabase* database, const CVorMetaClass* metaClass, bool deep, VorLong index);
+  // The consistency step run for each class before the update: it looks
+  // the class's metaclass up and changes nothing.
+  void updateConsistencyTable(CVorClass* node, VorLong index);
+  // Adds the stored index definitions of this entry that the class's
+  // metaclass in the database's table lacks to that table (an inherited one
+  // to the owner's metaclass too, whose use count rises); nothing for a
+  // class the table lacks.
+  void updateMetaClassTable(CVorClass* node) const;
+
   // --- removing objects (database/VorObjectRemoving.cpp) ------------------------------
   // Takes the object out of the tree of index `number` of this entry, held
   // in `node` at `index`: index 0 of an object of the context's database

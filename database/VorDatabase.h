@@ -58,6 +58,7 @@ class CVorContainerStream;
 class CVorFileStream;
 class CVorFirstError;
 class CVorFormat;
+class CVorIndex;
 class CVorIterator;
 class CVorKey;
 class CVorSelect;
@@ -398,6 +399,47 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void sortMetaClasses() const;
   void unregisterMeta(const CVorMetaClass* metaClass) const;
   CVorMetaClassTable* getMetaClassTable() const { return fMetaClassTable.get(); }
+
+  // --- index definitions (database/VorIndexOperations.cpp) ----------------
+  // Each change of a class's index descriptions in this database's table
+  // is followed by updateIndices, so that the stored trees follow it; an
+  // error of the table or of the update passes (a description added stays
+  // added). An index class ID of 0 is computed from the order's first tag.
+  // Adds `index` (taken over in every case; a description the class has
+  // already is deleted instead) to the class, with `deep` to every class
+  // below it that lacks it.
+  void addIndex(VorClassID classID, CVorIndex* index, bool deep);
+  // Adds a new description on one member (`tag`; kVorNullTag: an empty
+  // order) owned by `ownerID` (0: the class itself).
+  void addIndex(VorClassID classID, VorTag tag, VorClassID ownerID, bool deep, VorClassID indexClassID);
+  // Removes the index on the member; the stored indexes of every class are
+  // brought in line afterwards, not only those of the class.
+  void removeIndex(VorClassID classID, VorTag tag, bool deep);
+  void removeIndex(VorClassID classID, const CVorOrder* order, bool deep);
+  void removeIndex(VorClassID classID, const CVorIndex* index, bool deep);
+  // Removes the index of that index class on the member (`indexClassID` 0:
+  // the one computed for the member).
+  void removeIndexByID(VorClassID classID, VorTag tag, bool deep, VorClassID indexClassID);
+  // The class's description with that order, or on that member (its first
+  // order tag); null for a class the table lacks.
+  CVorIndex* getIndex(VorClassID classID, const CVorOrder* order) const;
+  CVorIndex* getIndex(VorClassID classID, VorTag tag) const;
+  // The description at a 0-based position of the class's list; null for a
+  // negative position, past the end, or for a class the table lacks.
+  CVorIndex* getIndexByOffset(VorClassID classID, VorShort position) const;
+
+  // --- index upkeep (database/VorIndexUpkeep.cpp) ----------------------------
+  // Brings the stored indexes of the class and of every class below it (the
+  // whole subtree whatever `deep` says; 0x80000000 reaches every class) in
+  // line with their metaclasses in this database's table: matching ones
+  // are kept, the others emptied and dropped, new and changed ones built
+  // over the objects already stored. Sends 0x200 (data: a pointer to the
+  // class ID) and 0x201. The header-dirty flag ends as it was when nothing
+  // changed and it was clear, else set. A VorCode thrown inside is thrown
+  // again after 0x201, the mode and the header-dirty flag set.
+  virtual void updateIndices(VorClassID classID, bool deep);
+  static constexpr VorULong kNotifyUpdateIndicesStart = 0x200;
+  static constexpr VorULong kNotifyUpdateIndicesEnd = 0x201;
 
   // --- file space (forwarded to the free list) ------------------------------
   void freeSpace(VorMark mark, VorLong length);

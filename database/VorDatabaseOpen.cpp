@@ -191,7 +191,10 @@ void CVorDatabaseBase::convert() {
       sent = true;
       if (fCatalogueHead.convert(in, out, kCatalogueClassID, this, kCatalogueHeadTag)) changed = true;
     }
-    if (in->compareIndices(out) != 2) VorFail("Databases cannot update indexes yet!");
+    if (in->compareIndices(out) != 2) {
+      updateIndices(0x80000000u, true);
+      changed = true;
+    }
     if (changed) {
       setDirty(2, nullptr);
       commit(0, true, nullptr);

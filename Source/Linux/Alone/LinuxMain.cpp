@@ -90,6 +90,7 @@ void VorLinuxMainStaticInit() {
   VorObjectCountsStaticInit();    // the catalogue's callbacks of the deep counts
   VorIndexUseCountsStaticInit();  // and of the index use counts
   VorAddDestinationsStaticInit();  // and of the deep add destinations
+  VorIndexUpkeepStaticInit();      // and of the index upkeep
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
