@@ -44,7 +44,7 @@ TVorSwizzler<CVorDatabase> OpenDatabase(bool create) {
   CVorString spec(FuzzPath().c_str());
   VorFuzzCheck(db->open(spec, CVorDatabaseBase::kReadWrite, create) == 0);
   VorExportThing::Define(db.get());
-  new CVorMetaClass(kPlainClass, 0, "Plain", CVorPersistBase::FMembers, &NewPlain, nullptr, db.get(),
+  new CVorMetaClass(kPlainClass, kVorPersistID, "Plain", CVorPersistBase::FMembers, &NewPlain, nullptr, db.get(),
                     false);
   return db;
 }
@@ -103,6 +103,11 @@ void VorFuzzImport(const uint8_t* data, size_t size) {
     }
     VorFuzzCheck(StoredCount(db.get()) == VorLong(stored.size()));
     filter.yielded.clear();
+    // An export of every object writes each stored one once.
+    VorRecordFilter out;
+    db->exportObjects(&out, nullptr);
+    VorFuzzCheck(std::multiset<VorObjectID>(out.written.begin(), out.written.end()) ==
+                 std::multiset<VorObjectID>(stored.begin(), stored.end()));
     VorFuzzCheck(db->commit(0, false, nullptr) != 0);
     db->close(false);
   }
