@@ -108,7 +108,7 @@ class VorExportImportTest : public VorTwoDatabaseTest {
   // export writes them.
   std::vector<uint8_t> RecordsOf(const std::vector<VorObjectID>& ids) {
     std::vector<TVorSwizzler<VorExportThing>> things;
-    std::vector<CVorPersist*> objects;
+    std::vector<CVorPersistBase*> objects;
     for (VorObjectID id : ids) {
       things.emplace_back(new VorExportThing);
       things.back()->setID(id);
@@ -251,10 +251,27 @@ TEST_F(VorSubtreeWalk, WriteErrorsEndTheExportUnlessTheFilterGoesOn) {
   EXPECT_EQ(fatal.written, (std::vector<VorObjectID>{4}));
 }
 
+TEST_F(VorSubtreeWalk, OnlyApplicationObjectsTravel) {
+  // An engine object (derived from the persistent base directly, as tree
+  // nodes and locations are) in a set or from an iterator is passed over.
+  struct EngineObject : CVorPersistBase {};
+  TVorSwizzler<CVorPersistBase> engine(new EngineObject);
+  engine->setID(9);
+  VorExportThing* top = Make(1);
+  top->fElements = {engine.get(), Make(2)};
+  VorRecordFilter filter;
+  fDatabase->exportSubtree(&filter, top, 0, true);
+  EXPECT_EQ(filter.written, (std::vector<VorObjectID>{2, 1}));
+
+  VorRecordFilter all;
+  fDatabase->exportObjects(&all, VorIteratorOver({engine.get(), top, engine.get()}).get());
+  EXPECT_EQ(all.written, (std::vector<VorObjectID>{1}));
+}
+
 // --- exporting what an iterator yields ---------------------------------------------------
 
 TEST_F(VorSubtreeWalk, ExportObjectsWritesFromTheIteratorsCurrentObjectOn) {
-  std::vector<CVorPersist*> objects = {Make(5), Make(6), Make(7)};
+  std::vector<CVorPersistBase*> objects = {Make(5), Make(6), Make(7)};
 
   TVorSwizzler<CVorIterator> iterator = VorIteratorOver(objects);
   CVorSwizzler first;
@@ -483,7 +500,7 @@ TEST_F(VorExportImportTest, BadInputFailsClearlyAndLeavesTheDatabaseWhole) {
 TEST_F(VorExportImportTest, AnExportFeedsTheImportFuzzBody) {
   // The fuzz target's seeds are such exports: with VOR_IMPORT_SEEDS set to
   // a folder, this test writes them there.
-  std::vector<CVorPersist*> objects;
+  std::vector<CVorPersistBase*> objects;
   std::vector<TVorSwizzler<VorExportThing>> things;
   for (VorLong value : {3, 1, 4, 1, 5}) {
     things.push_back(AddThing(db.get(), value, value % 5));

@@ -96,9 +96,9 @@ namespace {
 // An iterator that yields the objects it was given, in order.
 class VorChosenIterator : public CVorIterator {
  public:
-  explicit VorChosenIterator(const std::vector<CVorPersist*>& objects)
+  explicit VorChosenIterator(const std::vector<CVorPersistBase*>& objects)
       : CVorIterator(nullptr, 0, nullptr, nullptr, kVorNullTag, nullptr, true, 0, false) {
-    for (CVorPersist* object : objects) fObjects.emplace_back(object);
+    for (CVorPersistBase* object : objects) fObjects.emplace_back(object);
   }
   void currentObject(CVorSwizzler& object) override {
     object = fAt < fObjects.size() ? fObjects[fAt].get() : nullptr;
@@ -110,7 +110,7 @@ class VorChosenIterator : public CVorIterator {
   bool more() override { return fAt < fObjects.size(); }
 
  private:
-  std::vector<TVorSwizzler<CVorPersist>> fObjects;
+  std::vector<TVorSwizzler<CVorPersistBase>> fObjects;
   size_t fAt = 0;
 };
 
@@ -131,7 +131,7 @@ class VorChosenSetMember : public CVorMember {
     if (VorExportThing::FIteratorLimit != 0 && VorExportThing::FIteratorsMade >= VorExportThing::FIteratorLimit)
       throw kVorTestFilterError;
     ++VorExportThing::FIteratorsMade;
-    const auto* elements = reinterpret_cast<const std::vector<CVorPersist*>*>(
+    const auto* elements = reinterpret_cast<const std::vector<CVorPersistBase*>*>(
         static_cast<const char*>(object) + getOffset());
     iterator = new VorChosenIterator(*elements);
   }
@@ -139,7 +139,7 @@ class VorChosenSetMember : public CVorMember {
 
 }  // namespace
 
-TVorSwizzler<CVorIterator> VorIteratorOver(const std::vector<CVorPersist*>& objects) {
+TVorSwizzler<CVorIterator> VorIteratorOver(const std::vector<CVorPersistBase*>& objects) {
   return TVorSwizzler<CVorIterator>(new VorChosenIterator(objects));
 }
 

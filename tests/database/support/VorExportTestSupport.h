@@ -107,7 +107,7 @@ class VorRecordFilter : public CVorFilter {
 };
 
 class CVorIterator;
-TVorSwizzler<CVorIterator> VorIteratorOver(const std::vector<CVorPersist*>& objects);
+TVorSwizzler<CVorIterator> VorIteratorOver(const std::vector<CVorPersistBase*>& objects);
 
 class VorExportThing : public CVorPersist {
  public:
@@ -116,7 +116,7 @@ class VorExportThing : public CVorPersist {
   VorLong fValue = 0;
   VorLong fCount = 0;
   VorLong fItems[kMaxItems] = {};
-  std::vector<CVorPersist*> fElements;  // not held: cycles are allowed
+  std::vector<CVorPersistBase*> fElements;  // not held: cycles are allowed
 
   VorClassID getClassID() const override { return kVorExportThingID; }
   CVorRecordMember** getMembers() const override;
