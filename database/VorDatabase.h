@@ -69,6 +69,8 @@ class CVorPersist;
 class CVorString;
 class CVorTransaction;
 class CVorUnicode;
+class CVorFilter;
+class CVorSet;
 
 // Kinds of database GetDBByType makes: 1 is a local file database.
 using VorDBType = VorLong;
@@ -319,6 +321,26 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // restored around each; informative only (the busy flag of the database
   // asked decides what is queued).
   static VorLong FAddRemoveState;
+
+  // --- export and import (database/VorExportImport.cpp,
+  //     database/VorExportImport.h) ---------------------------------------------
+  // Hands every object the iterator yields (null: every object of every
+  // class) to the filter's writeObjectSafely, from its current object on;
+  // the filter is opened for writing unless it is open, and closed when
+  // the export ends normally.
+  void exportObjects(CVorFilter* filter, CVorIterator* iterator);
+  // Hands the object and everything reachable from it through its set
+  // members to the filter, each element before the object that holds it.
+  // `number` is passed down the walk and not used otherwise. Without
+  // `noTracking` every object would go once (not built yet: fails).
+  void exportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number, bool noTracking);
+  // The walk of exportSubtree (see database/VorExportImport.h).
+  static void DoExportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number,
+                              CVorSet* tracking);
+  // Adds the objects the filter's readNextObject yields until it yields
+  // none; `number` goes to every readNextObject. Each keeps its ID, which
+  // must be unused here; the next-ID counter moves past it.
+  void importObjects(CVorFilter* filter, VorLong number);
 
   // --- add destinations (database/VorAddDestinations.cpp) ---------------------
   // Where new objects of the class (0: of every class without one of its

@@ -68,14 +68,15 @@ TVorSwizzler<CVorPersistBase> VorObjectTest::Load(VorClassID classID, VorObjectI
   return TVorSwizzler<CVorPersistBase>(dynamic_cast<CVorPersistBase*>(slot.get()));
 }
 
-void VorObjectTest::DefineAll() {
+void VorObjectTest::DefineAll(CVorDatabase* database) {
+  if (database == nullptr) database = db.get();
   // Objects read back from the file are made by their own class's factory.
   new CVorMetaClass(kVorObjA, 0, "TestA", CVorPersistBase::FMembers, &NewThing<kVorObjA>, nullptr,
-                    db.get(), false);
+                    database, false);
   new CVorMetaClass(kVorObjB, kVorObjA, "TestB", CVorPersistBase::FMembers, &NewThing<kVorObjB>,
-                    nullptr, db.get(), false);
+                    nullptr, database, false);
   new CVorMetaClass(kVorObjC, kVorObjA, "TestC", CVorPersistBase::FMembers, &NewThing<kVorObjC>,
-                    nullptr, db.get(), false);
+                    nullptr, database, false);
 }
 
 void VorObjectTest::AddIDListIndex(VorClassID classID, VorClassID ownerID, std::vector<VorTag> tags) {

@@ -46,7 +46,8 @@ class VorObjectTest : public VorClassUseTest {
  protected:
   void SetUp() override;
 
-  void DefineAll();
+  // The classes A, B and C in `database`'s table (null: db's).
+  void DefineAll(CVorDatabase* database = nullptr);
   // One more index of the ID-list class on `order`'s tags, owned by
   // `ownerID` (0: switched off).
   void AddIDListIndex(VorClassID classID, VorClassID ownerID, std::vector<VorTag> order = {kVorObjIDTag});
