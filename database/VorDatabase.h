@@ -462,6 +462,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void keepChangedObjects(bool failed);
   // The conversion of an old file through a temporary copy.
   [[noreturn]] VorLong convertOldFile(VorLong permission);
+  // Closes the file of an open that failed part-way, writing nothing back;
+  // the stream's length becomes `length` again.
+  void abandonOpenedFile(VorMark length);
 
   unsigned char fAddRemoveBusy = 0;
   unsigned char fQuickClose = 0;

@@ -10,16 +10,25 @@
 // may then grow; the bytes it had stay), or it was opened read and write
 // with a header of the current version, whose trees the open converts into
 // the output format and commits when the two formats differ.
+//
+// A database that opened defines the classes of the sweeps' scenario (the
+// seeds are its files), then walks every class of its catalogue and loads
+// every object of each class's first index with its blob, and closes.
+// Each input has a folder of its own.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "database/VorClass.h"
 #include "database/VorDatabase.h"
 #include "database/VorDatabaseHeader.h"
+#include "database/support/VorScenarioSupport.h"
 #include "runtime/VorError.h"
 #include "storage/VorFileStream.h"
 #include "tests/fuzz/VorFuzzModel.h"
@@ -27,9 +36,36 @@
 
 namespace {
 
-std::string FuzzPath() {
-  static std::string path = "/tmp/vor-fuzz-db-" + std::to_string(getpid());
-  return path;
+// Loads every object of the index's tree, and the blob of those of the
+// scenario's classes.
+VorULong LoadObject(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  long& loaded = *static_cast<long*>(data);
+  TVorSwizzler<CVorPersistBase> object;
+  // An entry of a damaged tree may name no object: the walk goes on.
+  node->getObject(object, index);
+  if (auto* thing = dynamic_cast<VorScenarioThing*>(object.get())) {
+    thing->fBlob.getBlob();
+    VorFuzzCheck(thing->fBlob.getLength() >= 0);
+  }
+  ++loaded;
+  return 0;
+}
+
+VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
+  static_cast<std::set<VorClassID>*>(data)->insert(node->entry(index).fID);
+  return 0;
+}
+
+// Every class of the catalogue, and every object of each.
+void WalkEverything(CVorDatabase* db) {
+  VorDefineScenarioClasses(db);
+  std::set<VorClassID> classes;
+  db->doUntilClass(0, true, &ListClass, &classes);
+  long loaded = 0;
+  for (VorClassID classID : classes) {
+    CVorSwizzler slot;
+    db->doUntilObject(slot, nullptr, classID, 0, false, &LoadObject, &loaded);
+  }
 }
 
 VorBytes ReadBack(const std::string& path) {
@@ -43,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVorFuzzInput in(data, size);
   uint8_t how = in.byte();
   VorBytes bytes = in.rest();
-  const std::string path = FuzzPath();
+  char folder[] = "/tmp/vor-fuzz-open-XXXXXX";
+  VorFuzzCheck(mkdtemp(folder) != nullptr);
+  const std::string path = std::string(folder) + "/open.db";
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -65,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (result == 0) {
         VorFuzzCheck(db->isOpen());
         VorFuzzCheck(VorIsDatabaseVersion(db->getFileVersion()));
+        WalkEverything(db.get());
         db->close(false);
       } else {
         VorFuzzCheck(!db->isOpen());
@@ -94,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VorFuzzCheck(VorBytes(after.begin(), after.begin() + long(bytes.size())) == bytes);
   }
   std::remove(path.c_str());
+  rmdir(folder);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/VorLongRun.h"
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -538,7 +540,14 @@ class VorFreeListModelTest : public VorFreeListTest {
 };
 
 TEST_F(VorFreeListModelTest, RandomAllocateAndFreeKeepsTheFileTiled) {
-  run(9000);
+  // A long run (tests/support/VorLongRun.h) goes on with each seed where
+  // the last left the list.
+  for (uint32_t seed : VorModelSeeds(20261226u)) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    random.seed(seed);
+    run(VorModelOperations(9000));
+    if (HasFailure()) return;
+  }
   drain();
 }
 
