@@ -47,6 +47,7 @@
 class CVorClass;
 class CVorDatabase;
 class CVorDoFindVerb;
+class CVorIndexIterator;
 class CVorMetaClass;
 class CVorOrder;
 class CVorPersist;
@@ -61,6 +62,13 @@ constexpr VorCode kVorSearchTooDeep = VorCode(VorFourCC('n', 'e', 's', 't'));
 
 // Per-class callback of the catalogue's walks.
 typedef VorULong (*VorClassFunc)(CVorClass* node, VorLong index, VorLong parentID, void* data);
+
+// What an index iterator's cross hands FindIndexFunc: whether the step goes
+// in the direction the iterator was reset in, and the iterator.
+struct CVorFindIndexData {
+  uint8_t fSameDirection = 1;
+  CVorIndexIterator* fIterator = nullptr;
+};
 
 class CVorClass : public CVorNode {
  public:
@@ -233,6 +241,27 @@ class CVorClass : public CVorNode {
   static VorClassID GetDenominatorID(CVorDatabase* database, VorClassID classID, VorClassID ownerID,
                                      VorClassID indexClassID, const CVorOrder* order,
                                      VorShort useCount);
+
+  // --- iterators over class extents (database/VorExtentIterators.cpp) -------------
+  // Places an index iterator on the tree of its current class that serves
+  // its key and order best (the class extent without key and order), a
+  // deep walk trying the subclasses before the class when backward and
+  // after it when forward. Non-zero when the iterator now stands on a tree
+  // with entries; 0 (the iterator left where it was) for a class not in
+  // the catalogue.
+  static VorLong ResetIterator(CVorIndexIterator* iterator);
+  // Hands the subclasses of entry `index` (in the iterator's direction,
+  // each before its own subclasses) to ResetIterator through the index
+  // iterator's subclass callback until one takes the iterator; non-zero
+  // when one did, 0 without a stored subclass list.
+  VorLong getIterFirstSubclass(CVorIndexIterator* iterator, VorLong index);
+  // The per-class callback of an index iterator's cross (data: a
+  // CVorFindIndexData): records the visited class on the iterator's path,
+  // places the iterator on the class's chosen tree and answers the visited
+  // class ID when that tree has a root; 0 passes the class over (no
+  // metaclass in the iterator's database or the global table, a shared
+  // tree already walked, no root).
+  static VorULong FindIndexFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
 
   // --- callbacks of the catalogue's walks ----------------------------------------
   // `pointer`, or "The class catalogue has no <name> yet!" when it is null.

@@ -20,5 +20,10 @@ void VorAddDestinationsStaticInit();
 // seams; the exit empties both.
 void VorFindObjectStaticInit();
 void VorFindObjectStaticExit();
+// The index iterator's class step (FindIndexFuncPtr) and the database seam
+// of iterators (getIterator), from step 12 after finding objects; the exit
+// empties both.
+void VorExtentIteratorsStaticInit();
+void VorExtentIteratorsStaticExit();
 
 #endif  // VOR_DATABASE_VORCLASSCALLBACKS_H

@@ -145,6 +145,41 @@ VorULong CVorClass::DoOnce(CVorDatabase* database, VorClassID classID, VorClassF
   return callback(node, index, 0, data);
 }
 
+namespace {
+
+// The backward walk of the subtree of `classID`, a subclass of `parentID`:
+// its subclasses (last first, each subtree the same way), then the class
+// itself, so that a backward walk meets the classes in the reverse of the
+// forward walk's pre-order. The class stands on the path above its parent
+// while its subclasses are walked, so that each finds its parent there;
+// a class tree deeper than the path's room ends with the depth error.
+VorULong BackwardSubtree(CVorDatabase* database, CVorTraversingInfo* path, VorClassID classID,
+                         VorClassID parentID, VorClassFunc callback, void* data) {
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  {
+    CVorPersistGate gate(kVorGateFind);
+    CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
+  }
+  if (node == nullptr) return 0;
+  path->popTo(VorLong(parentID));
+  path->push(VorLong(classID));
+  const EVorClassEntry& entry = node->entry(index);
+  if (entry.hasSubclassList()) {
+    TVorSwizzler<CVorCollection> list;
+    entry.getSubclassRoot(list, index, false, nullptr);
+    const VorULong answer = CVorSubclass::EachSubclass(list, false, 0, [&](VorClassID subclassID) {
+      return BackwardSubtree(database, path, subclassID, classID, callback, data);
+    });
+    if (answer != 0) return answer;
+  }
+  path->popTo(VorLong(classID));
+  TVorSavedValue<VorClassID> objClass(CVorMetaClassBase::FObjClassID, classID);
+  return callback(node, index, VorLong(parentID), data);
+}
+
+}  // namespace
+
 VorULong CVorClass::TraverseSubtree(CVorDatabase* database, CVorTraversingInfo* path, bool forward,
                                     VorClassID from, VorClassFunc callback, void* data) {
   if (path == nullptr || path->isEmpty()) return 0;
@@ -164,12 +199,20 @@ VorULong CVorClass::TraverseSubtree(CVorDatabase* database, CVorTraversingInfo* 
   EVorClassEntry& entry = node->entry(index);
   VorULong answer = 0;
   if (entry.hasSubclassList()) {
-    CVorDoFindVerb verb(database, expand, callback, data, CVorSelectVerb(expand, true, nullptr, -1));
-    verb.fDirection = forward ? 1 : 0;
-    verb.fDepth = path->depth();
     TVorSwizzler<CVorCollection> list;
     entry.getSubclassRoot(list, index, false, nullptr);
-    answer = CVorSubclass::DoUntilClass(verb, list, resume);
+    if (forward) {
+      CVorDoFindVerb verb(database, expand, callback, data, CVorSelectVerb(expand, true, nullptr, -1));
+      verb.fDirection = 1;
+      // The expanded class is the path's last; a verb's depth counts the
+      // classes above its own.
+      verb.fDepth = path->depth() - 1;
+      answer = CVorSubclass::DoUntilClass(verb, list, resume);
+    } else {
+      answer = CVorSubclass::EachSubclass(list, false, resume, [&](VorClassID subclassID) {
+        return BackwardSubtree(database, path, subclassID, expand, callback, data);
+      });
+    }
   }
   if (!forward && answer == 0) {
     if (!path->popTo(VorLong(expand))) return 0;

@@ -63,6 +63,7 @@ class CVorKey;
 class CVorSelect;
 class CVorMetaClass;
 class CVorMetaClassTable;
+class CVorOrder;
 class CVorPersist;
 class CVorString;
 class CVorTransaction;
@@ -231,6 +232,23 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // The type code of the tag: its top byte when bit 23 is set, else the
   // member's type as the metaclasses know it.
   static VorTypeCode GetTagType(const CVorDatabase* database, VorClassID classID, VorTag tag);
+
+  // --- iterators (database/VorExtentIterators.cpp) ----------------------------
+  // A new index iterator over the class (with its subclasses when `deep`),
+  // the key and the order (null: none), in the direction given, standing on
+  // its first match; `value` is its user value.
+  virtual void createIterator(TVorSwizzler<CVorIterator>& iterator, VorClassID classID, bool deep,
+                              CVorKey* key, const CVorOrder* order, bool forward, VorLong value);
+  // The iterator over the selection (null: every object of every class):
+  // an index iterator when the selection wants no order or an index of
+  // the class has it. An order no index has is sorted through a query,
+  // which `addQuery` lets the database hold as a temporary object.
+  virtual void getIterator(TVorSwizzler<CVorIterator>& iterator, const CVorSelect* select,
+                           bool forward, VorLong value, bool addQuery);
+  // The same for a selection of the class, deep flag, key and order.
+  virtual void getIterator(TVorSwizzler<CVorIterator>& iterator, VorClassID classID, bool deep,
+                           CVorKey* key, const CVorOrder* order, bool forward, VorLong value,
+                           bool addQuery);
 
   void reset();
 

@@ -128,10 +128,9 @@ bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorC
 // The list parts of the class and object walks over a class and its
 // subclasses (database/VorClassWalks.cpp).
 
-VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, VorClassID skip) {
+VorULong CVorSubclass::EachSubclass(CVorCollection* root, bool forward, VorClassID skip,
+                                    const std::function<VorULong(VorClassID)>& visit) {
   if (root == nullptr) return 0;
-  const bool forward = verb.fDirection != 0;
-  const VorClassID owner = OwnerOf(root, verb.fObjClassID);
   TVorSwizzler<CVorCollection> node;
   root->getEndLeaf(node, forward);
   while (node != nullptr) {
@@ -143,13 +142,21 @@ VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, 
         if (subclassID == skip) skip = 0;
         continue;
       }
-      CVorDoFindVerb subclass = verb.subclassVerb(subclassID, owner);
-      const VorULong answer = CVorClass::DoUntilClass(subclass);
+      const VorULong answer = visit(subclassID);
       if (answer != 0) return answer;
     }
     CVorCollection::StepLeaf(node, forward);
   }
   return 0;
+}
+
+VorULong CVorSubclass::DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, VorClassID skip) {
+  if (root == nullptr) return 0;
+  const VorClassID owner = OwnerOf(root, verb.fObjClassID);
+  return EachSubclass(root, verb.fDirection != 0, skip, [&](VorClassID subclassID) {
+    CVorDoFindVerb subclass = verb.subclassVerb(subclassID, owner);
+    return CVorClass::DoUntilClass(subclass);
+  });
 }
 
 VorULong CVorSubclass::DoUntilObject(CVorSwizzler& slot, CVorDatabase* database, CVorCollection* root,

@@ -36,6 +36,8 @@
 #ifndef VOR_DATABASE_VORSUBCLASS_H
 #define VOR_DATABASE_VORSUBCLASS_H
 
+#include <functional>
+
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 #include "trees/VorCollection.h"
@@ -69,6 +71,12 @@ class CVorSubclass : public CVorNode {
   // No root: 0. Otherwise the first non-zero answer of the subclasses'
   // walks, else 0.
   static VorULong DoUntilClass(CVorDoFindVerb& verb, CVorCollection* root, VorClassID skip);
+  // Calls `visit` with each subclass ID of the list (no root: none), in
+  // list order or, not `forward`, reversed, after passing over the entries
+  // up to and including `skip` when that is non-zero; answers the first
+  // non-zero answer, else 0.
+  static VorULong EachSubclass(CVorCollection* root, bool forward, VorClassID skip,
+                               const std::function<VorULong(VorClassID)>& visit);
   // Empties the slot; no root: 0. Otherwise the first non-zero answer of
   // the subclasses' object walks, else 0.
   static VorULong DoUntilObject(CVorSwizzler& slot, CVorDatabase* database, CVorCollection* root,

@@ -1,12 +1,36 @@
 // VorClassKey.cpp: keys of one class.
 #include "query/VorClassKey.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "objects/VorMetaClass.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyNodeSeams.h"
 #include "types/VorType.h"
+
+namespace {
+
+// Whether the chain of first superclasses, each looked up in the database's
+// own table, reaches `classID`. The global registry's answer does not
+// cover classes that only the database knows (the old IDs a conversion
+// registers); a chain that comes back to a class met already ends it.
+bool DerivesInTable(const CVorMetaClassBase* meta, VorClassID classID, const CVorDatabase* database) {
+  if (database == nullptr) return false;
+  std::vector<VorClassID> met;
+  while (meta != nullptr && meta->getSuperCount() > 0) {
+    const VorClassID superID = meta->getSuperID(0);
+    if (superID == classID) return true;
+    if (std::find(met.begin(), met.end(), superID) != met.end()) return false;
+    met.push_back(superID);
+    meta = VorFindMetaClass(superID, database);
+  }
+  return false;
+}
+
+}  // namespace
 
 CVorClassKey::CVorClassKey(VorClassID classID, bool deep) : fClassID(classID), fDeep(deep) {
   storeTag(kClassID);
@@ -40,8 +64,10 @@ VorLong CVorClassKey::compare(const CVorPersistBase* target, VorLong index, VorL
     holder = nullptr;  // the entry's object is not kept
     bool matches = present && objectClass == fClassID;
     if (present && !matches && fDeep) {
-      CVorMetaClassBase* meta = VorFindMetaClass(objectClass, target->getDatabase());
-      matches = meta != nullptr && VorMetaClassIsA(meta, fClassID);
+      const CVorDatabase* database = target->getDatabase();
+      CVorMetaClassBase* meta = VorFindMetaClass(objectClass, database);
+      matches = meta != nullptr &&
+                (VorMetaClassIsA(meta, fClassID) || DerivesInTable(meta, fClassID, database));
     }
     answer = matches ? 2 : 0;
   }

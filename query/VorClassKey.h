@@ -6,7 +6,8 @@
 // that of the object of entry N of a node, released at once) and answers 2
 // when the key's no-value bit is set, the class IDs are equal, or the key is
 // deep and the metaclass of the object's class (in the target's database)
-// derives from the key's class; otherwise 0. No operation mask applies: a
+// derives from the key's class (its superclasses found in the global
+// registry or in that database's own table); otherwise 0. No operation mask applies: a
 // class key never answers 1 or 4, so an AND key led by one ends a
 // key-bounded walk at the first object of another class. An object's class
 // without a metaclass in that database answers 0 (no match), and so does an

@@ -20,6 +20,8 @@
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorTypes.h"
 
+class CVorDatabase;
+
 class CVorIndexID {
  public:
   static constexpr VorClassID kInvertedFlag = 0x2000;
@@ -45,6 +47,18 @@ class CVorIndexID {
   static constexpr bool OwnsObjects(VorClassID id) { return ((id >> 4) & 7) == 1; }
   // The type code in bits 16-23.
   static constexpr VorULong TypeCode(VorClassID id) { return (id >> 16) & 0xFF; }
+
+  // The identifier of the member index over the member that `tag` names:
+  // 0x810000A0 | (type code << 16). A tag with bit 23 set carries its type;
+  // otherwise the member is looked up in `classID`, then in `secondClassID`
+  // when that is not 0, through the database's own metaclass table (null:
+  // the global one). Type codes fold: Char to Short, UShort to ULong, the
+  // 8-bit string types to String (0x94), the 16-bit ones to Unicode (0xB4).
+  // A member that neither class has fails ("No member for an index!").
+  static VorClassID GetIDByDBNClassIDNTag(const CVorDatabase* database, VorClassID classID, VorTag tag,
+                                          VorClassID secondClassID);
+  // The folding of a member's type code into the code of its index.
+  static VorULong FoldTypeCode(VorULong code);
 
  private:
   VorClassID fID;

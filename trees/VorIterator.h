@@ -183,7 +183,9 @@ class CVorIteratorBase : public CVorRefCntID {
   bool isScanMode() const { return fScanMode; }
   void setScanMode(bool scan) { fScanMode = scan; }
   bool isValid() const { return fValid; }
+  void setValid(bool valid) { fValid = valid; }
   VorUShort getState() const { return fState; }
+  void setState(VorUShort state) { fState = state; }
   VorLong getIndex() const { return fIndex; }
   void setIndex(VorLong index) { fIndex = index; }
   VorLong getUserValue() const { return fUserValue; }

@@ -115,8 +115,9 @@ TEST_F(VorClassWalksTest, TraverseSubtreeGoesOnAfterOrBeforeTheTopOfThePath) {
       // Backward on [C, D, F]: D itself, then C itself, each with parent 0
       // and without the walk's object class.
       {{kC, kD, kF}, false, {{kD, 0, 0}, {kC, 0, 0}}},
-      // Backward on [C, E]: D's subtree before E (D, then F), then C.
-      {{kC, kE}, false, {{kD, VorLong(kC), kD}, {kF, VorLong(kD), kF}, {kC, 0, 0}}},
+      // Backward on [C, E]: D's subtree before E, the reverse of its
+      // pre-order (F, then D), then C.
+      {{kC, kE}, false, {{kF, VorLong(kD), kF}, {kD, VorLong(kC), kD}, {kC, 0, 0}}},
       // At the root of the path there is nowhere to go back to.
       {{kC}, false, {}},
       // The last class forward: nothing follows inside C's subtree.
@@ -135,16 +136,22 @@ TEST_F(VorClassWalksTest, TraverseSubtreeGoesOnAfterOrBeforeTheTopOfThePath) {
 
 TEST_F(VorClassWalksTest, TraverseSubtreeStopsWhereTheCallbackSaysAndResumesThere) {
   Build();
-  // A forward walk over C's subtree one class at a time, as an iterator
-  // steps: each stop leaves the path on the class visited.
-  CVorTraversingInfo path = PathOf({kC});
-  Recorder recorder;
-  recorder.stopWith = 1;
-  std::pair<CVorTraversingInfo*, Recorder*> state(&path, &recorder);
-  std::vector<VorClassID> order;
-  while (CVorClass::TraverseSubtree(db.get(), &path, true, 0, &KeepPath, &state) != 0)
-    order.push_back(VorClassID(path.top()));
-  EXPECT_EQ(order, (std::vector<VorClassID>{kD, kF, kE}));
+  // A walk over C's subtree one class at a time, as an iterator steps:
+  // each stop leaves the path on the class visited.
+  auto steps = [&](std::initializer_list<VorClassID> from, bool forward) {
+    CVorTraversingInfo path = PathOf(from);
+    Recorder recorder;
+    recorder.stopWith = 1;
+    std::pair<CVorTraversingInfo*, Recorder*> state(&path, &recorder);
+    std::vector<VorClassID> order;
+    while (CVorClass::TraverseSubtree(db.get(), &path, forward, 0, &KeepPath, &state) != 0)
+      order.push_back(VorClassID(path.top()));
+    return order;
+  };
+  EXPECT_EQ(steps({kC}, true), (std::vector<VorClassID>{kD, kF, kE}));
+  // Backward from E, the same steps meet the classes in the reverse order,
+  // each class after its subclasses, so a backward iterator misses none.
+  EXPECT_EQ(steps({kC, kE}, false), (std::vector<VorClassID>{kF, kD, kC}));
 }
 
 TEST_F(VorClassWalksTest, ABackwardWalkReversesLeavesAndLists) {

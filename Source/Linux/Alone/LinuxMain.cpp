@@ -4,6 +4,7 @@
 #include "database/VorClass.h"
 #include "database/VorClassCallbacks.h"
 #include "database/VorClassIterator.h"
+#include "database/VorIndexIterator.h"
 #include "database/VorDatabase.h"
 #include "database/VorLaundry.h"
 #include "database/VorMetaClassTable.h"
@@ -113,12 +114,16 @@ void VorLinuxMainStaticInit() {
   //     container streams' database attributes.
   VorDatabaseStaticInit();
   VorFindObjectStaticInit();  // finding objects, the index tags of a class
+  VorIndexIteratorStaticInit();  // the index iterator's subclass callback
+  VorExtentIteratorsStaticInit();  // the iterators databases hand out
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
   // 12. The database seams go.
+  VorExtentIteratorsStaticExit();
+  VorIndexIteratorStaticExit();
   VorFindObjectStaticExit();
   VorDatabaseStaticExit();
   // 11. The file-space seams go, the key pool gives its blocks back, the
