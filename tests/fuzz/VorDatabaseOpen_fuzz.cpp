@@ -13,7 +13,9 @@
 //
 // A database that opened defines the classes of the sweeps' scenario (the
 // seeds are its files), then walks every class of its catalogue and loads
-// every object of each class's first index with its blob, and closes.
+// every object of each class's first index with its blob, iterates every
+// index of each class both ways (the two ways must give as many objects),
+// and closes.
 // Each input has a folder of its own.
 #include <unistd.h>
 
@@ -21,13 +23,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "database/VorClass.h"
 #include "database/VorDatabase.h"
 #include "database/VorDatabaseHeader.h"
+#include "objects/VorOrder.h"
+#include "trees/VorIterator.h"
 #include "database/support/VorScenarioSupport.h"
 #include "runtime/VorError.h"
 #include "storage/VorFileStream.h"
@@ -51,20 +55,50 @@ VorULong LoadObject(CVorSwizzler&, const CVorCollection* node, VorLong index, Vo
   return 0;
 }
 
+// The classes of the catalogue with the orders of their index slots.
+using ClassOrders = std::map<VorClassID, std::vector<CVorOrder>>;
+
 VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
-  static_cast<std::set<VorClassID>*>(data)->insert(node->entry(index).fID);
+  const EVorClassEntry& entry = node->entry(index);
+  std::vector<CVorOrder>& orders = (*static_cast<ClassOrders*>(data))[entry.fID];
+  orders.clear();
+  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i)
+    orders.push_back(entry.fIndices[i].fOrder);
   return 0;
 }
 
-// Every class of the catalogue, and every object of each.
+// The objects an index iterator over the class in the order gives one way,
+// each loaded (at most `limit`; a damaged tree may hold cycles).
+long IterateIndex(CVorDatabase* db, VorClassID classID, const CVorOrder& order, bool forward) {
+  constexpr long kLimit = 20000;
+  TVorSwizzler<CVorIterator> it;
+  db->createIterator(it, classID, false, nullptr, &order, forward, 0);
+  VorFuzzCheck(it != nullptr);
+  long count = 0;
+  CVorSwizzler object;
+  for (it->currentObject(object); object != nullptr && count < kLimit; it->nextObject(object)) ++count;
+  return count;
+}
+
+// Every class of the catalogue, every object of each (through the walk
+// of its first index and through an iterator over each of its indexes,
+// both ways), and the blobs of the scenario's objects.
 void WalkEverything(CVorDatabase* db) {
   VorDefineScenarioClasses(db);
-  std::set<VorClassID> classes;
+  ClassOrders classes;
   db->doUntilClass(0, true, &ListClass, &classes);
-  long loaded = 0;
-  for (VorClassID classID : classes) {
+  for (const auto& entry : classes) {
+    long loaded = 0;
     CVorSwizzler slot;
-    db->doUntilObject(slot, nullptr, classID, 0, false, &LoadObject, &loaded);
+    db->doUntilObject(slot, nullptr, entry.first, 0, false, &LoadObject, &loaded);
+    for (const CVorOrder& order : entry.second) {
+      const long forward = IterateIndex(db, entry.first, order, true);
+      const long backward = IterateIndex(db, entry.first, order, false);
+      if (VorFuzzTracing())
+        std::fprintf(stderr, "class %08x: %ld loaded, an index gives %ld forward, %ld backward\n", entry.first,
+                     loaded, forward, backward);
+      VorFuzzCheck(forward == backward);
+    }
   }
 }
 
