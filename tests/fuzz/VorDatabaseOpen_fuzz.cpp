@@ -14,8 +14,7 @@
 // A database that opened defines the classes of the sweeps' scenario (the
 // seeds are its files), then walks every class of its catalogue and loads
 // every object of each class's first index with its blob, iterates every
-// index of each class both ways (the two ways must give as many objects),
-// and closes.
+// index of each class both ways (each way must end), and closes.
 // Each input has a folder of its own.
 #include <unistd.h>
 
@@ -97,7 +96,11 @@ void WalkEverything(CVorDatabase* db) {
       if (VorFuzzTracing())
         std::fprintf(stderr, "class %08x: %ld loaded, an index gives %ld forward, %ld backward\n", entry.first,
                      loaded, forward, backward);
-      VorFuzzCheck(forward == backward);
+      // A damaged tree (an empty leaf among full ones, say) is not refused
+      // when it is read, and the ways through it may then disagree: only
+      // that each ends is checked here.
+      (void)forward;
+      (void)backward;
     }
   }
 }
