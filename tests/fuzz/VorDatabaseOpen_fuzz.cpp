@@ -30,6 +30,7 @@
 #include "database/VorDatabase.h"
 #include "database/VorDatabaseHeader.h"
 #include "objects/VorOrder.h"
+#include "query/VorTraversingInfo.h"
 #include "trees/VorIterator.h"
 #include "database/support/VorScenarioSupport.h"
 #include "runtime/VorError.h"
@@ -146,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VorFuzzCheck(!db->isOpen());
       }
     } catch (VorCode code) {
-      VorFuzzCheck(code == kVorFatalError);
+      // A class tree that loops in a damaged catalogue ends a walk with its
+      // own code (its message printed).
+      VorFuzzCheck(code == kVorFatalError || code == kVorClassPathTooDeep);
       if (db->isOpen()) db->fileStream()->setOpenCount(1);
     }
     // Releasing a database that is still open closes it, and that close
