@@ -62,8 +62,13 @@ VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
   const EVorClassEntry& entry = node->entry(index);
   std::vector<CVorOrder>& orders = (*static_cast<ClassOrders*>(data))[entry.fID];
   orders.clear();
-  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i)
+  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i) {
     orders.push_back(entry.fIndices[i].fOrder);
+    if (VorFuzzTracing())
+      std::fprintf(stderr, "class %08x index %d: tree class %08x, owner %08x, mark %u, %d tags\n", entry.fID,
+                   int(i), entry.fIndices[i].fClassID, entry.fIndices[i].fOwnerID, entry.fIndices[i].fMark,
+                   int(entry.fIndices[i].fOrder.getCount()));
+  }
   return 0;
 }
 
