@@ -572,6 +572,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // close(false) without the commit of the close action, which stays as
   // the application set it.
   void closeWithoutCommit();
+  // Closes the file of an open that failed part-way, writing nothing back;
+  // the stream's length becomes `length` again.
+  void abandonOpenedFile(VorMark length);
 
   unsigned char fAddRemoveBusy = 0;
   unsigned char fQuickClose = 0;

@@ -262,6 +262,9 @@ void CVorDatabaseBase::revert(bool flag, CVorTransaction* transaction) {
   TVorSwizzler<CVorTransaction> reverted(transaction != nullptr ? transaction
                                                                 : fCurrentTransaction.get());
   if (reverted != nullptr && isOpen()) {
+    // The objects read back are checked against the file's length: the
+    // committed one, not one that space given back since has cut short.
+    setLength(getCurrentLength());
     reverted->commit(fFileStream, flag, false, false, true);
     dropQueuedChores();
   } else {

@@ -5,6 +5,7 @@
 // on a stream, and the formats of a stream deleted, are deleted here.
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 
 #include "database/VorDatabase.h"
 #include "runtime/VorError.h"
@@ -109,6 +110,15 @@ VorLong CVorDatabaseBase::open(VorLong permission, bool create) {
       } catch (int code) {
         return code;
       }
+      // An error that passes from here on leaves the file closed again.
+      struct AbandonOnError {
+        CVorDatabaseBase* database;
+        VorMark length;
+        int passing = std::uncaught_exceptions();
+        ~AbandonOnError() {
+          if (std::uncaught_exceptions() > passing) database->abandonOpenedFile(length);
+        }
+      } abandon{this, lengthBefore};
       if (fNewFile != 0 && fFileStream->getLength() < kHeaderLength) {
         if (!create) VorFail("OS Error!");
         if (IsWritable(permission)) {
@@ -156,6 +166,21 @@ VorLong CVorDatabaseBase::open(VorLong permission, bool create) {
   }
   if (result == 0 && file != nullptr) file->setOpenCount(file->getOpenCount() + 1);
   return result;
+}
+
+// An open that failed once the file was open leaves it closed, so that the
+// application can open it again: nothing of the failed open is written
+// back (its blocks are dropped), a close that fails is not reported over
+// the error that is passing, and the stream takes back the length it had
+// before the open (a new file's room for its header).
+void CVorDatabaseBase::abandonOpenedFile(VorMark length) {
+  if (!fFileStream->isOpen()) return;
+  fFileStream->getBlockList().dropBlocks();
+  try {
+    fFileStream->close();
+  } catch (VorCode) {
+  }
+  fFileStream->setLength(length, false);
 }
 
 void CVorDatabaseBase::convert() {

@@ -1,6 +1,8 @@
 // VorFileLocation.cpp: the path side of file locations.
 #include "database/VorFileLocation.h"
 
+#include <cerrno>
+
 #include <cstring>
 #include <fcntl.h>
 
@@ -231,7 +233,13 @@ bool CVorFileLocation::exists() const {
   const char* path = *getFileSpec();
   struct stat info;
   VorPosixClearError();
-  if (VorPosix().stat(path, &info) != 0) return false;
+  if (VorPosix().stat(path, &info) != 0) {
+    // Only a missing file is absent. Taking a file the system could not
+    // look at for a missing one would let an open create it anew over the
+    // database it holds.
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    VorFail("File status failed!");
+  }
   return (info.st_mode & 0xF000) == 0x8000;
 }
 

@@ -163,9 +163,11 @@ void CVorFileStream::close() {
   CVorContainerStream::close();
   VorPosixClearError();
   int result = VorPosix().close(fDescriptor);
-  // An interrupted close has still released the descriptor on this system.
-  if (VorPosixFailed(result) && errno != EINTR) VorFail("File close failed!");
+  // A close that fails has still released the descriptor on this system
+  // (an interrupted one too): keeping it would make a later close release
+  // whatever file took the number since.
   fDescriptor = -1;
+  if (VorPosixFailed(result) && errno != EINTR) VorFail("File close failed!");
 }
 
 bool CVorFileStream::isOpen() const { return fDescriptor >= 0; }

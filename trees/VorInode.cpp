@@ -509,6 +509,44 @@ void CVorInode::combine(CVorDoDBVerb& verb, VorLong childIndex) {
   }
 }
 
+// A node left with one child that could not merge with a sibling (the
+// siblings are full) takes a child from one: putting its only child in its
+// place would lift that subtree a level above its cousins, and leaves at
+// different depths make the leaf walk miss what a descent finds.
+bool CVorInode::borrowFromSibling(CVorDoDBVerb& verb) {
+  CVorCollection* parent = parentNode();
+  if (parent == nullptr || getCount() != 1) return false;
+  const VorLong id = getID();
+  for (VorLong direction : {-1, 1}) {
+    const VorLong at = id + direction;
+    if (at < 0 || at >= parent->getCount()) continue;
+    TVorSwizzler<CVorPersistBase> object;
+    parent->getObject(object, at);
+    TVorSwizzler<CVorCollection> sibling(dynamic_cast<CVorCollection*>(object.get()));
+    if (sibling == nullptr || sibling->getClassID() != getClassID() || sibling->isBusy() ||
+        sibling->getCount() < 3)
+      continue;
+    CVorPersistGate siblingGate(sibling, kVorGateChange);
+    CVorBusyGuard siblingBusy(sibling);
+    CVorBusyGuard busy(this);
+    const VorLong count = sibling->getCount();
+    setCount(2);
+    if (direction == -1) {
+      // The left sibling's last child goes in front of the own one.
+      moveEntries(0, this, 1, 1, -1);
+      sibling->moveEntries(count - 1, this, 0, 1, +1);
+    } else {
+      sibling->moveEntries(0, this, 1, 1, +1);
+      sibling->moveEntries(1, sibling, 0, count - 1, +1);
+    }
+    sibling->setCount(count - 1);
+    sibling->setDirty(kVorChanged, verb.fDatabase);
+    setDirty(kVorChanged, verb.fDatabase);
+    return true;
+  }
+  return false;
+}
+
 void CVorInode::collapse(CVorDoDBVerb& verb) {
   TVorSwizzler<CVorCollection> hold(this);
   CVorPersistGate gate(this, kVorGateChange);
@@ -523,6 +561,9 @@ void CVorInode::collapse(CVorDoDBVerb& verb) {
       CVorRefCntID::setID(-1);
       CVorPersistGate parentGate(parent, kVorGateChange);
       parent->deleteEntry(verb, id);
+    } else if (borrowFromSibling(verb)) {
+      // Two children again, at the depth of their cousins.
+      return;
     } else {
       TVorSwizzler<CVorCollection> only;
       child(only, 0);

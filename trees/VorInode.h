@@ -93,6 +93,9 @@ class CVorInode : public CVorTnode {
   static CVorRecordMember* FMembers;
 
  private:
+  // A non-root node with one child takes one from a sibling that can spare
+  // it; false when none can.
+  bool borrowFromSibling(CVorDoDBVerb& verb);
   // The child at `index` as a collection (read when needed).
   void child(TVorSwizzler<CVorCollection>& node, VorLong index) const;
 

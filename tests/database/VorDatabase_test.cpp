@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -365,3 +366,34 @@ TEST_F(VorDatabaseTest, CleanupDestroysASelfHeldDatabaseOnceWhateverItsCloseActi
 }
 
 }  // namespace
+
+// An open that fails once its file is open (here giving a new file its
+// length) leaves the file closed and the database as before, so that
+// opening again makes a proper database: the header keeps its room, and
+// what is committed reads back after a reopen.
+TEST_F(VorDatabaseTest, AnOpenThatFailsPartWayCanBeRetried) {
+  const int descriptors = VorOpenDescriptorCount();
+  const std::string name = path("retry.db");
+  CVorString file(name.c_str());
+  TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+  VorPosix().ftruncate = [](int, off_t) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(VorFailureMessage([&] { db->open(file, CVorDatabaseBase::kReadWrite, true); }),
+            "Failed to ftruncate file in VorSetFileLength!");
+  VorPosixRestore();
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_EQ(VorOpenDescriptorCount(), descriptors) << "the failed open kept its descriptor";
+
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+  EXPECT_EQ(db->getLength(), 256u) << "the header lost its room";
+  const VorObjectID id = db->getUniqueID(1);
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  db->close(false);
+  db = new CVorDatabase();
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+  EXPECT_EQ(db->getNextObjectID(), id + 1);
+  db->close(false);
+  db = nullptr;
+}

@@ -6,6 +6,7 @@
 
 #include "tests/storage/support/VorFileTestSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,7 @@
 #include "tests/values/support/VorBlobTestSupport.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
+#include "storage/VorPosix.h"
 #include "text/VorString.h"
 #include "text/VorUnicode.h"
 
@@ -244,6 +246,33 @@ TEST_F(VorFileLocationFiles, CreateExistsAndRemove) {
   location.removeContainer();
   EXPECT_FALSE(location.exists());
   VorExpectFails([&] { location.removeContainer(); }, "File delete failed!");
+}
+
+// Only a missing file is absent: a file the system cannot look at is an
+// error, so that creating "the missing file" cannot wipe a database.
+TEST_F(VorFileLocationFiles, AFailingStatusIsAnErrorNotAMissingFile) {
+  CVorFileLocation location;
+  location.setPathName(CVorString(path("db").c_str()));
+  location.create(0);
+  ASSERT_EQ(truncate(path("db").c_str(), 300), 0);
+  static int failure = 0;
+  VorPosix().stat = [](const char*, struct stat*) {
+    errno = failure;
+    return -1;
+  };
+  for (int error : {ENOENT, ENOTDIR}) {
+    failure = error;
+    EXPECT_FALSE(location.exists());
+  }
+  for (int error : {EIO, EACCES, ENOMEM}) {
+    failure = error;
+    VorExpectFails([&] { location.exists(); }, "File status failed!");
+    VorExpectFails([&] { location.create(0); }, "File status failed!");
+  }
+  VorPosixRestore();
+  struct stat info;
+  ASSERT_EQ(stat(path("db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 300);  // not created anew
 }
 
 TEST_F(VorFileLocationFiles, ADirectoryIsNotAFile) {

@@ -3,6 +3,8 @@
 // requests made while a remove or an add runs.
 #include <gtest/gtest.h>
 
+#include "tests/support/VorLongRun.h"
+
 #include <iterator>
 #include <map>
 #include <random>
@@ -173,51 +175,60 @@ TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap
     held[id] = loaded;
     return loaded;
   };
-  for (int step = 0; step < 400; ++step) {
-    const int op = std::uniform_int_distribution<int>(0, 99)(random);
-    std::string what;
-    if (op < 50 || model.empty()) {
-      const VorClassID c = classes[std::uniform_int_distribution<int>(0, 2)(random)];
-      auto thing = Add(c);
-      model[thing->getID()] = c;
-      held[thing->getID()] = thing.get();
-      what = "add";
-    } else if (op < 80) {
-      const VorObjectID id = pick();
-      TVorSwizzler<CVorPersistBase> victim = object(id);
-      ASSERT_NE(victim, nullptr) << "step " << step << ": object " << id << " not found";
-      db->removeObject(victim, false);
-      EXPECT_EQ(victim->getMark(), 0u);
-      model.erase(id);
-      held.erase(id);
-      what = "remove";
-    } else if (op < 90) {
-      const VorObjectID id = pick();
-      TVorSwizzler<CVorPersistBase> target = object(id);
-      ASSERT_NE(target, nullptr);
-      db->unindexObject(target, kXTag);
-      db->indexObject(target, kXTag);
-      what = "re-index";
-    } else if (op < 96) {
-      commit();
-      what = "commit";
-    } else {
-      held.clear();
-      Reopen();
-      defineIndexes();
-      what = "reopen";
+  // A long run (tests/support/VorLongRun.h) takes more steps and seeds; the
+  // model then stops growing at a few hundred objects, as a CI run never
+  // reaches.
+  const long steps = VorModelOperations(400);
+  for (uint32_t seed : VorModelSeeds(20)) {
+    random.seed(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (long step = 0; step < steps; ++step) {
+      int op = std::uniform_int_distribution<int>(0, 99)(random);
+      if (op < 50 && model.size() >= 300) op = 50;
+      std::string what;
+      if (op < 50 || model.empty()) {
+        const VorClassID c = classes[std::uniform_int_distribution<int>(0, 2)(random)];
+        auto thing = Add(c);
+        model[thing->getID()] = c;
+        held[thing->getID()] = thing.get();
+        what = "add";
+      } else if (op < 80) {
+        const VorObjectID id = pick();
+        TVorSwizzler<CVorPersistBase> victim = object(id);
+        ASSERT_NE(victim, nullptr) << "step " << step << ": object " << id << " not found";
+        db->removeObject(victim, false);
+        EXPECT_EQ(victim->getMark(), 0u);
+        model.erase(id);
+        held.erase(id);
+        what = "remove";
+      } else if (op < 90) {
+        const VorObjectID id = pick();
+        TVorSwizzler<CVorPersistBase> target = object(id);
+        ASSERT_NE(target, nullptr);
+        db->unindexObject(target, kXTag);
+        db->indexObject(target, kXTag);
+        what = "re-index";
+      } else if (op < 96) {
+        commit();
+        what = "commit";
+      } else {
+        held.clear();
+        Reopen();
+        defineIndexes();
+        what = "reopen";
+      }
+      std::map<VorClassID, std::vector<VorObjectID>> expected;
+      std::vector<VorObjectID> inherited;
+      for (const auto& [id, c] : model) {
+        expected[c].push_back(id);
+        if (c != kC) inherited.push_back(id);
+      }
+      for (VorClassID c : classes) {
+        ASSERT_EQ(IDs(c), expected[c]) << "step " << step << " after " << what << std::hex << " class " << c;
+        ASSERT_EQ(db->getObjectCount(c, false), VorLong(expected[c].size())) << "step " << step;
+      }
+      ASSERT_EQ(IDs(kA, 1), inherited) << "step " << step << " after " << what;
     }
-    std::map<VorClassID, std::vector<VorObjectID>> expected;
-    std::vector<VorObjectID> inherited;
-    for (const auto& [id, c] : model) {
-      expected[c].push_back(id);
-      if (c != kC) inherited.push_back(id);
-    }
-    for (VorClassID c : classes) {
-      ASSERT_EQ(IDs(c), expected[c]) << "step " << step << " after " << what << std::hex << " class " << c;
-      ASSERT_EQ(db->getObjectCount(c, false), VorLong(expected[c].size())) << "step " << step;
-    }
-    ASSERT_EQ(IDs(kA, 1), inherited) << "step " << step << " after " << what;
   }
   EXPECT_GT(model.size(), 32u) << "the trees grew past one leaf";
 }

@@ -14,6 +14,12 @@
 // header of an old version: its conversion either leaves the file as it
 // was, or moves it to ".old" and puts a current file in its place. No
 // ".tmp6" copy is left behind.
+//
+// A database that opened defines the classes of the sweeps' scenario (the
+// seeds are its files), then walks every class of its catalogue and loads
+// every object of each class's first index with its blob, iterates every
+// index of each class both ways (each way must end), and closes.
+// Each input has a folder of its own.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,14 +27,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "database/VorClass.h"
 #include "database/VorDatabase.h"
 #include "database/VorDatabaseHeader.h"
+#include "database/support/VorScenarioSupport.h"
+#include "objects/VorOrder.h"
+#include "query/VorTraversingInfo.h"
 #include "runtime/VorError.h"
 #include "storage/VorFileStream.h"
 #include "tests/fuzz/VorFuzzModel.h"
 #include "text/VorString.h"
+#include "trees/VorIterator.h"
 
 namespace {
 
@@ -44,6 +57,77 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 uint32_t VersionOf(const VorBytes& bytes) {
   return VorHeaderVersion(uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8 | uint32_t(bytes[22]) << 16 |
                           uint32_t(bytes[23]) << 24);
+}
+
+// Loads every object of the index's tree, and the blob of those of the
+// scenario's classes.
+VorULong LoadObject(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  long& loaded = *static_cast<long*>(data);
+  TVorSwizzler<CVorPersistBase> object;
+  // An entry of a damaged tree may name no object: the walk goes on.
+  node->getObject(object, index);
+  if (auto* thing = dynamic_cast<VorScenarioThing*>(object.get())) {
+    thing->fBlob.getBlob();
+    VorFuzzCheck(thing->fBlob.getLength() >= 0);
+  }
+  ++loaded;
+  return 0;
+}
+
+// The classes of the catalogue with the orders of their index slots.
+using ClassOrders = std::map<VorClassID, std::vector<CVorOrder>>;
+
+VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
+  const EVorClassEntry& entry = node->entry(index);
+  std::vector<CVorOrder>& orders = (*static_cast<ClassOrders*>(data))[entry.fID];
+  orders.clear();
+  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i) {
+    orders.push_back(entry.fIndices[i].fOrder);
+    if (VorFuzzTracing())
+      std::fprintf(stderr, "class %08x index %d: tree class %08x, owner %08x, mark %u, %d tags\n", entry.fID,
+                   int(i), entry.fIndices[i].fClassID, entry.fIndices[i].fOwnerID, entry.fIndices[i].fMark,
+                   int(entry.fIndices[i].fOrder.getCount()));
+  }
+  return 0;
+}
+
+// The objects an index iterator over the class in the order gives one way,
+// each loaded (at most `limit`; a damaged tree may hold cycles).
+long IterateIndex(CVorDatabase* db, VorClassID classID, const CVorOrder& order, bool forward) {
+  constexpr long kLimit = 20000;
+  TVorSwizzler<CVorIterator> it;
+  db->createIterator(it, classID, false, nullptr, &order, forward, 0);
+  VorFuzzCheck(it != nullptr);
+  long count = 0;
+  CVorSwizzler object;
+  for (it->currentObject(object); object != nullptr && count < kLimit; it->nextObject(object)) ++count;
+  return count;
+}
+
+// Every class of the catalogue, every object of each (through the walk
+// of its first index and through an iterator over each of its indexes,
+// both ways), and the blobs of the scenario's objects.
+void WalkEverything(CVorDatabase* db) {
+  VorDefineScenarioClasses(db);
+  ClassOrders classes;
+  db->doUntilClass(0, true, &ListClass, &classes);
+  for (const auto& entry : classes) {
+    long loaded = 0;
+    CVorSwizzler slot;
+    db->doUntilObject(slot, nullptr, entry.first, 0, false, &LoadObject, &loaded);
+    for (const CVorOrder& order : entry.second) {
+      const long forward = IterateIndex(db, entry.first, order, true);
+      const long backward = IterateIndex(db, entry.first, order, false);
+      if (VorFuzzTracing())
+        std::fprintf(stderr, "class %08x: %ld loaded, an index gives %ld forward, %ld backward\n", entry.first,
+                     loaded, forward, backward);
+      // A damaged tree (an empty leaf among full ones, say) is not refused
+      // when it is read, and the ways through it may then disagree: only
+      // that each ends is checked here.
+      (void)forward;
+      (void)backward;
+    }
+  }
 }
 
 VorBytes ReadBack(const std::string& path) {
@@ -80,12 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (result == 0) {
         VorFuzzCheck(db->isOpen());
         VorFuzzCheck(VorIsDatabaseVersion(db->getFileVersion()));
+        WalkEverything(db.get());
         db->close(false);
       } else {
         VorFuzzCheck(!db->isOpen());
       }
     } catch (VorCode code) {
-      VorFuzzCheck(code == kVorFatalError);
+      // A class tree that loops in a damaged catalogue ends a walk with its
+      // own code (its message printed).
+      VorFuzzCheck(code == kVorFatalError || code == kVorClassPathTooDeep);
       if (db->isOpen()) db->fileStream()->setOpenCount(1);
     }
     // Releasing a database that is still open closes it, and that close

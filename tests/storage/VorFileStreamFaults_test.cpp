@@ -245,12 +245,17 @@ TEST_F(VorFileStreamFaults, EachFailingCallReportsCleanly) {
       name(stream);
       if (c.openFirst) stream.open(kReadWrite);
       c.prepare(stream);
-      ArmFault(c.call, c.nth);
+      // A failing close releases the descriptor all the same, as the
+      // system's does.
+      ArmFault(c.call, c.nth, /*reallyClose=*/c.call == kClose);
       VorExpectFails([&] { c.act(stream); }, c.message);
       EXPECT_EQ(gCountdown, 0) << "the armed call was not reached";
       Disarm();
       if (c.call == kClose) {
-        EXPECT_TRUE(stream.isOpen());  // a failed close keeps the descriptor
+        // The stream lets the number go: a later close must not release
+        // whatever file took it since.
+        EXPECT_FALSE(stream.isOpen());
+        EXPECT_EQ(VorOpenDescriptorCount(), descriptors);
       } else if (!c.openFirst) {
         EXPECT_FALSE(stream.isOpen());  // a failed open leaves nothing open
         EXPECT_EQ(VorOpenDescriptorCount(), descriptors);

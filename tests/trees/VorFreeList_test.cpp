@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/VorLongRun.h"
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -514,7 +516,7 @@ class VorFreeListModelTest : public VorFreeListTest {
         database.fastAllocation = database.fastAllocation > 0 ? 0 : 1;
       } else if (roll < 10 && !live.empty()) {
         moveDown();
-      } else if (roll < allocating || live.empty()) {
+      } else if ((roll < allocating && live.size() < fMaxLive) || live.empty()) {
         allocate(VorLong(1 + random() % (random() % 4 == 0 ? 400 : 40)));
       } else {
         freeOne();
@@ -535,10 +537,20 @@ class VorFreeListModelTest : public VorFreeListTest {
 
   std::mt19937 random{20261226};
   std::map<VorMark, VorLong> live;  // mark -> length asked for
+  // A long run keeps the list to a few thousand extents, so that the checks
+  // after every step stay short; a CI run never comes near.
+  const size_t fMaxLive = VorLongRun() ? 4000 : size_t(-1);
 };
 
 TEST_F(VorFreeListModelTest, RandomAllocateAndFreeKeepsTheFileTiled) {
-  run(9000);
+  // A long run (tests/support/VorLongRun.h) goes on with each seed where
+  // the last left the list.
+  for (uint32_t seed : VorModelSeeds(20261226u)) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    random.seed(seed);
+    run(VorModelOperations(9000));
+    if (HasFailure()) return;
+  }
   drain();
 }
 

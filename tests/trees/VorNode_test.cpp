@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/VorLongRun.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -36,59 +38,78 @@ std::vector<VorObjectID> Evens(VorObjectID from, VorObjectID to) {
   return ids;
 }
 
-// The number of operations of the model test: VOR_TREE_MODEL_OPS when set
-// (the README's longer run), else 20000, which keeps CI fast.
+// The number of operations of the model test for each seed:
+// VOR_TREE_MODEL_OPS when set, else 20000, which keeps CI fast, or 10^6 in
+// the long run (tests/support/VorLongRun.h).
 long ModelOperations() {
-  constexpr long kDefault = 20000;
+  const long fallback = VorModelOperations(20000);
   const char* text = std::getenv("VOR_TREE_MODEL_OPS");
-  if (text == nullptr) return kDefault;
+  if (text == nullptr) return fallback;
   long count = std::strtol(text, nullptr, 10);
-  return count > 0 ? count : kDefault;
+  return count > 0 ? count : fallback;
 }
 
-class VorTreeModel : public VorNodeTest, public ::testing::WithParamInterface<VorClassID> {};
-
-TEST_P(VorTreeModel, RandomInsertsAndDeletesMatchAMultiset) {
-  VorTreeHarness& t = tree(GetParam());
-  // Room for every node the run stores (the free-list double never reuses
-  // an extent).
-  file.stream.setFile(std::vector<uint8_t>(size_t(32) << 20, 0xEE));
-  file.stream.setLengths(freeList.end, freeList.end);
-  std::multiset<VorObjectID> model;
-  std::mt19937 random(20261226u);
-  // The tree's size drifts up and down between empty and a few hundred
-  // entries, so that it grows and shrinks through several levels.
-  const long operations = ModelOperations();
-  bool growing = true;
-  for (long step = 0; step < operations; ++step) {
-    if (model.size() > 300) growing = false;
-    if (model.empty()) growing = true;
-    const bool insert = model.empty() || random() % 100 < (growing ? 65u : 35u);
-    if (insert) {
-      const VorObjectID id = VorObjectID(1 + random() % 400);
-      t.insert(id);
-      model.insert(id);
-    } else {
-      auto victim = model.begin();
-      std::advance(victim, random() % model.size());
-      const VorObjectID id = *victim;
-      ASSERT_TRUE(t.remove(id)) << "step " << step;
-      model.erase(victim);
-    }
-    const std::vector<VorObjectID> expected(model.begin(), model.end());
-    const std::string problems = t.check(expected);
-    ASSERT_EQ(problems, "") << "step " << step << (insert ? " insert" : " delete");
-    if (step % 2500 == 2499) {
-      // Stored and read back: the nodes come from the file from now on.
-      // (The free-list double hands out marks past the end; the file grows
-      // to hold them as a real free list makes it.)
-      ASSERT_LT(freeList.end, VorMark(32) << 20);
-      file.stream.setLengths(freeList.end, freeList.end);
-      t.commit(&file.stream);
-      t.drop();
-      ASSERT_EQ(t.check(expected), "") << "after reloading at step " << step;
+class VorTreeModel : public VorNodeTest, public ::testing::WithParamInterface<VorClassID> {
+ protected:
+  // Random inserts and deletes, `operations` for each seed, checked against
+  // a multiset after every step, with store-and-reload at intervals. The
+  // tree's size drifts up and down between empty and a few hundred entries,
+  // so that it grows and shrinks through several levels; each seed goes on
+  // where the last one left the tree.
+  void run(const std::vector<uint32_t>& seeds, long operations) {
+    VorTreeHarness& t = tree(GetParam());
+    // Room for every node the run stores (the free-list double never reuses
+    // an extent).
+    file.stream.setFile(std::vector<uint8_t>(size_t(32) << 20, 0xEE));
+    file.stream.setLengths(freeList.end, freeList.end);
+    std::multiset<VorObjectID> model;
+    std::mt19937 random;
+    bool growing = true;
+    for (uint32_t seed : seeds) {
+      random.seed(seed);
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      for (long step = 0; step < operations; ++step) {
+        if (model.size() > 300) growing = false;
+        if (model.empty()) growing = true;
+        const bool insert = model.empty() || random() % 100 < (growing ? 65u : 35u);
+        if (insert) {
+          const VorObjectID id = VorObjectID(1 + random() % 400);
+          t.insert(id);
+          model.insert(id);
+        } else {
+          auto victim = model.begin();
+          std::advance(victim, random() % model.size());
+          const VorObjectID id = *victim;
+          ASSERT_TRUE(t.remove(id)) << "step " << step;
+          model.erase(victim);
+        }
+        const std::vector<VorObjectID> expected(model.begin(), model.end());
+        const std::string problems = t.check(expected);
+        ASSERT_EQ(problems, "") << "step " << step << (insert ? " insert" : " delete");
+        if (step % 2500 == 2499) {
+          // Stored and read back: the nodes come from the file from now on.
+          // (The free-list double hands out marks past the end; the file
+          // grows to hold them as a real free list makes it.)
+          ASSERT_LT(freeList.end, VorMark(32) << 20);
+          file.stream.setLengths(freeList.end, freeList.end);
+          t.commit(&file.stream);
+          t.drop();
+          ASSERT_EQ(t.check(expected), "") << "after reloading at step " << step;
+        }
+      }
     }
   }
+};
+
+TEST_P(VorTreeModel, RandomInsertsAndDeletesMatchAMultiset) {
+  run(VorModelSeeds(20261226u), ModelOperations());
+}
+
+// Found by the long run: at step 31762 of this seed an inner node below the
+// root is left with one leaf while its only sibling is full; it must take a
+// child from the sibling, not put its leaf a level above the others.
+TEST_P(VorTreeModel, AnInnerNodeLeftWithOneChildBesideFullOnesKeepsTheLeavesLevel) {
+  run({20261230u}, 31800);
 }
 
 INSTANTIATE_TEST_SUITE_P(LeafClasses, VorTreeModel,

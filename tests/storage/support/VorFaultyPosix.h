@@ -1,0 +1,35 @@
+// VorFaultyPosix.h: the file-call seam (storage/VorPosix.h) with a counter
+// and one failure, for sweeps that fail every call of a run in turn.
+//
+// Install() puts counting calls into the table; every call made through it
+// is numbered from 1. Arm(k) makes call number k (counted from the Arm)
+// fail with EIO, answering -1 without doing anything; 0 fails none.
+// tripped() tells whether the failure happened and which call it hit.
+// Restore() puts the system's calls back. A failing close still releases
+// the descriptor, as the system's does. With VOR_TRACE_CALLS set in the
+// environment every call is printed with its number on stderr.
+#ifndef VOR_TESTS_STORAGE_SUPPORT_VORFAULTYPOSIX_H
+#define VOR_TESTS_STORAGE_SUPPORT_VORFAULTYPOSIX_H
+
+#include <string>
+#include <vector>
+
+enum VorPosixCall { kVorCallOpen, kVorCallRead, kVorCallWrite, kVorCallLseek, kVorCallFtruncate,
+                    kVorCallFsync, kVorCallClose, kVorCallStat, kVorCallUnlink };
+
+class VorFaultyPosix {
+ public:
+  static void Install();
+  static void Restore();
+  // Restarts the count; call `failing` (0: none) fails.
+  static void Arm(long failing);
+  // The calls counted since the last Arm.
+  static long Calls();
+  static bool Tripped();
+  static VorPosixCall TrippedCall();
+  static const char* CallName(VorPosixCall call);
+  // The messages a failure of `call` may end in.
+  static const std::vector<std::string>& Messages(VorPosixCall call);
+};
+
+#endif  // VOR_TESTS_STORAGE_SUPPORT_VORFAULTYPOSIX_H
