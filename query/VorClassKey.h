@@ -13,7 +13,7 @@
 // without a metaclass in that database answers 0 (no match), and so does an
 // entry without an object.
 //
-// getClassID answers the class ID held (the only key that answers one).
+// getClassID answers the class ID held.
 // Class keys are never stored; tag and class ID 0x825A236C; general
 // allocator.
 #ifndef VOR_QUERY_VORCLASSKEY_H

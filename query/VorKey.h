@@ -62,8 +62,10 @@
 // TVorSwizzler<CVorKey>, destroyed at the last release. Key classes are made
 // by class ID through the metaclass registry (GetByClassID, and the stream's
 // readKey); query/VorKeyClasses.h lists them. getClassID() answers 0 for
-// every key but the class key: a key's class ID stands in its metaclass, in
-// its stored frame and, for keys that test no member, in its tag.
+// every key but those that select by class (the class key and the two keys
+// of the metaclass tables), which answer the class they select: a key's own
+// class ID stands in its metaclass, in its stored frame and, for keys that
+// test no member, in its tag.
 //
 // Stored forms: each kind writes its own frame inside its owner's record
 // (query/VorStoredKeys.h has the frames and the reader). The base writes

@@ -50,7 +50,7 @@ class CVorMetaKey : public CVorKey {
 
   VorULong getSelection() const { return fSelection; }
   void setSelection(VorULong selection) { fSelection = selection & 0xF0000000u; }
-  VorClassID getClassID() const { return fClassID; }
+  VorClassID getClassID() const override { return fClassID; }
   void setClassID(VorClassID classID) { fClassID = classID; }
   VorULong getTypeMask() const { return fTypeMask; }
   void setTypeMask(VorULong mask) { fTypeMask = mask; }

@@ -25,7 +25,7 @@ class CVorMetaTableKey : public TVorTypeKey<PVorLongType> {
   CVorKey* getAnother() const override;
   VorLong compare(const CVorPersistBase* target, VorLong index, VorLong* side) const override;
 
-  VorClassID getClassID() const { return VorClassID(fValue); }
+  VorClassID getClassID() const override { return VorClassID(fValue); }
 };
 
 #endif  // VOR_QUERY_VORMETATABLEKEY_H

@@ -43,11 +43,12 @@ int Close(int fd) {
 }
 int Stat(const char* p, struct stat* s) { return Trip(kVorCallStat) ? -1 : System().stat(p, s); }
 int Unlink(const char* p) { return Trip(kVorCallUnlink) ? -1 : System().unlink(p); }
+int Rename(const char* from, const char* to) { return Trip(kVorCallRename) ? -1 : System().rename(from, to); }
 
 }  // namespace
 
 void VorFaultyPosix::Install() {
-  VorPosix() = VorPosixCalls{Open, Read, Write, Lseek, Ftruncate, Fsync, Close, Stat, Unlink};
+  VorPosix() = VorPosixCalls{Open, Read, Write, Lseek, Ftruncate, Fsync, Close, Stat, Unlink, Rename};
   Arm(0);
 }
 
@@ -68,7 +69,7 @@ VorPosixCall VorFaultyPosix::TrippedCall() { return gTrippedCall; }
 
 const char* VorFaultyPosix::CallName(VorPosixCall call) {
   static const char* const names[] = {"open", "read", "write", "lseek", "ftruncate",
-                                      "fsync", "close", "stat", "unlink"};
+                                      "fsync", "close", "stat", "unlink", "rename"};
   return names[call];
 }
 
@@ -86,6 +87,7 @@ const std::vector<std::string>& VorFaultyPosix::Messages(VorPosixCall call) {
       {"File close failed!"},
       {"File status failed!"},
       {"File delete failed!"},
+      {"File rename failed!"},
   };
   return messages[call];
 }

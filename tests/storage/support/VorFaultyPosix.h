@@ -15,7 +15,8 @@
 #include <vector>
 
 enum VorPosixCall { kVorCallOpen, kVorCallRead, kVorCallWrite, kVorCallLseek, kVorCallFtruncate,
-                    kVorCallFsync, kVorCallClose, kVorCallStat, kVorCallUnlink };
+                    kVorCallFsync, kVorCallClose, kVorCallStat, kVorCallUnlink,
+                    kVorCallRename };
 
 class VorFaultyPosix {
  public:
