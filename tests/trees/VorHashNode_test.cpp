@@ -57,44 +57,20 @@ class CSharedHashKey : public CVorIDKey {
 
 constexpr VorClassID kSharedHashLeafClassID = 0x81C100C3u;
 
-// A leaf of 32 ID entries whose key manager makes shared-hash keys.
-class CSharedHashLeaf : public CVorNode {
- public:
-  VorClassID getClassID() const override { return kSharedHashLeafClassID; }
-  CVorRecordMember** getMembers() const override { return &FMembers; }
-  EVorEntry* getEntry(VorLong index) override {
-    if (index < 0 || index >= 32) VorFail("OS Error!");
-    return &fEntries[index];
-  }
-  bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override {
-    if (fEntries[index].getValue(tag, type, value)) return true;
-    return CVorNode::getEntryValue(index, tag, type, value);
-  }
-  void updateEntry(VorLong index, const EVorEntry* entry) override {
-    static_cast<EVorEntryIndirect*>(getEntry(index))->fID = static_cast<const EVorEntryIndirect*>(entry)->fID;
-  }
-  void insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) override {
-    EVorEntryIndirect entry;
-    entry.fID = object->getID();
-    insertEntry(verb, index, &entry, nullptr);
-  }
-  static void New(CVorSwizzler& result) { result = new CSharedHashLeaf; }
-  static void KeyManager(void* result, VorULong selector, const void* a, const void* b, const void* c) {
-    auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
-    if (selector == kVorGetKeySelector) {
-      *key = new CSharedHashKey(static_cast<const CVorPersistBase*>(a)->getID());
-    } else if (selector == kVorGetEntryKeySelector) {
-      *key = new CSharedHashKey(static_cast<const EVorEntryIndirect*>(a)->fID);
-    } else {
-      VorIDLeafKeyManager(result, selector, a, b, c);
-    }
-  }
-  static CVorRecordMember* FMembers;
+// A leaf of 32 ID entries; its key manager (SharedHashKeys) makes
+// shared-hash keys.
+using CSharedHashLeaf = TVorTestIDLeaf<kSharedHashLeafClassID, 32>;
 
-  EVorEntryIndirect fEntries[32];
-};
-
-CVorRecordMember* CSharedHashLeaf::FMembers = nullptr;
+void SharedHashKeys(void* result, VorULong selector, const void* a, const void* b, const void* c) {
+  auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
+  if (selector == kVorGetKeySelector) {
+    *key = new CSharedHashKey(static_cast<const CVorPersistBase*>(a)->getID());
+  } else if (selector == kVorGetEntryKeySelector) {
+    *key = new CSharedHashKey(static_cast<const EVorEntryIndirect*>(a)->fID);
+  } else {
+    VorIDLeafKeyManager(result, selector, a, b, c);
+  }
+}
 
 // The hash value the tree's key manager gives an entry.
 VorULong EntryHash(const CVorDoDBVerb& verb, const EVorEntry* entry) {
@@ -119,19 +95,7 @@ class VorHashNodeTest : public VorTreesTest {
   void SetUp() override {
     VorTreesTest::SetUp();
     gHashSpread = 1;
-    if (CSharedHashLeaf::FMembers == nullptr) {
-      CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr);
-      CSharedHashLeaf probe;
-      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-      const VorLong offset = VorLong(reinterpret_cast<const char*>(probe.fEntries) - base);
-      auto* list = new TVorListMember<EVorEntryIndirect>(offset, 32, kVorEntryListTag, "Entry", entry);
-      CSharedHashLeaf::FMembers =
-          VorIDLeafRecord(nullptr, kSharedHashLeafClassID, kSharedHashLeafClassID, "CSharedHashLeaf", list);
-    }
-    fSharedLeaf = new CVorMetaSwizzler;
-    fSharedLeaf->setObject2(new CVorMetaClass(kSharedHashLeafClassID, kVorPersistID, "CSharedHashLeaf",
-                                              CSharedHashLeaf::FMembers, &CSharedHashLeaf::New,
-                                              &CSharedHashLeaf::KeyManager, nullptr, false));
+    fSharedLeaf = CSharedHashLeaf::Register("CSharedHashLeaf", &SharedHashKeys);
     // Room for every node a run stores (the free-list double never reuses
     // an extent).
     file.stream.setFile(std::vector<uint8_t>(size_t(16) << 20, 0xEE));
