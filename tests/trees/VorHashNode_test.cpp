@@ -129,6 +129,23 @@ class VorHashNodeTest : public VorTreesTest {
     CVorDoDBVerb context = verb();
     hash->insertObject(context, 0, full);
   }
+  // A hash tree of the IDs first .. last (32 of them at least): the first
+  // 32 fill the root leaf, which is hashed, then the others go in. The IDs
+  // it holds back.
+  std::multiset<VorObjectID> hashTree(VorObjectID first, VorObjectID last) {
+    std::multiset<VorObjectID> ids;
+    for (VorObjectID id = first; id <= last; ++id) {
+      if (id == first + 32) hashFullRoot();
+      if (id < first + 32) {
+        harness->insert(id);
+      } else {
+        insert(id);
+      }
+      ids.insert(id);
+    }
+    if (last == first + 31) hashFullRoot();
+    return ids;
+  }
   // An object with the ID inserted; a full root leaf is hashed first.
   void insert(VorObjectID id) {
     TVorSwizzler<CVorCollection> top = root();
@@ -456,12 +473,7 @@ TEST_F(VorHashNodeTest, PopulateMakesRoomInsideALeafInsteadOfOverwritingAnEntry)
 
 TEST_F(VorHashNodeTest, WithTwentyNineObjectsLeftAnEmptiedBucketGathersAllIntoOneRootLeaf) {
   tree(CVorIDIndex::kClassID);
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 100; id < 132; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
+  std::multiset<VorObjectID> model = hashTree(100, 131);
   // The buckets' sizes tell when a deletion empties a leaf.
   std::vector<int> sizes(31, 0);
   for (VorObjectID id : model) ++sizes[size_t(Digit(IDHash(id), 1))];
@@ -593,17 +605,8 @@ TEST_F(VorHashNodeTest, SetCountMovesThePurgeCursorButTheStoredBucketCountStays)
 
 TEST_F(VorHashNodeTest, AStoredHashTreeIsReadBackWithEveryBucketAndAsHashNodes) {
   tree(CVorIDIndex::kClassID);
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 1; id <= 32; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
   // Enough objects to use every bucket and nest at least one.
-  for (VorObjectID id = 33; id <= 1500; ++id) {
-    insert(id);
-    model.insert(id);
-  }
+  std::multiset<VorObjectID> model = hashTree(1, 1500);
   ASSERT_EQ(check(model), "");
   bool nestedSeen = false;
   for (VorLong b = 0; b < 31; ++b) {
@@ -628,9 +631,7 @@ TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlace
   // Leaves of IDs only, so that the places freed are the nodes'.
   tree(kSharedHashLeafClassID);
   gHashSpread = 0;
-  for (VorObjectID id = 1; id <= 32; ++id) harness->insert(id);
-  hashFullRoot();
-  for (VorObjectID id = 33; id <= 1500; ++id) insert(id);
+  hashTree(1, 1500);
   // The places of the nodes, root first.
   std::vector<VorMark> nodes;
   std::function<void(CVorCollection*)> collect = [&](CVorCollection* node) {
@@ -667,16 +668,7 @@ TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlace
 TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationTheNodeItself) {
   tree(kSharedHashLeafClassID);
   gHashSpread = 0;
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 1; id <= 32; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
-  for (VorObjectID id = 33; id <= 300; ++id) {
-    insert(id);
-    model.insert(id);
-  }
+  const std::multiset<VorObjectID> model = hashTree(1, 300);
   commit();
   const VorDesperation saved = CVorRecyclable::GetDesperation();
   CVorHnode* hash = hashRoot();
@@ -712,16 +704,7 @@ TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationThe
 TEST_F(VorHashNodeTest, AnIteratorWalksAHashTreeBothWaysAndStandsOnAKeyFoundThroughItsBucket) {
   tree(kSharedHashLeafClassID);
   gHashSpread = 0;
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 1; id <= 32; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
-  for (VorObjectID id = 33; id <= 700; ++id) {
-    insert(id);
-    model.insert(id);
-  }
+  const std::multiset<VorObjectID> model = hashTree(1, 700);
   ASSERT_EQ(check(model), "");
   ASSERT_GE(deepest, 2) << "a nested node to walk through";
   auto idOf = [](EVorEntry* entry) { return static_cast<EVorEntryIndirect*>(entry)->fID; };
@@ -838,8 +821,7 @@ TEST_F(VorHashNodeStoredTest, ABadStoredHashNodeIsRefused) {
 
 TEST_F(VorHashNodeTest, ABucketWhoseStoredNodeDoesNotFitIsRefusedWhenItIsRead) {
   tree(CVorIDIndex::kClassID);
-  for (VorObjectID id = 1; id <= 32; ++id) harness->insert(id);
-  hashFullRoot();
+  hashTree(1, 32);
   CVorHnode* hash = hashRoot();
   VorLong used = 0;
   while (!hash->bucket(used).inUse()) ++used;
