@@ -45,31 +45,22 @@ VorLong CVorTnode::getEntryPosition(VorLong index, bool forward) const {
   return position;
 }
 
-void CVorTnode::getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const {
-  leaf = nullptr;
-  for (VorLong i = 0; i < getCount(); ++i) {
-    if (childEntry(i) == nullptr) continue;
-    TVorSwizzler<CVorCollection> node;
-    child(node, i);
-    if (node == nullptr || node->isLeaf()) {
-      leaf = node;
-    } else {
-      node->getFirstLeaf(leaf);
-    }
-    return;
-  }
-}
+void CVorTnode::getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const { endLeaf(leaf, true); }
 
-void CVorTnode::getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const {
+void CVorTnode::getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const { endLeaf(leaf, false); }
+
+void CVorTnode::endLeaf(TVorSwizzler<CVorCollection>& leaf, bool forward) const {
   leaf = nullptr;
-  for (VorLong i = getCount() - 1; i >= 0; --i) {
+  const VorLong n = getCount();
+  for (VorLong k = 0; k < n; ++k) {
+    const VorLong i = forward ? k : n - 1 - k;
     if (childEntry(i) == nullptr) continue;
     TVorSwizzler<CVorCollection> node;
     child(node, i);
     if (node == nullptr || node->isLeaf()) {
       leaf = node;
     } else {
-      node->getLastLeaf(leaf);
+      node->getEndLeaf(leaf, forward);
     }
     return;
   }

@@ -89,6 +89,9 @@ class CVorTnode : public CVorNode {
   virtual void child(TVorSwizzler<CVorCollection>& node, VorLong index) const = 0;
 
  private:
+  // The first (`forward`) or last leaf under the first or last slot in use.
+  void endLeaf(TVorSwizzler<CVorCollection>& leaf, bool forward) const;
+
   VorLong fFruitCount;
 
   friend struct CVorNodeOffsets;
