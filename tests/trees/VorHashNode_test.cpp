@@ -155,37 +155,19 @@ class VorHashNodeTest : public VorTreesTest {
   // One entry of the ID deleted; false when there is none. The search key
   // is the one the tree's key manager makes, so that its hash is the tree's.
   bool remove(VorObjectID id) {
-    TVorSwizzler<CVorCollection> top = root();
-    if (top == nullptr) return false;
+    if (root() == nullptr) return false;
     TVorSwizzler<CVorPersist> probe(new CVorPersist);
     probe->setID(id);
     TVorSwizzler<CVorKey> key;
     CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(CVorIndexID::NodeClass(treeClass));
     meta->getKeyManager()(&key, kVorGetKeySelector, probe.get(), nullptr, nullptr);
-    TVorSwizzler<CVorCollection> leaf;
-    VorLong index = 0;
-    top->getExactEntry(leaf, key, index, nullptr);
-    if (leaf == nullptr) return false;
-    CVorDoDBVerb context = verb();
-    leaf->deleteEntry(context, index);
-    return true;
+    return harness->remove(key.get());
   }
   // The shape of the tree checked against the IDs it must hold; an empty
   // string when it holds, else what is wrong.
   std::string check(const std::multiset<VorObjectID>& expected);
   // Every ID of the tree by the leaf walk (getFirstLeaf, then getNext).
-  std::vector<VorObjectID> walk() {
-    std::vector<VorObjectID> all;
-    TVorSwizzler<CVorCollection> top = root();
-    if (top == nullptr) return all;
-    TVorSwizzler<CVorCollection> leaf;
-    top->getFirstLeaf(leaf);
-    while (leaf != nullptr) {
-      for (VorObjectID id : VorLeafIDs(leaf)) all.push_back(id);
-      CVorCollection::StepLeaf(leaf, true);
-    }
-    return all;
-  }
+  std::vector<VorObjectID> walk() { return harness->ids(); }
   // Every changed node written. (The free-list double hands out marks past
   // the end; the file grows to hold them as a real free list makes it.)
   void commit() {

@@ -44,9 +44,13 @@ void VorTreeHarness::insert(VorObjectID id) {
 }
 
 bool VorTreeHarness::remove(VorObjectID id) {
+  TVorSwizzler<CVorKey> key(new CVorIDKey(id));
+  return remove(key.get());
+}
+
+bool VorTreeHarness::remove(const CVorKey* key) {
   TVorSwizzler<CVorCollection> top = root();
   if (top == nullptr) return false;
-  TVorSwizzler<CVorKey> key(new CVorIDKey(id));
   TVorSwizzler<CVorCollection> leaf;
   VorLong index = 0;
   top->getExactEntry(leaf, key, index, nullptr);

@@ -5,8 +5,8 @@
 //   CVorSmallLeaf   the one with room for 4, so that few entries make deep
 //                   trees; registered for the test (class
 //                   kVorSmallLeafClassID) with the collection's key manager
-//   VorTreeHarness  a tree under a head: insert and delete by ID through
-//                   AddObject and deleteEntry, its IDs in order, an
+//   VorTreeHarness  a tree under a head: insert by ID through AddObject,
+//                   delete by ID or by key through deleteEntry, its IDs in order, an
 //                   invariant checker (order, fruit counts, parent links
 //                   and IDs, entry counts within capacity, equal leaf
 //                   depth), commit, and drop-and-reload from the file
@@ -105,6 +105,8 @@ class VorTreeHarness {
   void insert(VorObjectID id);
   // One entry of the ID deleted through deleteEntry; false when none.
   bool remove(VorObjectID id);
+  // One entry found by `key` (getExactEntry) deleted; false when none.
+  bool remove(const CVorKey* key);
   // Every entry's ID, leaf by leaf in key order (getNext).
   std::vector<VorObjectID> ids();
   // Checks the tree's shape; an empty string when it holds, else what is
