@@ -129,22 +129,19 @@ class VorHashNodeTest : public VorTreesTest {
     CVorDoDBVerb context = verb();
     hash->insertObject(context, 0, full);
   }
-  // A hash tree of the IDs first .. last (32 of them at least): the first
-  // 32 fill the root leaf, which is hashed, then the others go in. The IDs
-  // it holds back.
+  // A hash tree of `ids` (32 of them at least): the first 32 fill the root
+  // leaf, which is hashed, then the others go in. The IDs it holds back.
+  std::multiset<VorObjectID> hashTree(const std::vector<VorObjectID>& ids) {
+    for (size_t i = 0; i < 32 && i < ids.size(); ++i) harness->insert(ids[i]);
+    hashFullRoot();
+    for (size_t i = 32; i < ids.size(); ++i) insert(ids[i]);
+    return std::multiset<VorObjectID>(ids.begin(), ids.end());
+  }
+  // The same for the IDs first .. last.
   std::multiset<VorObjectID> hashTree(VorObjectID first, VorObjectID last) {
-    std::multiset<VorObjectID> ids;
-    for (VorObjectID id = first; id <= last; ++id) {
-      if (id == first + 32) hashFullRoot();
-      if (id < first + 32) {
-        harness->insert(id);
-      } else {
-        insert(id);
-      }
-      ids.insert(id);
-    }
-    if (last == first + 31) hashFullRoot();
-    return ids;
+    std::vector<VorObjectID> ids;
+    for (VorObjectID id = first; id <= last; ++id) ids.push_back(id);
+    return hashTree(ids);
   }
   // An object with the ID inserted; a full root leaf is hashed first.
   void insert(VorObjectID id) {
@@ -356,12 +353,7 @@ TEST_F(VorHashNodeTest, The33rdEntryOfABucketNestsAHashLevelThatSpreadsByTheNext
   tree(CVorIDIndex::kClassID);
   // 32 objects of one bucket, then the tree hashes with that bucket full.
   const std::vector<VorObjectID> ids = IDsInBucket(12, 33);
-  std::multiset<VorObjectID> model;
-  for (size_t i = 0; i < 32; ++i) {
-    harness->insert(ids[i]);
-    model.insert(ids[i]);
-  }
-  hashFullRoot();
+  std::multiset<VorObjectID> model = hashTree(std::vector<VorObjectID>(ids.begin(), ids.begin() + 32));
   CVorHnode* hash = hashRoot();
   ASSERT_NE(hash, nullptr);
   TVorSwizzler<CVorCollection> fullLeaf = hash->bucket(12).fNode;
@@ -478,16 +470,7 @@ TEST_F(VorHashNodeTest, WithTwentyNineObjectsLeftAnEmptiedBucketGathersAllIntoOn
 TEST_F(VorHashNodeTest, ANestedNodeGivesWayWhenItsObjectsFitOneLeafAndTheRootFollows) {
   tree(CVorIDIndex::kClassID);
   const std::vector<VorObjectID> ids = IDsInBucket(3, 40);
-  std::multiset<VorObjectID> model;
-  for (size_t i = 0; i < 32; ++i) {
-    harness->insert(ids[i]);
-    model.insert(ids[i]);
-  }
-  hashFullRoot();
-  for (size_t i = 32; i < 40; ++i) {
-    insert(ids[i]);
-    model.insert(ids[i]);
-  }
+  std::multiset<VorObjectID> model = hashTree(ids);
   ASSERT_EQ(hashRoot()->bucket(3).fClassID, CVorHnode::kClassID);
   // Deleting empties the nested node's leaves one by one; once its objects
   // fit one leaf, it gives way to it, and then the root to that leaf.
