@@ -40,7 +40,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -49,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/VorBenchTimer.h"
 #include "database/VorDatabase.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersist.h"
@@ -107,17 +107,6 @@ struct Found {
     keys.push_back(key);
     values.emplace_back(bytes, length);
   }
-};
-
-class Timer {
- public:
-  Timer() : fStart(std::chrono::steady_clock::now()) {}
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - fStart).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point fStart;
 };
 
 // One store under test. Each workload is one call, timed by the caller.
@@ -604,14 +593,14 @@ Result RunStore(Store& store, const std::string& root, long n, const std::vector
     store.open(dir, n);
     std::printf("  %-20s %s\n", store.name().c_str(), store.settings().c_str());
 
-    Timer w1;
+    VorBenchTimer w1;
     store.insertAll(n);
     seconds[0] = w1.seconds();
     Check(store.count() == n, store.name(), "W1 stored " + std::to_string(store.count()) + " records");
 
     found.reserve(n);
     // In chunks, so that a store whose lookups crawl stops at the limit.
-    Timer w2;
+    VorBenchTimer w2;
     for (lookups = 0; lookups < keys.size() && w2.seconds() < gLookupLimit;) {
       const std::size_t count = std::min(kLookupChunk, keys.size() - lookups);
       store.lookup(keys.data() + lookups, count, found);
@@ -621,12 +610,12 @@ Result RunStore(Store& store, const std::string& root, long n, const std::vector
     CheckLookups(store, keys, lookups, found);
 
     found.reserve(n);
-    Timer w3;
+    VorBenchTimer w3;
     store.scan(found);
     seconds[2] = w3.seconds();
     CheckScan(store, n, found);
 
-    Timer w4;
+    VorBenchTimer w4;
     store.removeEven(n);
     seconds[3] = w4.seconds();
     CheckRemoval(store, n);

@@ -9,7 +9,6 @@
 // After the run the ratios of each stream case to its raw twin are printed.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/VorBenchTimer.h"
 #include "storage/VorFileStream.h"
 #include "storage/VorIOBlock.h"
 #include "storage/VorIOState.h"
@@ -48,17 +48,6 @@ void Record(const char* name, double seconds, double bytes) {
   if (mbps > best) best = mbps;
 }
 
-class Timer {
- public:
-  Timer() : fStart(std::chrono::steady_clock::now()) {}
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - fStart).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point fStart;
-};
-
 // A file stream on `name`, created empty and opened for reading and writing.
 void OpenStream(CVorFileStream& stream, const char* name, bool fresh) {
   CVorString spec(FilePath(name).c_str());
@@ -76,7 +65,7 @@ const CVorString& ShortText() {
 
 void BM_StreamSmallWrite(benchmark::State& state) {
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     CVorFileStream stream(nullptr);
     OpenStream(stream, "small.db", true);
     stream.setLength(kTotal, true);
@@ -98,7 +87,7 @@ void BM_StreamSmallWrite(benchmark::State& state) {
 
 void BM_StreamSmallRead(benchmark::State& state) {
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     CVorFileStream stream(nullptr);
     OpenStream(stream, "small.db", false);
     int64_t sum = 0;
@@ -165,7 +154,7 @@ void RawRead(const char* name, uint8_t* data, size_t length) {
 void BM_RawSmallWrite(benchmark::State& state) {
   const std::vector<uint8_t>& image = SmallImage();
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     RawWrite("raw-small.db", image.data(), image.size());
     Record("small write: raw", timer.seconds(), double(image.size()));
   }
@@ -175,7 +164,7 @@ void BM_RawSmallWrite(benchmark::State& state) {
 void BM_RawSmallRead(benchmark::State& state) {
   std::vector<uint8_t> buffer(SmallImage().size());
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     RawRead("raw-small.db", buffer.data(), buffer.size());
     benchmark::DoNotOptimize(buffer.data());
     Record("small read: raw", timer.seconds(), double(buffer.size()));
@@ -197,7 +186,7 @@ const std::vector<uint8_t>& BlobImage() {
 void BM_StreamBlobWrite(benchmark::State& state) {
   const std::vector<uint8_t>& image = BlobImage();
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     CVorFileStream stream(nullptr);
     OpenStream(stream, "blob.db", true);
     stream.setLength(kBlobBase + kTotal, true);
@@ -211,7 +200,7 @@ void BM_StreamBlobWrite(benchmark::State& state) {
 
 void BM_StreamBlobRead(benchmark::State& state) {
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     CVorFileStream stream(nullptr);
     OpenStream(stream, "blob.db", false);
     uint64_t sum = 0;
@@ -233,7 +222,7 @@ void BM_StreamBlobRead(benchmark::State& state) {
 void BM_RawBlobWrite(benchmark::State& state) {
   const std::vector<uint8_t>& image = BlobImage();
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     RawWrite("raw-blob.db", image.data(), image.size());
     Record("blob write: raw", timer.seconds(), double(kTotal));
   }
@@ -243,7 +232,7 @@ void BM_RawBlobWrite(benchmark::State& state) {
 void BM_RawBlobRead(benchmark::State& state) {
   // Like readBlob, each blob gets a buffer of its own.
   for (auto _ : state) {
-    Timer timer;
+    VorBenchTimer timer;
     int fd = open(FilePath("raw-blob.db").c_str(), O_RDONLY);
     if (fd < 0) std::abort();
     uint64_t sum = 0;

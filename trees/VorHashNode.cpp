@@ -158,19 +158,14 @@ void CVorHnode::child(TVorSwizzler<CVorCollection>& node, VorLong index) const {
   node = entry.fNode;
 }
 
-void CVorHnode::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
-  TVorSwizzler<CVorCollection> node;
-  child(node, index);
-  object = node.get();
+EVorInodeEntry* CVorHnode::childEntry(VorLong index) const {
+  CheckBucket(index);
+  return fBuckets[index].inUse() ? &fBuckets[index] : nullptr;
 }
 
 VorLong CVorHnode::forgetChildren(VorLong index) const {
   CheckBucket(index);
-  EVorHnodeEntry& entry = fBuckets[index];
-  if (entry.fNode != nullptr) {
-    entry.fNode->setParent(nullptr);
-    entry.fNode = nullptr;
-  }
+  fBuckets[index].forget();
   return 1;
 }
 
@@ -178,14 +173,9 @@ void CVorHnode::updateEntry(VorLong index, const EVorEntry* entry) {
   CheckBucket(index);
   const auto* source = static_cast<const EVorHnodeEntry*>(entry);
   EVorHnodeEntry& slot = fBuckets[index];
-  TVorSwizzler<CVorCollection> node = source->fNode;
-  const VorMark mark = source->fMark;
-  const VorClassID classID = source->fClassID;
-  // A child lives in one bucket only: it moves out of the source.
-  if (source != &slot) source->fNode = nullptr;
-  slot.fNode = node;
-  slot.fMark = mark;
-  slot.fClassID = classID;
+  slot.fClassID = source->fClassID;
+  slot.take(*source);
+  CVorCollection* node = slot.fNode.get();
   if (node == nullptr) return;
   node->setParent(this);
   CVorPersistGate gate(node, kVorGateChange);
@@ -558,36 +548,6 @@ void CVorHnode::nodeCollapsed(CVorDoDBVerb& verb, VorLong index) {
 
 // --- walking ------------------------------------------------------------------------------------
 
-void CVorHnode::getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const {
-  leaf = nullptr;
-  for (VorLong b = 0; b < kBuckets; ++b) {
-    if (!fBuckets[b].inUse()) continue;
-    TVorSwizzler<CVorCollection> node;
-    child(node, b);
-    if (fBuckets[b].fClassID == kClassID) {
-      node->getFirstLeaf(leaf);
-    } else {
-      leaf = node;
-    }
-    return;
-  }
-}
-
-void CVorHnode::getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const {
-  leaf = nullptr;
-  for (VorLong b = kBuckets - 1; b >= 0; --b) {
-    if (!fBuckets[b].inUse()) continue;
-    TVorSwizzler<CVorCollection> node;
-    child(node, b);
-    if (fBuckets[b].fClassID == kClassID) {
-      node->getLastLeaf(leaf);
-    } else {
-      leaf = node;
-    }
-    return;
-  }
-}
-
 void CVorHnode::getNextChild(TVorSwizzler<CVorCollection>& next, VorLong index) const {
   next = nullptr;
   for (VorLong b = index < 0 ? 0 : index + 1; b < kBuckets; ++b) {
@@ -622,38 +582,6 @@ void CVorHnode::getPrevChild(TVorSwizzler<CVorCollection>& previous, VorLong ind
   } else {
     previous = uncle;
   }
-}
-
-VorLong CVorHnode::getEntryPosition(VorLong index, bool forward) const {
-  VorLong position = 0;
-  const VorLong first = forward ? 0 : index + 1;
-  const VorLong end = forward ? index : kBuckets;
-  for (VorLong b = first < 0 ? 0 : first; b < end && b < kBuckets; ++b) {
-    TVorSwizzler<CVorCollection> node;
-    child(node, b);
-    if (node != nullptr) position += node->getFruitCount();
-  }
-  CVorCollection* parent = parentNode();
-  if (parent != nullptr) position += parent->getEntryPosition(getID(), forward);
-  return position;
-}
-
-VorULong CVorHnode::doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
-                            VorLong value) {
-  result = nullptr;
-  TVorSwizzler<CVorCollection> hold(this);
-  CVorPlaceWalk walk(CVorPlaceWalk::DoUntil());
-  for (VorLong b = 0; b < kBuckets; ++b) {
-    if (!fBuckets[b].inUse()) continue;
-    TVorSwizzler<CVorCollection> node = fBuckets[b].fNode;
-    if (node == nullptr && deep) child(node, b);
-    if (node == nullptr) continue;
-    walk.meet(node);
-    const VorULong answer = node->doUntil(result, visit, data, deep, value);
-    if (answer != 0) return answer;
-  }
-  if (visit == nullptr) return 0;
-  return CVorPersistBase::doUntil(result, visit, data, deep, value);
 }
 
 // --- life in a database --------------------------------------------------------------------------
@@ -706,18 +634,6 @@ bool CVorHnode::commit(CVorContainerStream* stream, bool force, bool move, bool 
   return result;
 }
 
-bool CVorHnode::add(CVorDatabase* database) {
-  CVorCollection::add(database);
-  for (EVorHnodeEntry& entry : fBuckets) {
-    CVorCollection* node = entry.fNode.get();
-    if (!entry.inUse() || node == nullptr) continue;
-    // A child already stored keeps its extent.
-    if (node->getMark() == 0) node->add(database);
-    entry.fMark = node->getMark();
-  }
-  return true;
-}
-
 void CVorHnode::remove(CVorDatabase* database) {
   TVorSwizzler<CVorCollection> hold(this);
   CVorPlaceWalk walk(CVorPlaceWalk::Remove());
@@ -733,13 +649,6 @@ void CVorHnode::remove(CVorDatabase* database) {
     fBuckets[b].fMark = 0;
   }
   CVorPersistBase::remove(database);
-}
-
-bool CVorHnode::revert(CVorDatabase* database) {
-  for (VorLong b = 0; b < kBuckets; ++b) {
-    if (fBuckets[b].inUse()) forgetChildren(b);
-  }
-  return CVorPersistBase::revert(database);
 }
 
 bool CVorHnode::purge(CVorSwizzler& holder, VorLong* budget) const {

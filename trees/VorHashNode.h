@@ -128,25 +128,16 @@ class CVorHnode : public CVorTnode {
   // the parent.
   void readObject(CVorStream* stream, VorTag tag) override;
   VorLong forgetChildren(VorLong bucket) const override;
-  bool add(CVorDatabase* database) override;
   void remove(CVorDatabase* database) override;
-  bool revert(CVorDatabase* database) override;
-  VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
-                   VorLong value) override;
 
   // --- the collection -------------------------------------------------------------
-  void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong bucket) const override;
   // The subtree of the key's bucket searched; an empty bucket yields this
   // node, the bucket as index, side and match 0 (a gate takes this node).
   // Without a key the search starts at the first leaf.
   void findEntry(TVorSwizzler<CVorCollection>& node, const CVorKey* key, VorLong& index,
                  VorLong* side, VorLong* match, CVorPersistGate* gate) const override;
   VorLong getCount() const override { return kBuckets; }
-  // The objects ahead of bucket `index` in the walk's direction.
-  VorLong getEntryPosition(VorLong index, bool forward) const override;
   EVorEntry* getEntry(VorLong index) override;
-  void getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
-  void getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
   VorLong getMaxCount() const override { return kBuckets; }
   void getNextChild(TVorSwizzler<CVorCollection>& child, VorLong index) const override;
   void getPrevChild(TVorSwizzler<CVorCollection>& child, VorLong index) const override;
@@ -195,9 +186,11 @@ class CVorHnode : public CVorTnode {
   const EVorHnodeEntry& bucket(VorLong index) const;
 
  private:
+  // Bucket `index` when in use, else none.
+  EVorInodeEntry* childEntry(VorLong index) const override;
   // The node of bucket `index` (read when needed and checked against the
   // bucket); none for an empty bucket.
-  void child(TVorSwizzler<CVorCollection>& node, VorLong index) const;
+  void child(TVorSwizzler<CVorCollection>& node, VorLong index) const override;
   // The leaf made for the empty bucket `index`, into `leaf`.
   void addIndex(TVorSwizzler<CVorCollection>& leaf, CVorDoDBVerb& verb, VorLong index);
   // This node leaves the tree for `replacement` (none: for nothing): in its

@@ -42,6 +42,20 @@ bool EVorInodeEntry::purge(VorLong* budget) const {
   return child->purge(fNode, budget);
 }
 
+void EVorInodeEntry::forget() const {
+  if (fNode == nullptr) return;
+  fNode->setParent(nullptr);
+  fNode = nullptr;
+}
+
+void EVorInodeEntry::take(const EVorInodeEntry& source) {
+  TVorSwizzler<CVorCollection> node = source.fNode;
+  const VorMark mark = source.fMark;
+  if (&source != this) source.fNode = nullptr;
+  fNode = node;
+  fMark = mark;
+}
+
 CVorRecordMember* EVorInodeEntry::CreateMetadata(VorLong offset, VorTag tag, const char* name,
                                                  CVorRecordMember* more) {
   CVorMember* mark = new CVorMarkMember(VorLong(offsetof(EVorInodeEntry, fMark)), kMarkTag, "Mark");
@@ -87,12 +101,6 @@ VorLong CVorInode::getChildOffset(const CVorPersistBase* child) const { return c
 
 // --- children ----------------------------------------------------------------------------
 
-void CVorInode::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
-  TVorSwizzler<CVorCollection> node;
-  child(node, index);
-  object = node.get();
-}
-
 void CVorInode::child(TVorSwizzler<CVorCollection>& node, VorLong index) const {
   CheckIndex(index, kCapacity);
   node = nullptr;
@@ -114,26 +122,22 @@ void CVorInode::child(TVorSwizzler<CVorCollection>& node, VorLong index) const {
   node = entry.fNode;
 }
 
+EVorInodeEntry* CVorInode::childEntry(VorLong index) const {
+  CheckIndex(index, kCapacity);
+  return &fEntries[index];
+}
+
 VorLong CVorInode::forgetChildren(VorLong index) const {
   CheckIndex(index, kCapacity);
-  EVorInodeEntry& entry = fEntries[index];
-  if (entry.fNode != nullptr) {
-    entry.fNode->setParent(nullptr);
-    entry.fNode = nullptr;
-  }
+  fEntries[index].forget();
   return 1;
 }
 
 void CVorInode::updateEntry(VorLong index, const EVorEntry* entry) {
   CheckIndex(index, kCapacity);
-  const auto* source = static_cast<const EVorInodeEntry*>(entry);
   EVorInodeEntry& slot = fEntries[index];
-  TVorSwizzler<CVorCollection> node = source->fNode;
-  const VorMark mark = source->fMark;
-  // A child lives in one entry only: it moves out of the source.
-  if (source != &slot) source->fNode = nullptr;
-  slot.fNode = node;
-  slot.fMark = mark;
+  slot.take(*static_cast<const EVorInodeEntry*>(entry));
+  CVorCollection* node = slot.fNode.get();
   if (node == nullptr) return;
   node->setParent(this);
   if (node->getID() != index) {
@@ -208,30 +212,6 @@ void CVorInode::findEntry(TVorSwizzler<CVorCollection>& node, const CVorKey* key
   if (gate != nullptr && node != nullptr) gate->take(node);
 }
 
-void CVorInode::getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const {
-  leaf = nullptr;
-  if (getCount() == 0) return;
-  TVorSwizzler<CVorCollection> first;
-  child(first, 0);
-  if (first == nullptr || first->isLeaf()) {
-    leaf = first;
-  } else {
-    first->getFirstLeaf(leaf);
-  }
-}
-
-void CVorInode::getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const {
-  leaf = nullptr;
-  if (getCount() == 0) return;
-  TVorSwizzler<CVorCollection> last;
-  child(last, getCount() - 1);
-  if (last == nullptr || last->isLeaf()) {
-    leaf = last;
-  } else {
-    last->getLastLeaf(leaf);
-  }
-}
-
 void CVorInode::getNextChild(TVorSwizzler<CVorCollection>& next, VorLong index) const {
   next = nullptr;
   if (getCount() > 0 && index + 1 < getCount()) {
@@ -257,37 +237,6 @@ void CVorInode::getPrevChild(TVorSwizzler<CVorCollection>& previous, VorLong ind
   parent->getPrevChild(uncle, getID());
   if (uncle != nullptr && uncle->getCount() > 0 && !uncle->isLeaf())
     uncle->getPrevChild(previous, uncle->getCount());
-}
-
-VorLong CVorInode::getEntryPosition(VorLong index, bool forward) const {
-  VorLong position = 0;
-  const VorLong first = forward ? 0 : index + 1;
-  const VorLong end = forward ? index : getCount();
-  for (VorLong i = first; i < end; ++i) {
-    TVorSwizzler<CVorCollection> node;
-    child(node, i);
-    if (node != nullptr) position += node->getFruitCount();
-  }
-  CVorCollection* parent = parentNode();
-  if (parent != nullptr) position += parent->getEntryPosition(getID(), forward);
-  return position;
-}
-
-VorULong CVorInode::doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
-                            VorLong value) {
-  result = nullptr;
-  TVorSwizzler<CVorCollection> hold(this);
-  CVorPlaceWalk walk(CVorPlaceWalk::DoUntil());
-  for (VorLong i = 0; i < getCount(); ++i) {
-    TVorSwizzler<CVorCollection> node = fEntries[i].fNode;
-    if (node == nullptr && deep) child(node, i);
-    if (node == nullptr) continue;
-    walk.meet(node);
-    const VorULong answer = node->doUntil(result, visit, data, deep, value);
-    if (answer != 0) return answer;
-  }
-  if (visit == nullptr) return 0;
-  return CVorPersistBase::doUntil(result, visit, data, deep, value);
 }
 
 // --- life in a database ------------------------------------------------------------------
@@ -323,18 +272,6 @@ bool CVorInode::commit(CVorContainerStream* stream, bool force, bool move, bool 
   return result;
 }
 
-bool CVorInode::add(CVorDatabase* database) {
-  CVorCollection::add(database);
-  for (VorLong i = 0; i < getCount(); ++i) {
-    CVorCollection* node = fEntries[i].fNode.get();
-    // A child already stored keeps its extent.
-    if (node == nullptr) continue;
-    if (node->getMark() == 0) node->add(database);
-    fEntries[i].fMark = node->getMark();
-  }
-  return true;
-}
-
 void CVorInode::remove(CVorDatabase* database) {
   TVorSwizzler<CVorCollection> hold(this);
   CVorPlaceWalk walk(CVorPlaceWalk::Remove());
@@ -349,11 +286,6 @@ void CVorInode::remove(CVorDatabase* database) {
     fEntries[i].fMark = 0;
   }
   CVorPersistBase::remove(database);
-}
-
-bool CVorInode::revert(CVorDatabase* database) {
-  for (VorLong i = 0; i < getCount(); ++i) forgetChildren(i);
-  return CVorPersistBase::revert(database);
 }
 
 void CVorInode::removeTemps(bool flag) {

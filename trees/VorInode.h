@@ -50,21 +50,13 @@ class CVorInode : public CVorTnode {
   VorLong getChildOffset(const CVorPersistBase* child) const override;
   bool commit(CVorContainerStream* stream, bool force, bool move, bool deep) override;
   VorLong forgetChildren(VorLong index) const override;
-  bool add(CVorDatabase* database) override;
   void remove(CVorDatabase* database) override;
-  bool revert(CVorDatabase* database) override;
-  VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
-                   VorLong value) override;
   VorMark convert(CVorFormat* from, CVorFormat* to) override;
 
   // --- the collection -------------------------------------------------------------
-  void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const override;
   void findEntry(TVorSwizzler<CVorCollection>& node, const CVorKey* key, VorLong& index,
                  VorLong* side, VorLong* match, CVorPersistGate* gate) const override;
-  VorLong getEntryPosition(VorLong index, bool forward) const override;
   EVorEntry* getEntry(VorLong index) override;
-  void getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
-  void getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
   VorLong getMaxCount() const override { return kCapacity; }
   void getNextChild(TVorSwizzler<CVorCollection>& child, VorLong index) const override;
   void getPrevChild(TVorSwizzler<CVorCollection>& child, VorLong index) const override;
@@ -96,8 +88,10 @@ class CVorInode : public CVorTnode {
   // A non-root node with one child takes one from a sibling that can spare
   // it; false when none can.
   bool borrowFromSibling(CVorDoDBVerb& verb);
+  // Entry `index` (every slot below the count holds a child).
+  EVorInodeEntry* childEntry(VorLong index) const override;
   // The child at `index` as a collection (read when needed).
-  void child(TVorSwizzler<CVorCollection>& node, VorLong index) const;
+  void child(TVorSwizzler<CVorCollection>& node, VorLong index) const override;
 
   mutable EVorInodeEntry fEntries[kCapacity];
 

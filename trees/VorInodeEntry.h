@@ -34,6 +34,12 @@ struct EVorInodeEntry : EVorEntry {
   // with this entry's reference. A loaded child never stored (Mark 0) stays
   // loaded, since it could not be read back: false.
   bool purge(VorLong* budget) const;
+  // The loaded child, if any, loses its parent link and is released.
+  void forget() const;
+  // This entry takes the source's Mark and child; the child moves out of
+  // the source (a child lives in one entry only). The source may be this
+  // entry.
+  void take(const EVorInodeEntry& source);
 
   // "Mark", "Node" in front of the members of `more`.
   static CVorRecordMember* CreateMetadata(VorLong offset, VorTag tag, const char* name,

@@ -17,9 +17,18 @@
 // CVorInode (trees/VorInode.h) implements them. The inner-node class of
 // every tree is CVorInode: GetByClassID makes one whatever class ID it is
 // given, GetTreeClassID names it.
+//
+// Every inner node, the ordered inner node and the hash node alike, keeps
+// its children in entries with a Mark and a loaded node (trees/
+// VorInodeEntry.h). The walks through them that do not depend on how the
+// children are ordered live here, on two accessors a subclass gives:
+// childEntry (the entry of a child slot, or none where no child stands) and
+// child (the child of a slot, read when needed). A slot is one of
+// 0 .. getCount() - 1.
 #ifndef VOR_TREES_VORTNODE_H
 #define VOR_TREES_VORTNODE_H
 
+#include "trees/VorInodeEntry.h"
 #include "trees/VorNode.h"
 
 class CVorTnode : public CVorNode {
@@ -44,6 +53,26 @@ class CVorTnode : public CVorNode {
 
   void setFruitCount(VorLong count) { fFruitCount = count; }
 
+  // --- the walks through the children ------------------------------------------------
+  // The child of slot `index` as an object.
+  void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const override;
+  // The fruit counts of the slots ahead of `index` in the walk's direction
+  // (slots outside 0 .. getCount() - 1 count nothing), plus what is ahead
+  // of this node in its parent.
+  VorLong getEntryPosition(VorLong index, bool forward) const override;
+  // The first (last) leaf under the first (last) slot in use.
+  void getFirstLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
+  void getLastLeaf(TVorSwizzler<CVorCollection>& leaf) const override;
+  // The loaded children first (with `deep` every stored one), then this
+  // node itself when there is a visit.
+  VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
+                   VorLong value) override;
+  // The node joins `database`; its loaded children not yet stored join it
+  // too, and every loaded child's Mark is copied into its entry.
+  bool add(CVorDatabase* database) override;
+  // Every slot in use forgets its child, then the node reverts.
+  bool revert(CVorDatabase* database) override;
+
   // A new inner node (CVorInode), added to `database` when one is given.
   static void GetByClassID(TVorSwizzler<CVorTnode>& node, VorClassID classID,
                            const CVorDatabase* database);
@@ -52,7 +81,17 @@ class CVorTnode : public CVorNode {
   // Puts "Fruit Count" in front of `record` and goes on with CVorNode's.
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
 
+ protected:
+  // The entry of slot `index` (0 <= index < getCount()); null where no
+  // child stands in it.
+  virtual EVorInodeEntry* childEntry(VorLong index) const = 0;
+  // The child of slot `index`, read when needed; null where none stands.
+  virtual void child(TVorSwizzler<CVorCollection>& node, VorLong index) const = 0;
+
  private:
+  // The first (`forward`) or last leaf under the first or last slot in use.
+  void endLeaf(TVorSwizzler<CVorCollection>& leaf, bool forward) const;
+
   VorLong fFruitCount;
 
   friend struct CVorNodeOffsets;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "database/VorDatabase.h"
 #include "database/VorMetaClassTable.h"
 #include "database/support/VorDatabaseTestSupport.h"
+#include "database/support/VorNotifyTestSupport.h"
 #include "database/support/VorOldFormatFiles.h"
 #include "objects/VorClassIDMember.h"
 #include "objects/VorIndex.h"
@@ -132,19 +134,14 @@ class VorConvertTest : public VorFileTest {
                                          &NewThrowingThing, nullptr, nullptr, false));
     fHolder.setObject2(new CVorMetaClass(kHolder, kA, "ConvertHolder", Holder::Members(), &NewHolder, nullptr,
                                          nullptr, false));
-    CVorEnvironment* environment = CVorEnvironment::FEnvironment;
-    fSavedNotify = environment->getNotifyFunc();
-    fSavedCookie = environment->getNotifyCookie();
-    environment->setNotifyFunc(&Notified);
-    environment->setNotifyCookie(this);
+    fNotify.emplace(&Notified, this);
   }
   void TearDown() override {
     if (db != nullptr) {
       db->close(false);
       db = nullptr;
     }
-    CVorEnvironment::FEnvironment->setNotifyFunc(fSavedNotify);
-    CVorEnvironment::FEnvironment->setNotifyCookie(fSavedCookie);
+    fNotify.reset();
     fA.setObject2(nullptr);
     fB.setObject2(nullptr);
     fThrows.setObject2(nullptr);
@@ -174,8 +171,7 @@ class VorConvertTest : public VorFileTest {
   std::function<void(VorULong)> onNotify;
   TVorSwizzler<CVorDatabase> db;
   CVorMetaSwizzler fA, fB, fThrows, fHolder;
-  VorNotifyFunc fSavedNotify = nullptr;
-  void* fSavedCookie = nullptr;
+  std::optional<VorNotifyHook> fNotify;
 };
 
 }  // namespace

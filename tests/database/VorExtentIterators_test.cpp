@@ -18,6 +18,7 @@
 #include "database/VorDatabase.h"
 #include "database/VorIndexIterator.h"
 #include "database/VorLocation.h"
+#include "database/support/VorIteratorTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
@@ -85,25 +86,6 @@ class CVorXThing : public VorNestingThing {
 template <VorClassID kClass>
 void NewThing(CVorSwizzler& result) {
   result = new CVorXThing(kClass);
-}
-
-VorObjectID IDOf(const CVorSwizzler& slot) {
-  auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
-  return object != nullptr ? object->getID() : 0;
-}
-
-// The IDs an iterator gives from where it stands to its end.
-std::vector<VorObjectID> Walk(CVorIterator* it) {
-  std::vector<VorObjectID> ids;
-  CVorSwizzler object;
-  for (it->currentObject(object); object != nullptr; it->nextObject(object)) ids.push_back(IDOf(object));
-  return ids;
-}
-
-VorObjectID Current(CVorIterator* it) {
-  CVorSwizzler object;
-  it->currentObject(object);
-  return IDOf(object);
 }
 
 // An ID key: the objects whose ID is greater than `id`.
@@ -276,13 +258,13 @@ TEST_F(VorExtentIteratorsTest, IteratorsWalkADeepHierarchyAsTheModelSays) {
       const VorLong at = VorLong(random() % all.size());
       TVorSwizzler<CVorIterator> it = Iterator(kR, true, true);
       ASSERT_EQ(it->fastAdvance(at), 0) << "round " << round;
-      ASSERT_EQ(Current(it), all[size_t(at)]);
+      ASSERT_EQ(VorCurrentID(it), all[size_t(at)]);
       ASSERT_EQ(it->removeCurrent(), 1);
       model.remove(all[size_t(at)]);
       const VorObjectID next = size_t(at) + 1 < all.size() ? all[size_t(at) + 1] : 0;
-      EXPECT_EQ(Current(it), next) << "removing leaves the iterator on the next match";
+      EXPECT_EQ(VorCurrentID(it), next) << "removing leaves the iterator on the next match";
       const std::vector<VorObjectID> after = model.walk(kR, true, true);
-      EXPECT_EQ(Walk(it), std::vector<VorObjectID>(after.begin() + at, after.end()));
+      EXPECT_EQ(VorRestIDs(it), std::vector<VorObjectID>(after.begin() + at, after.end()));
     }
     // Every class, with and without its subclasses, both ways.
     for (const ClassDef& c : kHierarchy) {
@@ -290,10 +272,10 @@ TEST_F(VorExtentIteratorsTest, IteratorsWalkADeepHierarchyAsTheModelSays) {
         for (bool forward : {true, false}) {
           TVorSwizzler<CVorIterator> it = Iterator(c.id, deep, forward);
           const std::vector<VorObjectID> expected = model.walk(c.id, deep, forward);
-          EXPECT_EQ(Walk(it), expected) << std::hex << c.id << " deep " << deep << " forward " << forward;
+          EXPECT_EQ(VorRestIDs(it), expected) << std::hex << c.id << " deep " << deep << " forward " << forward;
           EXPECT_EQ(it->getCount(), VorLong(expected.size())) << std::hex << c.id;
           it->reset();
-          EXPECT_EQ(Walk(it), expected) << "after reset, " << std::hex << c.id;
+          EXPECT_EQ(VorRestIDs(it), expected) << "after reset, " << std::hex << c.id;
         }
       }
     }
@@ -307,7 +289,7 @@ TEST_F(VorExtentIteratorsTest, IteratorsWalkADeepHierarchyAsTheModelSays) {
       std::vector<VorObjectID> back;
       CVorSwizzler object;
       for (it->currentObject(object); object != nullptr; it->previousObject(object))
-        back.push_back(IDOf(object));
+        back.push_back(VorSlotID(object));
       std::vector<VorObjectID> expected(all.begin(), all.begin() + long(at) + 1);
       std::reverse(expected.begin(), expected.end());
       EXPECT_EQ(back, expected) << "stepping back from " << at;
@@ -326,7 +308,7 @@ TEST_F(VorExtentIteratorsTest, IteratorsWalkADeepHierarchyAsTheModelSays) {
         }
         ASSERT_EQ(it->fastAdvance(move), 0) << "from " << position << " by " << move;
         position += move;
-        EXPECT_EQ(Current(it), all[size_t(position)]) << "at " << position;
+        EXPECT_EQ(VorCurrentID(it), all[size_t(position)]) << "at " << position;
       }
     }
     // A key: the objects above the middle ID, counted by a fresh walk.
@@ -335,7 +317,7 @@ TEST_F(VorExtentIteratorsTest, IteratorsWalkADeepHierarchyAsTheModelSays) {
       for (bool forward : {true, false}) {
         TVorSwizzler<CVorIterator> it = Iterator(c.id, true, forward, IDsAbove(pivot));
         const std::vector<VorObjectID> expected = Above(model.walk(c.id, true, forward), pivot);
-        EXPECT_EQ(Walk(it), expected) << "key above " << pivot << " from " << std::hex << c.id;
+        EXPECT_EQ(VorRestIDs(it), expected) << "key above " << pivot << " from " << std::hex << c.id;
         EXPECT_EQ(it->getCount(), VorLong(expected.size()));
       }
     }
@@ -377,12 +359,12 @@ TEST_F(VorExtentIteratorsTest, AClassThirtyThreeLevelsDeepGivesThePathError) {
   TVorSwizzler<VorNestingThing> at32 = Add(kChain + 31);
   for (bool forward : {true, false}) {
     TVorSwizzler<CVorIterator> it = Iterator(kChain + 1, true, forward);
-    EXPECT_EQ(Walk(it), (std::vector<VorObjectID>{forward ? at32->getID() : deepest,
+    EXPECT_EQ(VorRestIDs(it), (std::vector<VorObjectID>{forward ? at32->getID() : deepest,
                                                    forward ? deepest : at32->getID()}))
         << "forward " << forward;
     ExpectPathTooDeep([&] {
       TVorSwizzler<CVorIterator> tooDeep = Iterator(kChain, true, forward);
-      Walk(tooDeep);
+      VorRestIDs(tooDeep);
     });
   }
 }
@@ -451,7 +433,7 @@ TEST_F(VorExtentIteratorsTest, ATreeSharedByCAndItsSubclassesGivesEachSelectionI
     for (bool forward : {true, false}) {
       TVorSwizzler<CVorIterator> it = Iterator(c.classID, c.deep, forward, XAbove(0));
       const std::vector<VorObjectID>& expected = forward ? c.forward : c.backward;
-      EXPECT_EQ(Walk(it), expected) << std::hex << c.classID << " deep " << c.deep << " forward " << forward;
+      EXPECT_EQ(VorRestIDs(it), expected) << std::hex << c.classID << " deep " << c.deep << " forward " << forward;
       EXPECT_EQ(it->getCount(), VorLong(expected.size())) << std::hex << c.classID;
     }
   }
@@ -463,7 +445,7 @@ TEST_F(VorExtentIteratorsTest, ATreeSharedByCAndItsSubclassesGivesEachSelectionI
     onX.addTag(kX);
     TVorSwizzler<CVorIterator> it;
     db->getIterator(it, c.classID, c.deep, nullptr, &onX, true, 0, true);
-    EXPECT_EQ(Walk(it), c.forward) << "in X order, " << std::hex << c.classID << " deep " << c.deep;
+    EXPECT_EQ(VorRestIDs(it), c.forward) << "in X order, " << std::hex << c.classID << " deep " << c.deep;
     EXPECT_EQ(it->getKey(), nullptr) << "the class term is no key of the caller's";
   }
 }
@@ -505,7 +487,7 @@ TEST_F(VorExtentIteratorsTest, AnIndexBeingRebuiltIsPassedForEachClassesExtent) 
     ASSERT_NE(it->getNode(), nullptr);
     EXPECT_EQ(it->getNode()->getClassID(), CVorIDIndex::kClassID) << "the extent, not the ID list";
     EXPECT_TRUE(it->isScanMode());
-    EXPECT_EQ(Walk(it), c.expected) << std::hex << c.classID << " deep " << c.deep;
+    EXPECT_EQ(VorRestIDs(it), c.expected) << std::hex << c.classID << " deep " << c.deep;
   }
 }
 
@@ -540,7 +522,7 @@ TEST_F(VorExtentIteratorsTest, AnOrderNoIndexHasFailsClearlyAndAnIndexedOrderIsS
     if (c.served) {
       db->getIterator(it, kG, false, c.key.get(), &order, true, 0, true);
       ASSERT_NE(it, nullptr);
-      EXPECT_EQ(Walk(it), inG);
+      EXPECT_EQ(VorRestIDs(it), inG);
       continue;
     }
     testing::internal::CaptureStdout();
@@ -560,7 +542,7 @@ TEST_F(VorExtentIteratorsTest, ClassesKnownOnlyToTheDatabaseAreCrossedIntoAndUnk
   for (VorClassID c : {kR, kP2, kS}) model.add(c, Add(c));
   for (VorClassID c : {kP2, kS, kP11}) model.add(c, Add(c));
   TVorSwizzler<CVorIterator> it = Iterator(kR, true, true);
-  EXPECT_EQ(Walk(it), model.walk(kR, true, true));
+  EXPECT_EQ(VorRestIDs(it), model.walk(kR, true, true));
   // A deep class term of R (as a shared tree gets) takes an object of P11,
   // whose superclasses only the database's table knows.
   TVorSwizzler<CVorKey> term(new CVorClassKey(kR, true));
@@ -575,7 +557,7 @@ TEST_F(VorExtentIteratorsTest, ClassesKnownOnlyToTheDatabaseAreCrossedIntoAndUnk
   for (VorObjectID id : model.walk(kR, true, true))
     if (model.classOf(id) != kP2) expected.push_back(id);
   TVorSwizzler<CVorIterator> again = Iterator(kR, true, true);
-  EXPECT_EQ(Walk(again), expected);
+  EXPECT_EQ(VorRestIDs(again), expected);
 }
 
 // The seam that persistent objects use hands out the database's iterators.
@@ -586,7 +568,7 @@ TEST_F(VorExtentIteratorsTest, TheSeamHandsOutTheDatabasesIterator) {
   TVorSwizzler<CVorIterator> it;
   VorDatabaseGetIterator(db, it, &select, false, 0, true);
   ASSERT_NE(it, nullptr);
-  EXPECT_EQ(Walk(it), model.walk(kR, true, false));
+  EXPECT_EQ(VorRestIDs(it), model.walk(kR, true, false));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "database/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/VorLocation.h"
+#include "database/support/VorIteratorTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorIDSwizzler.h"
@@ -31,12 +32,6 @@ constexpr VorClassID kMissing = 0x7E5A00F0u;
 constexpr VorTag kX = 0x5AC00078u;
 constexpr VorTag kY = 0x5AC00079u;
 constexpr VorTag kZ = 0x5AC0007Au;
-
-// The ID of the object in the slot, 0 when it is empty.
-VorObjectID FoundID(const CVorSwizzler& slot) {
-  auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
-  return object != nullptr ? object->getID() : 0;
-}
 
 VorClassID FoundClass(const CVorSwizzler& slot) {
   auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
@@ -72,13 +67,13 @@ TEST_F(VorFindObjectTest, StoredObjectsAreFoundByIDWithAndWithoutSubclassesAfter
     CVorPersistBase::FindByID(slot, db.get(), k.classID, k.id, k.deep, -1);
     EXPECT_EQ(FoundClass(slot), k.expected) << std::hex << k.classID << " deep " << k.deep << " id " << k.id;
     if (k.expected != 0) {
-      EXPECT_EQ(FoundID(slot), k.id);
+      EXPECT_EQ(VorSlotID(slot), k.id);
     }
     // The same through the database with an ID key.
     TVorSwizzler<CVorKey> key(new CVorIDKey(k.id));
     CVorSwizzler again;
     db->findObject(again, k.classID, k.deep, key.get(), -1);
-    EXPECT_EQ(FoundID(again), k.expected != 0 ? k.id : 0);
+    EXPECT_EQ(VorSlotID(again), k.expected != 0 ? k.id : 0);
     // The caller's key is not left linked into the search's combined key.
     EXPECT_EQ(key->getNextTerm(), nullptr);
   }
@@ -99,15 +94,15 @@ TEST_F(VorFindObjectTest, WithoutAKeyTheClassesOwnObjectsComeBeforeItsSubclasses
   Reopen();
   CVorSwizzler slot;
   db->findObject(slot, kA, true, nullptr, -1);
-  EXPECT_EQ(FoundID(slot), a1) << "A's first object, though B's ID is lower";
+  EXPECT_EQ(VorSlotID(slot), a1) << "A's first object, though B's ID is lower";
   db->findObject(slot, kB, true, nullptr, -1);
-  EXPECT_EQ(FoundID(slot), b);
+  EXPECT_EQ(VorSlotID(slot), b);
   db->findObject(slot, kC, true, nullptr, -1);
   EXPECT_EQ(slot.get(), nullptr) << "a class without objects empties the slot";
   // Through the seam persistent objects use.
   CVorSelect select(kA, false, nullptr, static_cast<const CVorOrder*>(nullptr));
   VorDatabaseFindObject(db, slot, &select, -1);
-  EXPECT_EQ(FoundID(slot), a1);
+  EXPECT_EQ(VorSlotID(slot), a1);
 }
 
 namespace {
@@ -339,7 +334,7 @@ TEST_F(VorFindObjectTest, ACatalogueWhoseSearchesFindThemselvesEndsWithTheNestin
   Entry(kA)->fIndices[0].fOwnerID = kA;
   Entry(kB)->fIndices[0].fOwnerID = kB;
   db->findObject(slot, kB, false, key.get(), -1);
-  EXPECT_EQ(FoundID(slot), b);
+  EXPECT_EQ(VorSlotID(slot), b);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/VorDatabase.h"
+#include "database/support/VorIteratorTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorMarkMember.h"
 #include "objects/VorMetaClass.h"
@@ -269,29 +270,6 @@ TVorSwizzler<CVorIterator> Walk(CVorDatabase* database, VorClassID classID, bool
   return it;
 }
 
-VorObjectID IDOf(const CVorSwizzler& slot) {
-  auto* object = dynamic_cast<CVorPersistBase*>(slot.get());
-  return object != nullptr ? object->getID() : 0;
-}
-
-VorObjectID Current(CVorIterator* it) {
-  CVorSwizzler slot;
-  it->currentObject(slot);
-  return IDOf(slot);
-}
-
-// The IDs from the current match on, stepping with nextObject.
-std::vector<VorObjectID> Rest(CVorIterator* it) {
-  std::vector<VorObjectID> seen;
-  CVorSwizzler slot;
-  it->currentObject(slot);
-  for (int guard = 0; slot != nullptr && guard < 1000; ++guard) {
-    seen.push_back(IDOf(slot));
-    it->nextObject(slot);
-  }
-  return seen;
-}
-
 // The objects of A (a1, a2), B below A (b1, b2, b3) and C below A (c1),
 // added in that order, so that IDs rise along the walk.
 class VorIndexIteratorWalkTest : public VorObjectTest {
@@ -338,7 +316,7 @@ TEST_F(VorIndexIteratorWalkTest, AWalkCrossesFromClassToClassBothWaysAndOnlyADee
     ASSERT_NE(it, nullptr);
     std::vector<VorObjectID> expected;
     for (int p : c.expected) expected.push_back(ids[p]);
-    EXPECT_EQ(Rest(it), expected);
+    EXPECT_EQ(VorRestIDs(it, 1000), expected);
     // Exhausted in its own direction; a deep walk has left the last tree.
     EXPECT_EQ(it->getState(), kVorNextDone);
     if (c.deep) {
@@ -348,14 +326,14 @@ TEST_F(VorIndexIteratorWalkTest, AWalkCrossesFromClassToClassBothWaysAndOnlyADee
     // Stepping back re-enters the walk at its last match.
     CVorSwizzler slot;
     it->previousObject(slot);
-    EXPECT_EQ(IDOf(slot), expected.back());
+    EXPECT_EQ(VorSlotID(slot), expected.back());
     it->previousObject(slot);
     if (expected.size() > 1) {
-      EXPECT_EQ(IDOf(slot), expected[expected.size() - 2]);
+      EXPECT_EQ(VorSlotID(slot), expected[expected.size() - 2]);
     }
     // A reset starts the walk again from its first match.
     it->reset();
-    EXPECT_EQ(Rest(it), expected);
+    EXPECT_EQ(VorRestIDs(it, 1000), expected);
   }
 }
 
@@ -363,16 +341,16 @@ TEST_F(VorIndexIteratorWalkTest, AdvanceAnswersWhetherItStandsOnAMatchAndTheEndS
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
   for (int i = 1; i < 6; ++i) {
     EXPECT_TRUE(it->advance(1)) << i;
-    EXPECT_EQ(Current(it), ids[i]);
+    EXPECT_EQ(VorCurrentID(it), ids[i]);
   }
   EXPECT_FALSE(it->advance(1));
   EXPECT_EQ(it->getState(), kVorNextDone);
   // Leaps count matches across classes too, forward and back.
   it->reset();
   EXPECT_TRUE(it->leap(4));
-  EXPECT_EQ(Current(it), ids[4]);
+  EXPECT_EQ(VorCurrentID(it), ids[4]);
   EXPECT_TRUE(it->leap(-3));
-  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_EQ(VorCurrentID(it), ids[1]);
   EXPECT_FALSE(it->leap(5));
   // Against its own direction a forward walk ends in kVorPreviousDone.
   it->reset();
@@ -396,10 +374,10 @@ TEST_F(VorIndexIteratorWalkTest, FastAdvanceCountsEntriesAcrossClassesAndAnswers
     const VorLong left = it->fastAdvance(k);
     if (k < n) {
       EXPECT_EQ(left, 0);
-      EXPECT_EQ(Current(it), forward[k]);
+      EXPECT_EQ(VorCurrentID(it), forward[k]);
       // And back again to the start.
       EXPECT_EQ(it->fastAdvance(-k), 0);
-      EXPECT_EQ(Current(it), forward[0]);
+      EXPECT_EQ(VorCurrentID(it), forward[0]);
     } else {
       EXPECT_EQ(left, k - (n - 1));
     }
@@ -411,16 +389,16 @@ TEST_F(VorIndexIteratorWalkTest, FastAdvanceCountsEntriesAcrossClassesAndAnswers
   // From the end of the walk, where it stands on no node, a move back
   // lands on the last object first.
   TVorSwizzler<CVorIterator> ended = Iterate(kA, true, true);
-  ASSERT_EQ(Rest(ended).size(), forward.size());
+  ASSERT_EQ(VorRestIDs(ended, 1000).size(), forward.size());
   ASSERT_EQ(ended->getNode(), nullptr);
   EXPECT_EQ(ended->fastAdvance(-1), 0);
-  EXPECT_EQ(Current(ended), forward.back());
+  EXPECT_EQ(VorCurrentID(ended), forward.back());
   EXPECT_EQ(ended->fastAdvance(-4), 0);
-  EXPECT_EQ(Current(ended), forward[1]);
+  EXPECT_EQ(VorCurrentID(ended), forward[1]);
   // A backward walk moves down the trees with a negative count.
   TVorSwizzler<CVorIterator> back = Iterate(kA, true, false);
   EXPECT_EQ(back->fastAdvance(-3), 0);
-  EXPECT_EQ(Current(back), ids[2]);
+  EXPECT_EQ(VorCurrentID(back), ids[2]);
 }
 
 TEST_F(VorIndexIteratorWalkTest, CountsComeFromTheCatalogueWithoutAKeyAndFromAFreshWalkWithOne) {
@@ -438,7 +416,7 @@ TEST_F(VorIndexIteratorWalkTest, CountsComeFromTheCatalogueWithoutAKeyAndFromAFr
     TVorSwizzler<CVorIterator> it = Iterate(c.classID, c.deep, true, range);
     EXPECT_EQ(it->getCount(), c.inRange);
     // Counting walks an iterator of its own: this one has not moved.
-    std::vector<VorObjectID> rest = Rest(it);
+    std::vector<VorObjectID> rest = VorRestIDs(it, 1000);
     EXPECT_EQ(VorLong(rest.size()), c.inRange);
   }
 }
@@ -446,35 +424,35 @@ TEST_F(VorIndexIteratorWalkTest, CountsComeFromTheCatalogueWithoutAKeyAndFromAFr
 TEST_F(VorIndexIteratorWalkTest, RemovingTheCurrentObjectLeavesTheNextMatch) {
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
   EXPECT_EQ(it->removeCurrent(), 1);  // a1: a2 follows in the same tree
-  EXPECT_EQ(Current(it), ids[1]);
+  EXPECT_EQ(VorCurrentID(it), ids[1]);
   EXPECT_EQ(it->removeCurrent(), 1);  // a2, the last of A: on into B
-  EXPECT_EQ(Current(it), ids[2]);
+  EXPECT_EQ(VorCurrentID(it), ids[2]);
   ASSERT_TRUE(it->advance(1));
   EXPECT_EQ(it->removeCurrent(), 1);  // b2
-  EXPECT_EQ(Current(it), ids[4]);
-  EXPECT_EQ(Rest(it), Pick({4, 5}));
+  EXPECT_EQ(VorCurrentID(it), ids[4]);
+  EXPECT_EQ(VorRestIDs(it, 1000), Pick({4, 5}));
   // Standing on no match, nothing is removed.
   EXPECT_EQ(it->removeCurrent(), 0);
-  EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({2, 4, 5}));
+  EXPECT_EQ(VorRestIDs(Iterate(kA, true, true), 1000), Pick({2, 4, 5}));
   EXPECT_EQ(db->getObjectCount(kA, true), 3);
   // The last object of the whole walk: nothing follows it, and the
   // iterator stays within the walk.
   TVorSwizzler<CVorIterator> last = Iterate(kA, true, true);
   ASSERT_EQ(last->fastAdvance(2), 0);
-  ASSERT_EQ(Current(last), ids[5]);
+  ASSERT_EQ(VorCurrentID(last), ids[5]);
   EXPECT_EQ(last->removeCurrent(), 1);
-  EXPECT_NE(Current(last), ids[5]);
-  EXPECT_EQ(Rest(Iterate(kA, true, false)), Pick({4, 2}));
+  EXPECT_NE(VorCurrentID(last), ids[5]);
+  EXPECT_EQ(VorRestIDs(Iterate(kA, true, false), 1000), Pick({4, 2}));
 }
 
 TEST_F(VorIndexIteratorWalkTest, ABackwardWalkRemovingAtAClassBoundaryGoesOnIntoTheClassBefore) {
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, false);  // c1 b3 b2 b1 a2 a1
   ASSERT_EQ(it->fastAdvance(-3), 0);
-  ASSERT_EQ(Current(it), ids[2]);  // b1, the last of B this way
+  ASSERT_EQ(VorCurrentID(it), ids[2]);  // b1, the last of B this way
   EXPECT_EQ(it->removeCurrent(), 1);
-  EXPECT_EQ(Current(it), ids[1]);
-  EXPECT_EQ(Rest(it), Pick({1, 0}));
-  EXPECT_EQ(Rest(Iterate(kA, true, true)), Pick({0, 1, 3, 4, 5}));
+  EXPECT_EQ(VorCurrentID(it), ids[1]);
+  EXPECT_EQ(VorRestIDs(it, 1000), Pick({1, 0}));
+  EXPECT_EQ(VorRestIDs(Iterate(kA, true, true), 1000), Pick({0, 1, 3, 4, 5}));
 }
 
 TEST_F(VorIndexIteratorWalkTest, ACopyWalksBesideItsOriginal) {
@@ -483,21 +461,21 @@ TEST_F(VorIndexIteratorWalkTest, ACopyWalksBesideItsOriginal) {
   ASSERT_TRUE(it->advance(1));  // b1, over in B's tree
   TVorSwizzler<CVorIterator> copy(it->clone());
   EXPECT_EQ(copy->getClassID(), CVorIndexIterator::kClassID);
-  EXPECT_EQ(Current(copy), ids[2]);
+  EXPECT_EQ(VorCurrentID(copy), ids[2]);
   // Each goes its own way; neither disturbs the other.
-  EXPECT_EQ(Rest(copy), Pick({2, 3, 4, 5}));
-  EXPECT_EQ(Current(it), ids[2]);
+  EXPECT_EQ(VorRestIDs(copy, 1000), Pick({2, 3, 4, 5}));
+  EXPECT_EQ(VorCurrentID(it), ids[2]);
   CVorSwizzler slot;
   it->previousObject(slot);
-  EXPECT_EQ(IDOf(slot), ids[1]);
+  EXPECT_EQ(VorSlotID(slot), ids[1]);
   copy->reset();
-  EXPECT_EQ(Rest(copy), Pick({1, 2, 3, 4, 5}));
-  EXPECT_EQ(Rest(it), Pick({1, 2, 3, 4, 5}));
+  EXPECT_EQ(VorRestIDs(copy, 1000), Pick({1, 2, 3, 4, 5}));
+  EXPECT_EQ(VorRestIDs(it, 1000), Pick({1, 2, 3, 4, 5}));
 }
 
 TEST_F(VorIndexIteratorWalkTest, AddHereResetsAnIteratorThatStandsOnNothing) {
   TVorSwizzler<CVorIterator> it = Iterate(kA, true, true);
-  EXPECT_EQ(Rest(it).size(), 6u);
+  EXPECT_EQ(VorRestIDs(it, 1000).size(), 6u);
   ASSERT_EQ(it->getNode(), nullptr);
   TVorSwizzler<VorNestingThing> more(new VorNestingThing(kA));
   it->addHere(more, false);
@@ -505,7 +483,7 @@ TEST_F(VorIndexIteratorWalkTest, AddHereResetsAnIteratorThatStandsOnNothing) {
   std::vector<VorObjectID> expected = Pick({0, 1});
   expected.push_back(more->getID());
   for (int p : {2, 3, 4, 5}) expected.push_back(ids[p]);
-  EXPECT_EQ(Rest(it), expected);
+  EXPECT_EQ(VorRestIDs(it, 1000), expected);
   EXPECT_EQ(db->getObjectCount(kA, false), 3);
 }
 
@@ -525,19 +503,21 @@ TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnce
   }
   CVorOrder order;
   order.addTag(kX);
-  auto walk = [&](VorClassID classID, bool deep) { return Rest(Walk(db, classID, deep, true, nullptr, &order)); };
+  auto walk = [&](VorClassID classID, bool deep) {
+    return VorRestIDs(Walk(db, classID, deep, true, nullptr, &order), 1000);
+  };
   EXPECT_EQ(walk(kA, true), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}))
       << "B's objects came through A's tree: B is passed over";
   // Stepping back from the end walks the same objects in reverse: B,
   // passed over on the way out, is passed over on the way back.
   {
     TVorSwizzler<CVorIterator> it = Walk(db, kA, true, true, nullptr, &order);
-    ASSERT_EQ(Rest(it).size(), 5u);
+    ASSERT_EQ(VorRestIDs(it, 1000).size(), 5u);
     std::vector<VorObjectID> back;
     CVorSwizzler slot;
     it->previousObject(slot);
     for (int guard = 0; slot != nullptr && guard < 100; ++guard) {
-      back.push_back(IDOf(slot));
+      back.push_back(VorSlotID(slot));
       it->previousObject(slot);
     }
     EXPECT_EQ(back, (std::vector<VorObjectID>{c[0], b[1], a[1], b[0], a[0]}));
@@ -546,8 +526,8 @@ TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnce
     TVorSwizzler<CVorIterator> copy(it->clone());
     copy->nextObject(slot);
     it->reset();
-    EXPECT_EQ(Rest(copy), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
-    EXPECT_EQ(Rest(it), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+    EXPECT_EQ(VorRestIDs(copy, 1000), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
+    EXPECT_EQ(VorRestIDs(it, 1000), (std::vector<VorObjectID>{a[0], b[0], a[1], b[1], c[0]}));
   }
   EXPECT_EQ(walk(kA, false), a) << "the class term keeps B's objects out";
   EXPECT_EQ(walk(kB, false), b);
@@ -581,9 +561,9 @@ TEST_F(VorIndexIteratorSharedTest, AClassTreeDeeperThanThePathEndsWithTheDepthEr
                       nullptr, db.get(), false);
   }
   const VorObjectID at32 = Add(chain[31])->getID();
-  EXPECT_EQ(Rest(Walk(db, kA, true, true)), std::vector<VorObjectID>{at32});
+  EXPECT_EQ(VorRestIDs(Walk(db, kA, true, true), 1000), std::vector<VorObjectID>{at32});
   Add(chain[32]);
-  ExpectPathTooDeep([&] { Rest(Walk(db, kA, true, true)); });
+  ExpectPathTooDeep([&] { VorRestIDs(Walk(db, kA, true, true), 1000); });
 }
 
 TEST_F(VorIndexIteratorSharedTest, AWalkThatMeetsMoreSharedTreesThanTheOwnerListHoldsEndsWithItsError) {
@@ -606,7 +586,7 @@ TEST_F(VorIndexIteratorSharedTest, AWalkThatMeetsMoreSharedTreesThanTheOwnerList
   };
   CVorOrder order;
   order.addTag(kX);
-  auto walk = [&] { return int(Rest(Walk(db, kA, true, true, nullptr, &order)).size()); };
+  auto walk = [&] { return int(VorRestIDs(Walk(db, kA, true, true, nullptr, &order), 1000).size()); };
   build(CVorIndexOwnerList::kRoom);
   EXPECT_EQ(walk(), 2 * CVorIndexOwnerList::kRoom);
   build(1);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaSwizzler.h"
 #include "runtime/VorEnvironment.h"
+#include "tests/database/support/VorNotifyTestSupport.h"
 #include "tests/database/support/VorTestMetaTable.h"
 #include "trees/VorIterator.h"
 #include "tests/support/VorFailure.h"
@@ -33,16 +35,9 @@ class VorMetaClassTableTest : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    CVorEnvironment* environment = CVorEnvironment::FEnvironment;
-    fSavedNotify = environment->getNotifyFunc();
-    fSavedCookie = environment->getNotifyCookie();
-    environment->setNotifyFunc(&Notified);
-    environment->setNotifyCookie(this);
+    fNotify.emplace(&Notified, this);
   }
-  void TearDown() override {
-    CVorEnvironment::FEnvironment->setNotifyFunc(fSavedNotify);
-    CVorEnvironment::FEnvironment->setNotifyCookie(fSavedCookie);
-  }
+  void TearDown() override { fNotify.reset(); }
 
   CVorMetaClass* make(VorClassID classID, VorClassID parentID = 0, const char* name = "Class") {
     return own.make(classID, parentID, name);
@@ -65,8 +60,7 @@ class VorMetaClassTableTest : public ::testing::Test {
   TVorSwizzler<CVorMetaClassTable>& table = own.table;
 
  private:
-  VorNotifyFunc fSavedNotify = nullptr;
-  void* fSavedCookie = nullptr;
+  std::optional<VorNotifyHook> fNotify;
 };
 
 

@@ -57,44 +57,20 @@ class CSharedHashKey : public CVorIDKey {
 
 constexpr VorClassID kSharedHashLeafClassID = 0x81C100C3u;
 
-// A leaf of 32 ID entries whose key manager makes shared-hash keys.
-class CSharedHashLeaf : public CVorNode {
- public:
-  VorClassID getClassID() const override { return kSharedHashLeafClassID; }
-  CVorRecordMember** getMembers() const override { return &FMembers; }
-  EVorEntry* getEntry(VorLong index) override {
-    if (index < 0 || index >= 32) VorFail("OS Error!");
-    return &fEntries[index];
-  }
-  bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override {
-    if (fEntries[index].getValue(tag, type, value)) return true;
-    return CVorNode::getEntryValue(index, tag, type, value);
-  }
-  void updateEntry(VorLong index, const EVorEntry* entry) override {
-    static_cast<EVorEntryIndirect*>(getEntry(index))->fID = static_cast<const EVorEntryIndirect*>(entry)->fID;
-  }
-  void insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) override {
-    EVorEntryIndirect entry;
-    entry.fID = object->getID();
-    insertEntry(verb, index, &entry, nullptr);
-  }
-  static void New(CVorSwizzler& result) { result = new CSharedHashLeaf; }
-  static void KeyManager(void* result, VorULong selector, const void* a, const void* b, const void* c) {
-    auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
-    if (selector == kVorGetKeySelector) {
-      *key = new CSharedHashKey(static_cast<const CVorPersistBase*>(a)->getID());
-    } else if (selector == kVorGetEntryKeySelector) {
-      *key = new CSharedHashKey(static_cast<const EVorEntryIndirect*>(a)->fID);
-    } else {
-      VorIDLeafKeyManager(result, selector, a, b, c);
-    }
-  }
-  static CVorRecordMember* FMembers;
+// A leaf of 32 ID entries; its key manager (SharedHashKeys) makes
+// shared-hash keys.
+using CSharedHashLeaf = TVorTestIDLeaf<kSharedHashLeafClassID, 32>;
 
-  EVorEntryIndirect fEntries[32];
-};
-
-CVorRecordMember* CSharedHashLeaf::FMembers = nullptr;
+void SharedHashKeys(void* result, VorULong selector, const void* a, const void* b, const void* c) {
+  auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
+  if (selector == kVorGetKeySelector) {
+    *key = new CSharedHashKey(static_cast<const CVorPersistBase*>(a)->getID());
+  } else if (selector == kVorGetEntryKeySelector) {
+    *key = new CSharedHashKey(static_cast<const EVorEntryIndirect*>(a)->fID);
+  } else {
+    VorIDLeafKeyManager(result, selector, a, b, c);
+  }
+}
 
 // The hash value the tree's key manager gives an entry.
 VorULong EntryHash(const CVorDoDBVerb& verb, const EVorEntry* entry) {
@@ -119,19 +95,7 @@ class VorHashNodeTest : public VorTreesTest {
   void SetUp() override {
     VorTreesTest::SetUp();
     gHashSpread = 1;
-    if (CSharedHashLeaf::FMembers == nullptr) {
-      CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr);
-      CSharedHashLeaf probe;
-      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-      const VorLong offset = VorLong(reinterpret_cast<const char*>(probe.fEntries) - base);
-      auto* list = new TVorListMember<EVorEntryIndirect>(offset, 32, kVorEntryListTag, "Entry", entry);
-      CSharedHashLeaf::FMembers =
-          VorIDLeafRecord(nullptr, kSharedHashLeafClassID, kSharedHashLeafClassID, "CSharedHashLeaf", list);
-    }
-    fSharedLeaf = new CVorMetaSwizzler;
-    fSharedLeaf->setObject2(new CVorMetaClass(kSharedHashLeafClassID, kVorPersistID, "CSharedHashLeaf",
-                                              CSharedHashLeaf::FMembers, &CSharedHashLeaf::New,
-                                              &CSharedHashLeaf::KeyManager, nullptr, false));
+    fSharedLeaf = CSharedHashLeaf::Register("CSharedHashLeaf", &SharedHashKeys);
     // Room for every node a run stores (the free-list double never reuses
     // an extent).
     file.stream.setFile(std::vector<uint8_t>(size_t(16) << 20, 0xEE));
@@ -165,6 +129,20 @@ class VorHashNodeTest : public VorTreesTest {
     CVorDoDBVerb context = verb();
     hash->insertObject(context, 0, full);
   }
+  // A hash tree of `ids` (32 of them at least): the first 32 fill the root
+  // leaf, which is hashed, then the others go in. The IDs it holds back.
+  std::multiset<VorObjectID> hashTree(const std::vector<VorObjectID>& ids) {
+    for (size_t i = 0; i < 32 && i < ids.size(); ++i) harness->insert(ids[i]);
+    hashFullRoot();
+    for (size_t i = 32; i < ids.size(); ++i) insert(ids[i]);
+    return std::multiset<VorObjectID>(ids.begin(), ids.end());
+  }
+  // The same for the IDs first .. last.
+  std::multiset<VorObjectID> hashTree(VorObjectID first, VorObjectID last) {
+    std::vector<VorObjectID> ids;
+    for (VorObjectID id = first; id <= last; ++id) ids.push_back(id);
+    return hashTree(ids);
+  }
   // An object with the ID inserted; a full root leaf is hashed first.
   void insert(VorObjectID id) {
     TVorSwizzler<CVorCollection> top = root();
@@ -174,37 +152,19 @@ class VorHashNodeTest : public VorTreesTest {
   // One entry of the ID deleted; false when there is none. The search key
   // is the one the tree's key manager makes, so that its hash is the tree's.
   bool remove(VorObjectID id) {
-    TVorSwizzler<CVorCollection> top = root();
-    if (top == nullptr) return false;
+    if (root() == nullptr) return false;
     TVorSwizzler<CVorPersist> probe(new CVorPersist);
     probe->setID(id);
     TVorSwizzler<CVorKey> key;
     CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(CVorIndexID::NodeClass(treeClass));
     meta->getKeyManager()(&key, kVorGetKeySelector, probe.get(), nullptr, nullptr);
-    TVorSwizzler<CVorCollection> leaf;
-    VorLong index = 0;
-    top->getExactEntry(leaf, key, index, nullptr);
-    if (leaf == nullptr) return false;
-    CVorDoDBVerb context = verb();
-    leaf->deleteEntry(context, index);
-    return true;
+    return harness->remove(key.get());
   }
   // The shape of the tree checked against the IDs it must hold; an empty
   // string when it holds, else what is wrong.
   std::string check(const std::multiset<VorObjectID>& expected);
   // Every ID of the tree by the leaf walk (getFirstLeaf, then getNext).
-  std::vector<VorObjectID> walk() {
-    std::vector<VorObjectID> all;
-    TVorSwizzler<CVorCollection> top = root();
-    if (top == nullptr) return all;
-    TVorSwizzler<CVorCollection> leaf;
-    top->getFirstLeaf(leaf);
-    while (leaf != nullptr) {
-      for (VorObjectID id : VorLeafIDs(leaf)) all.push_back(id);
-      CVorCollection::StepLeaf(leaf, true);
-    }
-    return all;
-  }
+  std::vector<VorObjectID> walk() { return harness->ids(); }
   // Every changed node written. (The free-list double hands out marks past
   // the end; the file grows to hold them as a real free list makes it.)
   void commit() {
@@ -393,12 +353,7 @@ TEST_F(VorHashNodeTest, The33rdEntryOfABucketNestsAHashLevelThatSpreadsByTheNext
   tree(CVorIDIndex::kClassID);
   // 32 objects of one bucket, then the tree hashes with that bucket full.
   const std::vector<VorObjectID> ids = IDsInBucket(12, 33);
-  std::multiset<VorObjectID> model;
-  for (size_t i = 0; i < 32; ++i) {
-    harness->insert(ids[i]);
-    model.insert(ids[i]);
-  }
-  hashFullRoot();
+  std::multiset<VorObjectID> model = hashTree(std::vector<VorObjectID>(ids.begin(), ids.begin() + 32));
   CVorHnode* hash = hashRoot();
   ASSERT_NE(hash, nullptr);
   TVorSwizzler<CVorCollection> fullLeaf = hash->bucket(12).fNode;
@@ -492,12 +447,7 @@ TEST_F(VorHashNodeTest, PopulateMakesRoomInsideALeafInsteadOfOverwritingAnEntry)
 
 TEST_F(VorHashNodeTest, WithTwentyNineObjectsLeftAnEmptiedBucketGathersAllIntoOneRootLeaf) {
   tree(CVorIDIndex::kClassID);
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 100; id < 132; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
+  std::multiset<VorObjectID> model = hashTree(100, 131);
   // The buckets' sizes tell when a deletion empties a leaf.
   std::vector<int> sizes(31, 0);
   for (VorObjectID id : model) ++sizes[size_t(Digit(IDHash(id), 1))];
@@ -520,16 +470,7 @@ TEST_F(VorHashNodeTest, WithTwentyNineObjectsLeftAnEmptiedBucketGathersAllIntoOn
 TEST_F(VorHashNodeTest, ANestedNodeGivesWayWhenItsObjectsFitOneLeafAndTheRootFollows) {
   tree(CVorIDIndex::kClassID);
   const std::vector<VorObjectID> ids = IDsInBucket(3, 40);
-  std::multiset<VorObjectID> model;
-  for (size_t i = 0; i < 32; ++i) {
-    harness->insert(ids[i]);
-    model.insert(ids[i]);
-  }
-  hashFullRoot();
-  for (size_t i = 32; i < 40; ++i) {
-    insert(ids[i]);
-    model.insert(ids[i]);
-  }
+  std::multiset<VorObjectID> model = hashTree(ids);
   ASSERT_EQ(hashRoot()->bucket(3).fClassID, CVorHnode::kClassID);
   // Deleting empties the nested node's leaves one by one; once its objects
   // fit one leaf, it gives way to it, and then the root to that leaf.
@@ -629,17 +570,8 @@ TEST_F(VorHashNodeTest, SetCountMovesThePurgeCursorButTheStoredBucketCountStays)
 
 TEST_F(VorHashNodeTest, AStoredHashTreeIsReadBackWithEveryBucketAndAsHashNodes) {
   tree(CVorIDIndex::kClassID);
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 1; id <= 32; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
   // Enough objects to use every bucket and nest at least one.
-  for (VorObjectID id = 33; id <= 1500; ++id) {
-    insert(id);
-    model.insert(id);
-  }
+  std::multiset<VorObjectID> model = hashTree(1, 1500);
   ASSERT_EQ(check(model), "");
   bool nestedSeen = false;
   for (VorLong b = 0; b < 31; ++b) {
@@ -664,9 +596,7 @@ TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlace
   // Leaves of IDs only, so that the places freed are the nodes'.
   tree(kSharedHashLeafClassID);
   gHashSpread = 0;
-  for (VorObjectID id = 1; id <= 32; ++id) harness->insert(id);
-  hashFullRoot();
-  for (VorObjectID id = 33; id <= 1500; ++id) insert(id);
+  hashTree(1, 1500);
   // The places of the nodes, root first.
   std::vector<VorMark> nodes;
   std::function<void(CVorCollection*)> collect = [&](CVorCollection* node) {
@@ -703,16 +633,7 @@ TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlace
 TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationTheNodeItself) {
   tree(kSharedHashLeafClassID);
   gHashSpread = 0;
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 1; id <= 32; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
-  for (VorObjectID id = 33; id <= 300; ++id) {
-    insert(id);
-    model.insert(id);
-  }
+  const std::multiset<VorObjectID> model = hashTree(1, 300);
   commit();
   const VorDesperation saved = CVorRecyclable::GetDesperation();
   CVorHnode* hash = hashRoot();
@@ -748,16 +669,7 @@ TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationThe
 TEST_F(VorHashNodeTest, AnIteratorWalksAHashTreeBothWaysAndStandsOnAKeyFoundThroughItsBucket) {
   tree(kSharedHashLeafClassID);
   gHashSpread = 0;
-  std::multiset<VorObjectID> model;
-  for (VorObjectID id = 1; id <= 32; ++id) {
-    harness->insert(id);
-    model.insert(id);
-  }
-  hashFullRoot();
-  for (VorObjectID id = 33; id <= 700; ++id) {
-    insert(id);
-    model.insert(id);
-  }
+  const std::multiset<VorObjectID> model = hashTree(1, 700);
   ASSERT_EQ(check(model), "");
   ASSERT_GE(deepest, 2) << "a nested node to walk through";
   auto idOf = [](EVorEntry* entry) { return static_cast<EVorEntryIndirect*>(entry)->fID; };
@@ -874,8 +786,7 @@ TEST_F(VorHashNodeStoredTest, ABadStoredHashNodeIsRefused) {
 
 TEST_F(VorHashNodeTest, ABucketWhoseStoredNodeDoesNotFitIsRefusedWhenItIsRead) {
   tree(CVorIDIndex::kClassID);
-  for (VorObjectID id = 1; id <= 32; ++id) harness->insert(id);
-  hashFullRoot();
+  hashTree(1, 32);
   CVorHnode* hash = hashRoot();
   VorLong used = 0;
   while (!hash->bucket(used).inUse()) ++used;

@@ -33,17 +33,9 @@ EVorClassIndex& VorIndexUpkeepTest::Slot(VorClassID classID, VorLong position) {
   return entry->fIndices[position];
 }
 
-VorUpkeepNotices::VorUpkeepNotices()
-    : fSavedFunc(CVorEnvironment::FEnvironment->getNotifyFunc()),
-      fSavedCookie(CVorEnvironment::FEnvironment->getNotifyCookie()) {
-  CVorEnvironment::FEnvironment->setNotifyFunc(&Record);
-  CVorEnvironment::FEnvironment->setNotifyCookie(this);
-}
+VorUpkeepNotices::VorUpkeepNotices() : fHook(&Record, this) {}
 
-VorUpkeepNotices::~VorUpkeepNotices() {
-  CVorEnvironment::FEnvironment->setNotifyFunc(fSavedFunc);
-  CVorEnvironment::FEnvironment->setNotifyCookie(fSavedCookie);
-}
+VorUpkeepNotices::~VorUpkeepNotices() = default;
 
 bool VorUpkeepNotices::Record(VorULong code, const CVorDatabase* database, void* data, void* cookie) {
   if (code != 0x200 && code != 0x201) return false;

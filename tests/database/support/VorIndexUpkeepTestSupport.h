@@ -18,8 +18,8 @@
 
 #include <vector>
 
+#include "database/support/VorNotifyTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
-#include "runtime/VorEnvironment.h"
 
 constexpr VorTag kVorUpkeepX = 0x5AC00001u;
 constexpr VorTag kVorUpkeepY = 0x5AC00002u;
@@ -56,8 +56,7 @@ class VorUpkeepNotices {
  private:
   static bool Record(VorULong code, const CVorDatabase* database, void* data, void* cookie);
 
-  VorNotifyFunc fSavedFunc;
-  void* fSavedCookie;
+  VorNotifyHook fHook;
 };
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VORINDEXUPKEEPTESTSUPPORT_H

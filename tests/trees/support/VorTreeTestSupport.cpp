@@ -12,28 +12,6 @@
 #include "trees/VorIDLeaf.h"
 #include "trees/VorInode.h"
 
-CVorRecordMember* CVorSmallLeaf::FMembers = nullptr;
-
-EVorEntry* CVorSmallLeaf::getEntry(VorLong index) {
-  if (index < 0 || index >= kCapacity) VorFail("OS Error!");
-  return &fEntries[index];
-}
-
-bool CVorSmallLeaf::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
-  if (fEntries[index].getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
-
-void CVorSmallLeaf::updateEntry(VorLong index, const EVorEntry* entry) {
-  static_cast<EVorEntryIndirect*>(getEntry(index))->fID = static_cast<const EVorEntryIndirect*>(entry)->fID;
-}
-
-void CVorSmallLeaf::insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) {
-  EVorEntryIndirect entry;
-  entry.fID = object->getID();
-  insertEntry(verb, index, &entry, nullptr);
-}
-
 std::vector<VorObjectID> VorLeafIDs(CVorCollection* leaf) {
   std::vector<VorObjectID> ids;
   for (VorLong i = 0; i < leaf->getCount(); ++i) {
@@ -66,9 +44,13 @@ void VorTreeHarness::insert(VorObjectID id) {
 }
 
 bool VorTreeHarness::remove(VorObjectID id) {
+  TVorSwizzler<CVorKey> key(new CVorIDKey(id));
+  return remove(key.get());
+}
+
+bool VorTreeHarness::remove(const CVorKey* key) {
   TVorSwizzler<CVorCollection> top = root();
   if (top == nullptr) return false;
-  TVorSwizzler<CVorKey> key(new CVorIDKey(id));
   TVorSwizzler<CVorCollection> leaf;
   VorLong index = 0;
   top->getExactEntry(leaf, key, index, nullptr);
@@ -184,20 +166,7 @@ void VorTreesTest::SetUp() {
   database.stream = &file.stream;
   file.stream.setInputFormat(&format);
   file.stream.setOutputFormat(&format);
-  if (CVorSmallLeaf::FMembers == nullptr) {
-    CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr);
-    CVorSmallLeaf probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    const VorLong offset = VorLong(reinterpret_cast<const char*>(probe.fEntries) - base);
-    auto* list = new TVorListMember<EVorEntryIndirect>(offset, CVorSmallLeaf::kCapacity,
-                                                       kVorEntryListTag, "Entry", entry);
-    CVorSmallLeaf::FMembers =
-        VorIDLeafRecord(nullptr, kVorSmallLeafClassID, kVorSmallLeafClassID, "CVorSmallLeaf", list);
-  }
-  fSmallLeaf = new CVorMetaSwizzler;
-  fSmallLeaf->setObject2(new CVorMetaClass(kVorSmallLeafClassID, kVorPersistID, "CVorSmallLeaf",
-                                           CVorSmallLeaf::FMembers, &CVorSmallLeaf::New,
-                                           &CVorCollection::KeyManager, nullptr, false));
+  fSmallLeaf = CVorSmallLeaf::Register("CVorSmallLeaf", &CVorCollection::KeyManager);
 }
 
 void VorTreesTest::TearDown() {
