@@ -74,6 +74,20 @@ void WriteRecords(CVorContainerStream* stream, FuzzBlobOwner* owner, EVorBlobArr
   loose.writeObject(stream, 0);
 }
 
+// Whether the bytes of `blob`'s place may be rewritten when `other` writes
+// its own bytes back. A blob owns its extent rounded up to 8 bytes (the
+// free list hands out extents so), and a write cursor fills the rest of the
+// last granule with zeros; the engine's files never give two blobs one
+// byte, but outside bytes may.
+bool Overlaps(const EVorBlob& blob, const EVorBlob& other) {
+  if (blob.getMark() == 0 || blob.getLength() <= 0 || other.getMark() == 0 || other.getLength() <= 0)
+    return false;
+  uint64_t start = blob.getMark(), end = start + uint64_t(blob.getLength());
+  uint64_t otherStart = other.getMark();
+  uint64_t otherEnd = (otherStart + uint64_t(other.getLength()) + 7) & ~uint64_t(7);
+  return start < otherEnd && otherStart < end;
+}
+
 // A place read from the file lies inside it.
 void CheckPlace(const EVorBlob& blob, VorULong fileLength) {
   VorFuzzCheck(blob.getLength() >= 0);
@@ -182,7 +196,12 @@ int VorFuzzBlobRead(const uint8_t* data, size_t size) {
         VorFuzzCheck(again->blobs[i]->getLength() == owner->blobs[i]->getLength());
       }
       VorFuzzCheck(looseAgain.getCount() == loose.getCount());
-      VorFuzzSurvives([&] { VorFuzzCheck(again->fText == owner->fText); });
+      // The text reads back the same unless another blob's place, written
+      // back, shares its bytes.
+      bool shared = Overlaps(owner->fText, loose);
+      for (const EVorBlob* blob : owner->blobs)
+        if (blob != &owner->fText) shared = shared || Overlaps(owner->fText, *blob);
+      if (!shared) VorFuzzSurvives([&] { VorFuzzCheck(again->fText == owner->fText); });
     }
     stream.close();
     VorFuzzFileSeams::FStream = nullptr;

@@ -12,8 +12,10 @@
 // ranges, compared, viewed as 16-bit text and converted to text, numbers
 // and Booleans; the places must lie inside the file, the orderings must
 // agree with each other, and the object written back and read again must
-// give the same places and texts. The memory budget comes back to where it
-// was.
+// give the same places, and the same blob string where no other place read
+// shares its bytes (outside bytes may give two blobs one byte; the blobs
+// described as records write theirs back, and a write fills the rest of
+// its last 8-byte granule). The memory budget comes back to where it was.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorBlobRead_fuzz.cpp) and the
 // seeded robustness test that CI runs (tests/values/
