@@ -45,6 +45,21 @@ CVorRecordMember* VorTypedThing::CreateMetadata(CVorRecordMember* record, VorCla
   return CVorPersist::CreateMetadata(CVorRecordMember::JoinMembers(chain, record), classID);
 }
 
+void* VorTypedThing::field(VorTypeCode code) {
+  switch (code) {
+    case 0x50: return &fBoolean;
+    case 0x56: return &fShort;
+    case 0x58: return &fULong;
+    case 0x5A: return &fLong;
+    case 0x5E: return &fLongLong;
+    case 0x64: return &fFloat;
+    case 0x68: return &fDouble;
+    case 0x6C: return &fLongDouble;
+    case 0xE0: return &fGuid;
+    default: return nullptr;
+  }
+}
+
 void VorTypedDatabaseTest::SetUp() {
   char pattern[] = "/tmp/vor-typed-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

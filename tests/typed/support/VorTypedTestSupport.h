@@ -39,6 +39,8 @@ class VorTypedThing : public CVorPersist {
   CVorRecordMember** getMembers() const override { return &FMembers; }
   static void New(CVorSwizzler& result) { result = new VorTypedThing; }
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
+  // The field of type `code`, null for another code.
+  void* field(VorTypeCode code);
 
   uint8_t fBoolean = 0;
   VorShort fShort = 0;
