@@ -7,13 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <new>
+#include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorSavedValue.h"
 #include "support/VorFailure.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
+#include "tests/trees/support/VorTreeTestSupport.h"
+#include "trees/VorHashNode.h"
+#include "typed/VorTypedKeyManager.h"
+#include "typed/support/VorTypedTestSupport.h"
 #include "typed/support/VorTypedTypes.h"
 
 namespace {
@@ -137,6 +146,197 @@ TEST(VorTypedNode, PurgeKeepsNodesInTheFirstPassAndDropsThemLater) {
       EXPECT_EQ(node->getPurgeCursor(), pass == kVorDesperationNone ? 7 : 0) << pass;
     }
   }
+}
+
+// A Long node that reports its destruction.
+class CWatchedLongNode : public CLongNode {
+ public:
+  explicit CWatchedLongNode(bool* gone) : fGone(gone) {}
+  ~CWatchedLongNode() noexcept(false) override { *fGone = true; }
+
+ private:
+  bool* fGone;
+};
+
+// What the database's lookup does before it answers, for the test below.
+std::function<void()> gDuringFind;
+void (*gFindObject)(CVorDatabase*, CVorSwizzler&, const CVorSelect*, VorLong) = nullptr;
+void FindWithHook(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select, VorLong limit) {
+  if (gDuringFind) gDuringFind();
+  gFindObject(database, result, select, limit);
+}
+
+// Trees of real Long leaves under the real tree code: objects go in
+// through the tree's key manager and out by the key it makes for them.
+class VorTypedTreeTest : public VorTreesTest {
+ public:
+  ~VorTypedTreeTest() noexcept override {}
+
+ protected:
+  static constexpr VorClassID kTree = 0x815A00A0u;  // a Long member index
+  static constexpr VorTag kX = VorTypedTag(0x5A);
+
+  void SetUp() override {
+    VorTreesTest::SetUp();
+    installKeys();
+    if (VorTypedThing::FMembers == nullptr)
+      VorTypedThing::FMembers = VorTypedThing::CreateMetadata(nullptr, kVorTypedThingID);
+    fOrder.addTag(kX);
+    fSaved = CVorMetaClassBase::FSysOrder;
+    CVorMetaClassBase::FSysOrder = fOrder;
+    file.stream.setFile(std::vector<uint8_t>(size_t(8) << 20, 0xEE));
+    file.stream.setLengths(freeList.end, freeList.end);
+    harness = std::make_unique<VorTreeHarness>(&database, database.handle(), kTree);
+  }
+  void TearDown() override {
+    harness.reset();
+    things.clear();
+    CVorMetaClassBase::FSysOrder = fSaved;
+    VorTreesTest::TearDown();
+  }
+
+  VorObjectID add(VorLong value) {
+    TVorSwizzler<VorTypedThing> thing(new VorTypedThing);
+    thing->setID(fNextID++);
+    thing->fLong = value;
+    things[thing->getID()] = thing;
+    model.insert({value, thing->getID()});
+    CVorDoDBVerb context = harness->verb();
+    CVorCollection::AddObject(context, harness->root(true), thing.get());
+    return thing->getID();
+  }
+  TVorSwizzler<CVorKey> keyOf(VorObjectID id) {
+    TVorSwizzler<CVorKey> key;
+    PVorLongIndirectIndexClassTraits::KeyManager(&key, kVorGetKeySelector, things.at(id).get(), nullptr,
+                                                 nullptr);
+    return key;
+  }
+  bool remove(VorObjectID id) {
+    model.erase({things.at(id)->fLong, id});
+    const bool removed = harness->remove(keyOf(id).get());
+    things.erase(id);
+    return removed;
+  }
+  std::vector<VorObjectID> expected() const {
+    std::vector<VorObjectID> ids;
+    for (const auto& entry : model) ids.push_back(entry.second);
+    return ids;
+  }
+  void reload() {
+    ASSERT_LT(freeList.end, VorMark(8) << 20);
+    file.stream.setLengths(freeList.end, freeList.end);
+    harness->commit(&file.stream);
+    harness->drop();
+  }
+  // Makes the full root leaf the one bucket of a new hash node at the head.
+  void hashFullRoot() {
+    TVorSwizzler<CVorCollection> full = harness->root();
+    ASSERT_TRUE(full != nullptr && full->isLeaf() && full->getCount() == full->getMaxCount());
+    TVorSwizzler<CVorHnode> hash;
+    CVorHnode::GetOne(hash, database.handle());
+    full->setID(0);
+    full->setFlags(VorUShort(full->getFlags() & ~CVorPersistBase::kRootFlag));
+    CVorDoDBVerb context = harness->verb();
+    hash->insertObject(context, 0, full);
+  }
+
+  std::unique_ptr<VorTreeHarness> harness;
+  std::map<VorObjectID, TVorSwizzler<VorTypedThing>> things;
+  std::set<std::pair<VorLong, VorObjectID>> model;  // the index order: value, then ID
+
+ private:
+  CVorOrder fOrder;
+  CVorOrder fSaved;
+  VorObjectID fNextID = 1;
+};
+
+// The last other holder lets go of a node while it loads an entry's
+// object: the node lives until the load is done, and goes then.
+TEST_F(VorTypedTreeTest, ANodeReleasedWhileItLoadsAnObjectLivesUntilTheLoadEnds) {
+  TVorSwizzler<VorTypedThing> thing(new VorTypedThing);
+  thing->setID(61);
+  thing->fLong = 4;
+  database.file(thing.get());
+  bool gone = false;
+  TVorSwizzler<CLongNode> holder(new CWatchedLongNode(&gone));
+  CLongNode* node = holder.get();
+  node->setParent(&database);
+  typename CLongNode::Entry entry;
+  entry.fill(thing.get());
+  node->updateEntry(0, &entry);
+  node->loadCount(1);
+  TVorSavedValue<VorClassID> walked(CVorMetaClassBase::FObjClassID, kVorTypedThingID);
+  gFindObject = VorGetDatabaseSeams().findObject;
+  VorGetDatabaseSeams().findObject = &FindWithHook;
+  bool aliveDuringFind = false;
+  gDuringFind = [&] {
+    holder = nullptr;
+    aliveDuringFind = !gone;
+  };
+  TVorSwizzler<CVorPersistBase> found;
+  node->getObject(found, 0);
+  gDuringFind = nullptr;
+  VorGetDatabaseSeams().findObject = gFindObject;
+  EXPECT_TRUE(aliveDuringFind);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(found.get(), thing.get());
+}
+
+// Random adds and removes (many equal values, so the ID decides among
+// them) checked against the model after every step; the tree grows
+// through splits to three levels and shrinks through merges to empty, and
+// is stored and read back at intervals.
+TEST_F(VorTypedTreeTest, ALongTreeSplitsAndMergesInValueThenIDOrder) {
+  std::mt19937 random(2025);
+  int deepest = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const bool growing = step < 2000;
+    if (!model.empty() && random() % 100 < (growing ? 30u : 85u)) {
+      auto it = model.begin();
+      std::advance(it, random() % model.size());
+      ASSERT_TRUE(remove(it->second)) << step;
+    } else {
+      add(VorLong(random() % 21) - 10);
+    }
+    const std::string problems = harness->check(expected());
+    ASSERT_EQ(problems, "") << "step " << step;
+    deepest = std::max(deepest, harness->depth());
+    if (step % 250 == 249) reload();
+  }
+  EXPECT_GE(deepest, 3);
+  while (!model.empty()) ASSERT_TRUE(remove(model.begin()->second));
+  EXPECT_EQ(harness->check({}), "");
+  EXPECT_EQ(harness->root(), nullptr);
+}
+
+// Under a hash node the entries spread over the buckets by their value
+// terms' hash, and the key manager's AND key of each object, whose hash is
+// its value term's, finds that object's entry.
+TEST_F(VorTypedTreeTest, AHashTreeOverLongLeavesFindsEveryEntryByItsKey) {
+  for (VorLong i = 0; i < 32; ++i) add(i * 7 - 100);
+  hashFullRoot();
+  for (VorLong i = 32; i < 400; ++i) add(i * 7 - 100);
+  auto* hash = dynamic_cast<CVorHnode*>(harness->root().get());
+  ASSERT_NE(hash, nullptr);
+  int used = 0;
+  for (VorLong b = 0; b < CVorHnode::kBuckets; ++b) used += hash->bucket(b).inUse() ? 1 : 0;
+  EXPECT_GT(used, 10);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& entry : model) {
+      TVorSwizzler<CVorKey> key = keyOf(entry.second);
+      TVorSwizzler<CVorCollection> leaf;
+      VorLong index = 0;
+      harness->root()->getExactEntry(leaf, key.get(), index, nullptr);
+      ASSERT_NE(leaf, nullptr) << entry.first;
+      EXPECT_EQ(static_cast<EVorEntryIndirect*>(leaf->getEntry(index))->fID, entry.second);
+    }
+    reload();
+  }
+  for (VorObjectID id = 1; id <= 400; id += 3) ASSERT_TRUE(remove(id)) << id;
+  std::multiset<VorObjectID> left, walked;
+  for (const auto& entry : model) left.insert(entry.second);
+  for (VorObjectID id : harness->ids()) walked.insert(id);
+  EXPECT_EQ(walked, left);
 }
 
 }  // namespace
