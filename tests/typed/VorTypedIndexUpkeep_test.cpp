@@ -1,0 +1,145 @@
+// Typed member indexes built over objects already stored (addIndex,
+// updateIndices) and carried through a copy into another database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "database/VorMetaClassTable.h"
+#include "objects/VorIndex.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorOrder.h"
+#include "query/VorTypedKey.h"
+#include "text/VorString.h"
+#include "trees/VorIterator.h"
+#include "typed/support/VorTypedTestSupport.h"
+
+namespace {
+
+constexpr VorTag kLongTag = VorTypedTag(0x5A);
+constexpr VorTag kDoubleTag = VorTypedTag(0x68);
+
+CVorIndex* NewIndex(VorTypeCode code, VorClassID owner) {
+  CVorOrder order;
+  order.addTag(VorTypedTag(code));
+  return new CVorIndex(0x810000A0u | (VorClassID(code) << 16), owner, order);
+}
+
+class VorTypedIndexUpkeepTest : public VorTypedDatabaseTest {
+ public:
+  ~VorTypedIndexUpkeepTest() noexcept override {}
+
+ protected:
+  // 100 objects (every fourth of the subclass) with Long values in a
+  // narrow range, so that values repeat; Double values their negatives.
+  void AddHundred() {
+    std::mt19937 random(100);
+    for (int i = 0; i < 100; ++i) {
+      const VorLong value = VorLong(random() % 30) - 10;
+      TVorSwizzler<VorTypedThing> thing = Add(value, i % 4 == 3 ? kVorTypedSubThingID : kVorTypedThingID);
+      thing->fDouble = -double(value) / 2;
+      fLongs.emplace(std::make_pair(value, thing->getID()), 0);
+      fDoubles.emplace(std::make_pair(-double(value) / 2, thing->getID()), 0);
+    }
+  }
+  static std::vector<VorObjectID> IDs(const std::multimap<std::pair<double, VorObjectID>, int>& model) {
+    std::vector<VorObjectID> ids;
+    for (const auto& entry : model) ids.push_back(entry.first.second);
+    return ids;
+  }
+  // The objects a key of `value` on the Long member selects, in the order
+  // the iterator meets them (all through the Long index).
+  std::vector<VorObjectID> Selected(CVorDatabase* database, VorLong value) {
+    TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kLongTag, value));
+    TVorSwizzler<CVorIterator> iterator;
+    database->getIterator(iterator, kVorTypedThingID, true, key.get(), nullptr, true, 0, false);
+    std::vector<VorObjectID> ids;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+      ids.push_back(dynamic_cast<CVorPersistBase*>(object.get())->getID());
+    return ids;
+  }
+  std::vector<VorObjectID> ExpectedSelected(VorLong value) {
+    std::vector<VorObjectID> ids;
+    for (const auto& entry : fLongs)
+      if (entry.first.first == value) ids.push_back(entry.first.second);
+    return ids;
+  }
+  // The walk of the class (deep) in the order of `tag` in `database`.
+  static std::vector<VorObjectID> WalkIn(CVorDatabase* database, VorTag tag) {
+    CVorOrder order;
+    order.addTag(tag);
+    TVorSwizzler<CVorIterator> iterator;
+    database->getIterator(iterator, kVorTypedThingID, true, nullptr, &order, true, 0, false);
+    std::vector<VorObjectID> ids;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+      ids.push_back(dynamic_cast<CVorPersistBase*>(object.get())->getID());
+    return ids;
+  }
+  void ExpectLongIndexIn(CVorDatabase* database) {
+    EXPECT_EQ(WalkIn(database, kLongTag), IDs(fLongs));
+    for (VorLong value : {-10, 0, 5, 19, 20})
+      EXPECT_EQ(Selected(database, value), ExpectedSelected(value)) << "value " << value;
+  }
+
+  std::multimap<std::pair<double, VorObjectID>, int> fLongs, fDoubles;
+};
+
+TEST_F(VorTypedIndexUpkeepTest, AddIndexBuildsALongIndexOverOneHundredStoredObjects) {
+  Create();
+  AddHundred();
+  Reopen();  // the objects are on file, none in memory
+  db->addIndex(kVorTypedThingID, NewIndex(0x5A, kVorTypedThingID), true);
+  ExpectLongIndexIn(db.get());
+  // The stored index comes back with the file.
+  Reopen();
+  ExpectLongIndexIn(db.get());
+  // Removing the index leaves the class without an order on the member.
+  db->removeIndex(kVorTypedThingID, kLongTag, true);
+  EXPECT_EQ(db->getTagIndex(kVorTypedThingID, kLongTag), -1);
+}
+
+TEST_F(VorTypedIndexUpkeepTest, UpdateIndicesBuildsTheIndexesTheMetaclassesGainedOverStoredObjects) {
+  Create();
+  AddHundred();
+  Commit();
+  // The database's own table gains a Long and a Double index; the stored
+  // catalogue lacks both until the upkeep runs.
+  db->getMetaClassTable()->addIndex(kVorTypedThingID, NewIndex(0x5A, kVorTypedThingID), true);
+  db->getMetaClassTable()->addIndex(kVorTypedThingID, NewIndex(0x68, kVorTypedThingID), true);
+  EXPECT_EQ(db->getTagIndex(kVorTypedThingID, kLongTag), -1);
+  db->updateIndices(kVorTypedThingID, true);
+  EXPECT_GT(db->getTagIndex(kVorTypedThingID, kLongTag), 0);
+  ExpectLongIndexIn(db.get());
+  EXPECT_EQ(WalkIn(db.get(), kDoubleTag), IDs(fDoubles));
+  Reopen();
+  ExpectLongIndexIn(db.get());
+  EXPECT_EQ(WalkIn(db.get(), kDoubleTag), IDs(fDoubles));
+}
+
+TEST_F(VorTypedIndexUpkeepTest, ACopyIntoAnotherDatabaseCarriesTheTypedTrees) {
+  Index(0x5A);
+  Index(0x68);
+  Create();
+  AddHundred();
+  Commit();
+  TVorSwizzler<CVorDatabase> target(new CVorDatabase);
+  const std::string targetPath = fDir + "/copy.vor";
+  ASSERT_EQ(target->open(CVorString(targetPath.c_str()), CVorDatabaseBase::kReadWrite, true), 0);
+  TVorSwizzler<CVorIterator> iterator;
+  db->clone(target.get(), iterator, 1000);
+  EXPECT_EQ(iterator, nullptr) << "the copy reached the end";
+  ExpectLongIndexIn(target.get());
+  EXPECT_EQ(WalkIn(target.get(), kDoubleTag), IDs(fDoubles));
+  target->close(false);
+  target = new CVorDatabase;
+  ASSERT_EQ(target->open(CVorString(targetPath.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+  ExpectLongIndexIn(target.get());
+  EXPECT_EQ(WalkIn(target.get(), kDoubleTag), IDs(fDoubles));
+  target->close(false);
+}
+
+}  // namespace
