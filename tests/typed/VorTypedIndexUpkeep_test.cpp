@@ -1,5 +1,6 @@
 // Typed member indexes built over objects already stored (addIndex,
-// updateIndices) and carried through a copy into another database.
+// updateIndices), a 0x501 file with a Long index converted on open, and
+// typed trees carried through a copy into another database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
 #include "query/VorTypedKey.h"
+#include "database/support/VorOldFormatFiles.h"
+#include "objects/VorMetaSwizzler.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTypeMember.h"
+#include "storage/support/VorFileTestSupport.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
 #include "typed/support/VorTypedTestSupport.h"
@@ -118,6 +124,86 @@ TEST_F(VorTypedIndexUpkeepTest, UpdateIndicesBuildsTheIndexesTheMetaclassesGaine
   Reopen();
   ExpectLongIndexIn(db.get());
   EXPECT_EQ(WalkIn(db.get(), kDoubleTag), IDs(fDoubles));
+}
+
+// A class with one stored Long member, as the old file below lays it out.
+constexpr VorClassID kOldLongThingID = 0x7E7E0011u;
+class VorOldLongThing : public CVorPersist {
+ public:
+  VorClassID getClassID() const override { return kOldLongThingID; }
+  CVorRecordMember** getMembers() const override { return &Members(); }
+  static void New(CVorSwizzler& result) { result = new VorOldLongThing; }
+  static CVorRecordMember*& Members() {
+    static CVorRecordMember* record = [] {
+      VorOldLongThing probe;
+      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
+      const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fValue) - base);
+      return CVorPersist::CreateMetadata(
+          CVorRecordMember::JoinMembers(new TVorTypeMember<PVorLongType>(offset, kLongTag, "Value"), nullptr),
+          kOldLongThingID);
+    }();
+    return record;
+  }
+  VorLong fValue = 0;
+};
+
+TEST_F(VorTypedIndexUpkeepTest, A0x501FileWithALongIndexIsConvertedAndItsIndexWalked) {
+  CVorMetaSwizzler meta;
+  meta.setObject2(new CVorMetaClass(kOldLongThingID, kVorPersistID, "VorOldLongThing",
+                                    VorOldLongThing::Members(), &VorOldLongThing::New, nullptr, nullptr, false));
+  // The application describes the index the old file stores: the copy
+  // that the conversion writes keeps the indexes the metaclasses describe.
+  CVorMetaClassBase::AddIndex(kOldLongThingID, NewIndex(0x5A, kOldLongThingID), false);
+  VorOldClass root;
+  root.id = kVorOldPersistID;
+  root.subclasses = {kOldLongThingID};
+  VorOldClass things;
+  things.id = kOldLongThingID;
+  things.longIndexTag = kLongTag;
+  std::multimap<std::pair<VorLong, VorObjectID>, int> model;
+  for (VorObjectID id = 1; id <= 24; ++id) {
+    const VorLong value = VorLong((id * 7) % 11) - 5;
+    things.objects.push_back(id);
+    things.longValues.push_back(value);
+    model.emplace(std::make_pair(value, id), 0);
+  }
+  VorOldFile old;
+  old.version = 0x501;
+  old.nextID = 25;
+  old.classes = {root, things};
+  VorWriteFile(fPath, VorOldFileBytes(old), 0);
+  std::vector<VorObjectID> expected;
+  for (const auto& entry : model) expected.push_back(entry.first.second);
+  auto walk = [&] {
+    CVorOrder order;
+    order.addTag(kLongTag);
+    TVorSwizzler<CVorIterator> iterator;
+    db->getIterator(iterator, kOldLongThingID, false, nullptr, &order, true, 0, false);
+    std::vector<VorObjectID> ids;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object)) {
+      auto* thing = dynamic_cast<VorOldLongThing*>(object.get());
+      if (thing == nullptr) break;
+      ids.push_back(thing->getID());
+    }
+    return ids;
+  };
+  db = new CVorDatabase;
+  ASSERT_EQ(db->open(CVorString(fPath.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+  EXPECT_EQ(db->getFileVersion(), 0x600u);
+  EXPECT_EQ(db->getObjectCount(kOldLongThingID, false), 24);
+  EXPECT_GT(db->getTagIndex(kOldLongThingID, kLongTag), 0);
+  EXPECT_EQ(walk(), expected);
+  // A key on the member finds the objects of its value through the index.
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kLongTag, -5));
+  CVorSwizzler found;
+  db->findObject(found, kOldLongThingID, false, key.get(), -1);
+  ASSERT_NE(found.get(), nullptr);
+  EXPECT_EQ(dynamic_cast<VorOldLongThing*>(found.get())->fValue, -5);
+  Reopen();
+  EXPECT_EQ(walk(), expected);
+  db->close(false);
+  db = nullptr;
 }
 
 TEST_F(VorTypedIndexUpkeepTest, ACopyIntoAnotherDatabaseCarriesTheTypedTrees) {
