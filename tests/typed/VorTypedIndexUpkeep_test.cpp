@@ -153,7 +153,9 @@ TEST_F(VorTypedIndexUpkeepTest, A0x501FileWithALongIndexIsConvertedAndItsIndexWa
                                     VorOldLongThing::Members(), &VorOldLongThing::New, nullptr, nullptr, false));
   // The application describes the index the old file stores: the copy
   // that the conversion writes keeps the indexes the metaclasses describe.
+  CVorMetaClassBase::SortMetaClasses();
   CVorMetaClassBase::AddIndex(kOldLongThingID, NewIndex(0x5A, kOldLongThingID), false);
+  ASSERT_EQ(CVorMetaClassBase::FindByID(kOldLongThingID)->getIndexCount(), 2);
   VorOldClass root;
   root.id = kVorOldPersistID;
   root.subclasses = {kOldLongThingID};
