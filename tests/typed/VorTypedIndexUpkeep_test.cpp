@@ -1,6 +1,7 @@
 // Typed member indexes built over objects already stored (addIndex,
-// updateIndices), a 0x501 file with a Long index converted on open, and
-// typed trees carried through a copy into another database.
+// updateIndices), typed trees rewritten by a conversion to another format,
+// a 0x501 file with a Long index converted on open, and typed trees carried
+// through a copy into another database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
 #include "query/VorTypedKey.h"
+#include "runtime/VorFormat.h"
+#include "storage/VorContainerStream.h"
 #include "database/support/VorOldFormatFiles.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorRecordMember.h"
@@ -44,8 +47,10 @@ class VorTypedIndexUpkeepTest : public VorTypedDatabaseTest {
     std::mt19937 random(100);
     for (int i = 0; i < 100; ++i) {
       const VorLong value = VorLong(random() % 30) - 10;
-      TVorSwizzler<VorTypedThing> thing = Add(value, i % 4 == 3 ? kVorTypedSubThingID : kVorTypedThingID);
+      TVorSwizzler<VorTypedThing> thing(i % 4 == 3 ? new VorTypedSubThing : new VorTypedThing);
+      thing->fLong = value;
       thing->fDouble = -double(value) / 2;
+      db->addObject(thing.get(), false, nullptr);
       fLongs.emplace(std::make_pair(value, thing->getID()), 0);
       fDoubles.emplace(std::make_pair(-double(value) / 2, thing->getID()), 0);
     }
@@ -119,6 +124,30 @@ TEST_F(VorTypedIndexUpkeepTest, UpdateIndicesBuildsTheIndexesTheMetaclassesGaine
   EXPECT_EQ(db->getTagIndex(kVorTypedThingID, kLongTag), -1);
   db->updateIndices(kVorTypedThingID, true);
   EXPECT_GT(db->getTagIndex(kVorTypedThingID, kLongTag), 0);
+  ExpectLongIndexIn(db.get());
+  EXPECT_EQ(WalkIn(db.get(), kDoubleTag), IDs(fDoubles));
+  Reopen();
+  ExpectLongIndexIn(db.get());
+  EXPECT_EQ(WalkIn(db.get(), kDoubleTag), IDs(fDoubles));
+}
+
+TEST_F(VorTypedIndexUpkeepTest, ConvertingToAnotherFormatRewritesTheTypedTreesWithTheirEntries) {
+  Index(0x5A);
+  Index(0x68);
+  Create();
+  AddHundred();
+  Commit();
+  // A format whose objects keep no version: every node is written again.
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  CVorFormat* out = new CVorFormat(*before);
+  out->fObjectsHaveVersion = false;
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+  db->convert();
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
+  // Read back from the file in the new format.
+  db->revert(true, nullptr);
   ExpectLongIndexIn(db.get());
   EXPECT_EQ(WalkIn(db.get(), kDoubleTag), IDs(fDoubles));
   Reopen();
