@@ -13,11 +13,12 @@
 // store's check (counts, the values found, what W4 left) run outside the
 // timed spans, and a failed check ends the run with exit status 1.
 //
-// The engine has no typed indexes and no string members yet: its key is the
-// object ID (the IDs the database hands out, 1..N on a fresh file, kept in
-// a table from key to ID), the int key is also stored as a Long member, and
-// the string is a blob string (its bytes in an extent of their own); W3 walks
-// the class's ID index through the iterator the database hands out. Dirty
+// The engine's key is a Long member with a Long index on it (index class
+// 0x815A00A0, ordered by the key and then by object ID): W2 and W4 find each
+// record by a Long key on that member, which the database's index choice
+// serves from the Long index, and W3 walks the class in the key's order
+// through that index. The string is a blob string (its bytes in an extent
+// of their own); string members and their indexes come later. Dirty
 // objects stay in memory until commit, so the single transaction runs with
 // a memory budget sized for N; the engine also runs at its
 // default budget and cache with a commit every 10^4 records in W1 and W4.
@@ -50,10 +51,13 @@
 
 #include "bench/VorBenchTimer.h"
 #include "database/VorDatabase.h"
+#include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
+#include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTypeMember.h"
+#include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorRecyclable.h"
 #include "text/VorString.h"
@@ -155,6 +159,12 @@ class BenchRecord : public CVorPersist {
     FMembers = CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(key, nullptr), kClassID);
     new CVorMetaClass(kClassID, kVorPersistID, "BenchRecord", FMembers, &New, &CVorPersistBase::KeyManager,
                       nullptr, false);
+    CVorMetaClassBase::AddIndex(kClassID, new CVorIndex(0x815A00A0u, kClassID, KeyOrder()), false);
+  }
+  static CVorOrder KeyOrder() {
+    CVorOrder order;
+    order.addTag(kKeyTag);
+    return order;
   }
 
   VorLong fKey = 0;
@@ -204,7 +214,6 @@ class Engine : public Store {
     fDb = new CVorDatabase;
     const CVorString path((dir + "/engine.vor").c_str());
     Check(fDb->open(path, CVorDatabaseBase::kReadWrite, true) == 0, name(), "create failed");
-    fIDs.assign(std::size_t(n) + 1, 0);
   }
 
   std::string settings() const override {
@@ -225,7 +234,6 @@ class Engine : public Store {
       const std::string value = ValueOf(key);
       record->fText.setText(value.data(), kValueSize);
       fDb->addObject(record.get(), false, nullptr);
-      fIDs[std::size_t(key)] = record->getID();
       if (fBatch != 0 && key % fBatch == 0) commit();
       fPeakUsed = std::max(fPeakUsed, CVorRecyclable::FCacheUsed);
     }
@@ -242,16 +250,17 @@ class Engine : public Store {
   void lookup(const long* keys, std::size_t count, Found& found) override {
     for (const long* key = keys; key != keys + count; ++key) {
       CVorSwizzler slot;
-      CVorPersistBase::FindByID(slot, fDb.get(), BenchRecord::kClassID, fIDs[std::size_t(*key)], false, -1);
+      find(slot, *key);
       Collect(slot, found);
     }
   }
 
-  // Through the iterator the database hands out for the class: its ID
-  // index, in ID order.
+  // Through the iterator the database hands out for the class in the
+  // key's order: the Long index.
   void scan(Found& found) override {
     TVorSwizzler<CVorIterator> iterator;
-    fDb->getIterator(iterator, BenchRecord::kClassID, false, nullptr, nullptr, true, 0, false);
+    const CVorOrder order = BenchRecord::KeyOrder();
+    fDb->getIterator(iterator, BenchRecord::kClassID, false, nullptr, &order, true, 0, false);
     Check(iterator != nullptr, name(), "W3 got no iterator");
     CVorSwizzler object;
     for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
@@ -262,7 +271,7 @@ class Engine : public Store {
     long removed = 0;
     for (long key = 2; key <= n; key += 2) {
       CVorSwizzler slot;
-      CVorPersistBase::FindByID(slot, fDb.get(), BenchRecord::kClassID, fIDs[std::size_t(key)], false, -1);
+      find(slot, key);
       auto* record = dynamic_cast<CVorPersistBase*>(slot.get());
       Check(record != nullptr, name(), "W4 did not find a record to remove");
       fDb->removeObject(record, false);
@@ -275,7 +284,7 @@ class Engine : public Store {
 
   bool get(long key, std::string& value) override {
     CVorSwizzler slot;
-    CVorPersistBase::FindByID(slot, fDb.get(), BenchRecord::kClassID, fIDs[std::size_t(key)], false, -1);
+    find(slot, key);
     auto* record = dynamic_cast<BenchRecord*>(slot.get());
     if (record == nullptr || record->fKey != key) return false;
     const char* text = record->fText.getBlob();
@@ -294,10 +303,14 @@ class Engine : public Store {
 
  private:
   void commit() { Check(fDb->commit(0, false, nullptr) != 0, name(), "commit refused"); }
+  // The record with the key, through the Long index; empty when none.
+  void find(CVorSwizzler& slot, long key) {
+    TVorSwizzler<CVorKey> byKey(new TVorTypeKey<PVorLongType>(BenchRecord::kKeyTag, VorLong(key)));
+    fDb->findObject(slot, BenchRecord::kClassID, false, byKey.get(), -1);
+  }
 
   long fBatch;
   TVorSwizzler<CVorDatabase> fDb;
-  std::vector<VorObjectID> fIDs;  // key -> object ID
   VorLong fSavedBudget = 0;
   VorLong fSavedBlocks = 0;
   VorLong fBudget = 0;
@@ -634,7 +647,7 @@ Result RunStore(Store& store, const std::string& root, long n, const std::vector
 
 void RunSize(long n, const std::string& root) {
   std::printf("\nN = %ld: keys 1..N inserted in ascending order, %d-byte strings; the engine's key is the "
-              "object ID and its string a blob string (no typed indexes or string members yet)\n",
+              "int key through a Long index and its string a blob string (no string members yet)\n",
               n, kValueSize);
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<long> pick(1, n);

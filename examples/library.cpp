@@ -3,14 +3,12 @@
 // Two persistent classes, a Book and its subclass EBook, each described
 // once by its metaclass. The program creates a database file, adds some
 // thousands of books, commits, closes, opens the file again, finds books by
-// ID (directly and through a selection with an ID key), walks the Book
-// extent with its subclass through an iterator, removes books, commits,
-// opens the file once more and checks what is left. Each step prints what
-// it did and found; any check that fails ends the program with exit
-// status 1.
-//
-// Typed indexes are not there yet: books are found by their object IDs and
-// the extent is walked in ID order; lookups by title or year come with them.
+// ID (directly and through a selection with an ID key) and by year of
+// publication through a Long index on the Year member, which EBook
+// inherits, walks the Book extent with its subclass through an iterator in
+// ID order and in year order, removes books, commits, opens the file once
+// more and checks what is left. Each step prints what it did and found; any
+// check that fails ends the program with exit status 1.
 //
 //   vor_example [FILE]      (default: library.vor in the working directory)
 #include <algorithm>
@@ -22,11 +20,14 @@
 #include <vector>
 
 #include "database/VorDatabase.h"
+#include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
+#include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTypeMember.h"
 #include "query/VorIDKey.h"
+#include "query/VorTypedKey.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
 #include "values/VorBlobString.h"
@@ -116,6 +117,11 @@ void DescribeClasses() {
   EBook::FMembers = EBook::CreateMetadata(nullptr, EBook::kClassID);
   new CVorMetaClass(EBook::kClassID, Book::kClassID, "EBook", EBook::FMembers, &EBook::New,
                     &CVorPersistBase::KeyManager, nullptr, false);
+  // Books are indexed by year: a Long index (index class 0x815A00A0) on
+  // Year, kept by Book for its subclass too.
+  CVorOrder byYear;
+  byYear.addTag(Book::kYearTag);
+  CVorMetaClassBase::AddIndex(Book::kClassID, new CVorIndex(0x815A00A0u, Book::kClassID, byYear), true);
 }
 
 // What the program expects of each book it added, by object ID.
@@ -208,6 +214,46 @@ Walk WalkExtent(CVorDatabase* db, const Catalogue& expected) {
   return walk;
 }
 
+// Walks the Book extent with its subclass in year order (the Long index),
+// checking that years never fall, that books of one year come in ID order
+// and that every book of `expected` is met once; answers the first year.
+VorLong WalkByYear(CVorDatabase* db, const Catalogue& expected) {
+  CVorOrder byYear;
+  byYear.addTag(Book::kYearTag);
+  TVorSwizzler<CVorIterator> iterator;
+  db->getIterator(iterator, Book::kClassID, true, nullptr, &byYear, true, 0, false);
+  Check(iterator != nullptr, "the database handed out no iterator in year order");
+  VorLong lastYear = -1, firstYear = -1;
+  VorObjectID lastID = 0;
+  long met = 0;
+  CVorSwizzler object;
+  for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object)) {
+    auto* book = dynamic_cast<Book*>(object.get());
+    Check(book != nullptr && expected.count(book->getID()) == 1, "the year walk met an object not stored so");
+    Check(book->fYear > lastYear || (book->fYear == lastYear && book->getID() > lastID),
+          "the year walk left (year, ID) order");
+    if (met++ == 0) firstYear = book->fYear;
+    lastYear = book->fYear;
+    lastID = book->getID();
+  }
+  Check(met == long(expected.size()), "the year walk missed books");
+  return firstYear;
+}
+
+// The books of one year, through a selection with a Long key on Year: the
+// database chooses the Long index, which positions the search on the year.
+std::vector<VorObjectID> BooksOf(CVorDatabase* db, VorLong year) {
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(Book::kYearTag, year));
+  TVorSwizzler<CVorIterator> iterator;
+  db->getIterator(iterator, Book::kClassID, true, key.get(), nullptr, true, 0, false);
+  Check(iterator != nullptr, "the database handed out no iterator for a year");
+  std::vector<VorObjectID> ids;
+  CVorSwizzler object;
+  for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+    ids.push_back(dynamic_cast<CVorPersistBase*>(object.get())->getID());
+  return ids;
+}
+
 void Run(const std::string& file) {
   std::remove(file.c_str());
   DescribeClasses();
@@ -266,12 +312,39 @@ void Run(const std::string& file) {
     Check(missing.get() == nullptr, "an ID that was never given out found an object");
     std::printf("  an ID never given out finds nothing\n");
   }
+  {
+    // Books by year, found by key through the Long index on Year.
+    long years = 0, books = 0;
+    for (VorLong year : {1900, 1937, 1999, 2019}) {
+      std::vector<VorObjectID> want;
+      for (const auto& entry : expected)
+        if (entry.second.year == year) want.push_back(entry.first);
+      const std::vector<VorObjectID> got = BooksOf(db.get(), year);
+      Check(got == want, "the books of " + std::to_string(year) + " are not those stored");
+      TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(Book::kYearTag, year));
+      CVorSwizzler first;
+      db->findObject(first, Book::kClassID, true, key.get(), -1);
+      auto* book = dynamic_cast<Book*>(first.get());
+      Check(book != nullptr && book->fYear == year, "finding a book of " + std::to_string(year) + " failed");
+      ++years;
+      books += long(got.size());
+    }
+    TVorSwizzler<CVorKey> none(new TVorTypeKey<PVorLongType>(Book::kYearTag, 1850));
+    CVorSwizzler missing;
+    db->findObject(missing, Book::kClassID, true, none.get(), -1);
+    Check(missing.get() == nullptr, "a year without books found one");
+    std::printf("  found the %ld books of %ld years by a key on Year through its Long index; 1850 finds none\n",
+                books, years);
+  }
 
   // 3. Walk the Book extent with its subclass.
   {
     const Walk walk = WalkExtent(db.get(), expected);
     std::printf("walked the Book extent with its subclass: %ld books in ID order, then %ld e-books\n", walk.books,
                 walk.ebooks);
+    const VorLong first = WalkByYear(db.get(), expected);
+    std::printf("walked it in year order through the Long index: %zu books from %d on\n", expected.size(),
+                int(first));
   }
 
   // 4. Remove every book published before 1930, commit, and check the rest.
@@ -316,6 +389,10 @@ void Run(const std::string& file) {
   const Walk walk = WalkExtent(db.get(), expected);
   std::printf("  the walk of the Book extent with its subclass meets the %ld books and %ld e-books left\n", walk.books,
               walk.ebooks);
+  const VorLong first = WalkByYear(db.get(), expected);
+  Check(first == 1930, "the year walk after the removal starts before 1930");
+  Check(BooksOf(db.get(), 1929).empty(), "a removed year still has books in the index");
+  std::printf("  the year walk starts at %d; the books of 1929 are gone from the index\n", int(first));
   db->close(false);
 }
 

@@ -15,8 +15,10 @@
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorIDSwizzler.h"
+#include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorSelect.h"
+#include "query/VorAndKey.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "storage/VorStream.h"
@@ -157,7 +159,9 @@ TEST_F(VorFindObjectTest, AKeyWalkThatNeverFillsItsSlotSearchesEveryClassAndNotf
 
 namespace {
 
-// A class with indexes 0 (the ID index), 1 on X, 2 on X then Y, 3 on Y.
+// A class with indexes 0 (the ID index), then Long indexes 1 on X, 2 on X
+// then Y, 3 on Y: the Long index class's key manager judges each key
+// against its index's first order tag.
 class VorIndexChoiceTest : public VorObjectTest {
  public:
   ~VorIndexChoiceTest() noexcept override {}
@@ -165,9 +169,12 @@ class VorIndexChoiceTest : public VorObjectTest {
  protected:
   void SetUp() override {
     VorObjectTest::SetUp();
-    AddIDListIndex(kA, kA, {kX});
-    AddIDListIndex(kA, kA, {kX, kY});
-    AddIDListIndex(kA, kA, {kY});
+    AddLongIndex(kA, kA, kX);
+    CVorOrder xy;
+    xy.addTag(kX);
+    xy.addTag(kY);
+    db->getMetaClass(kA)->addIndex(new CVorIndex(0x815A00A0u, kA, xy));
+    AddLongIndex(kA, kA, kY);
     ASSERT_TRUE(Enter(kA));
     ASSERT_EQ(Entry(kA, &node, &index)->fIndexCount, 4);
   }
@@ -200,6 +207,26 @@ TEST_F(VorIndexChoiceTest, TheLowestBestScoringIndexIsChosenForAKey) {
     if (!c.found) continue;
     EXPECT_EQ(number, c.number);
     EXPECT_EQ(owner, kA);
+  }
+  // An AND key of a Z and a Y term whose terms may be reordered: no index
+  // takes it as it stands; on the second pass the Long index on Y moves its
+  // Y term to the front, and one term leads.
+  {
+    TVorSwizzler<CVorAndKey> both(new CVorAndKey);
+    TVorSwizzler<CVorKey> onZ = KeyOn(kZ), onY = KeyOn(kY);
+    both->addTerm(onZ.get(), -1);
+    both->addTerm(onY.get(), -1);
+    both->setFlag(kVorKeyReorderable, true);
+    VorShort number = -1;
+    VorClassID owner = 0;
+    EXPECT_TRUE(entry.optimize(node, nullptr, both.get(), number, owner));
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(owner, kA);
+    EXPECT_EQ(both->getLeadingCount(), 1);
+    EXPECT_EQ(both->getTermAtOffset(0), onY.get());
+    EXPECT_EQ(both->getTermAtOffset(1), onZ.get());
+    EXPECT_TRUE(both->hasFlag(kVorKeyReorderable)) << "the flag comes back";
+    both->removeAllTerms();
   }
   // An owner already searched in this walk is not chosen again.
   CVorIndexOwnerList owners;

@@ -150,16 +150,27 @@ TEST_F(VorObjectRemovingTest, ARemoveAskedDuringAnAddIsDoneByThatAddsDrain) {
   EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{outer->getID()});
 }
 
-// Random adds, removes, re-indexes, commits and reopens against a plain map
-// of ID to class, checked after every step through the ID index of each
-// class, the index A's subclass B inherits, and the object counts.
-TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap) {
+// Random adds, removes, member changes, commits and reopens against a plain
+// map of ID to class and X value, checked after every step through the ID
+// index of each class, the Long index on X that A's subclass B inherits
+// (in (X, ID) order), and the object counts.
+class VorObjectRemovingModelTest : public VorObjectTest {
+ public:
+  VorObjectRemovingModelTest() { fWithLongX = true; }
+  ~VorObjectRemovingModelTest() noexcept override {}
+};
+
+TEST_F(VorObjectRemovingModelTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap) {
   auto defineIndexes = [&] {
-    AddIDListIndex(kA, kA, {kXTag});
-    AddIDListIndex(kB, kA, {kXTag});
+    AddLongIndex(kA, kA);
+    AddLongIndex(kB, kA);
   };
   defineIndexes();
-  std::map<VorObjectID, VorClassID> model;
+  struct Held {
+    VorClassID classID;
+    VorLong x;
+  };
+  std::map<VorObjectID, Held> model;
   std::map<VorObjectID, TVorSwizzler<CVorPersistBase>> held;
   std::mt19937 random(20);
   const VorClassID classes[] = {kA, kB, kC};
@@ -168,10 +179,11 @@ TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap
     std::advance(at, std::uniform_int_distribution<size_t>(0, model.size() - 1)(random));
     return at->first;
   };
+  auto anyX = [&] { return std::uniform_int_distribution<VorLong>(-40, 40)(random); };
   auto object = [&](VorObjectID id) {
     auto found = held.find(id);
     if (found != held.end()) return found->second;
-    TVorSwizzler<CVorPersistBase> loaded = Load(model[id], id);
+    TVorSwizzler<CVorPersistBase> loaded = Load(model[id].classID, id);
     held[id] = loaded;
     return loaded;
   };
@@ -188,8 +200,10 @@ TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap
       std::string what;
       if (op < 50 || model.empty()) {
         const VorClassID c = classes[std::uniform_int_distribution<int>(0, 2)(random)];
-        auto thing = Add(c);
-        model[thing->getID()] = c;
+        TVorSwizzler<VorNestingThing> thing(new VorNestingThing(c));
+        thing->fX = anyX();
+        db->addObject(thing, false, nullptr);
+        model[thing->getID()] = {c, thing->fX};
         held[thing->getID()] = thing.get();
         what = "add";
       } else if (op < 80) {
@@ -202,10 +216,15 @@ TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap
         held.erase(id);
         what = "remove";
       } else if (op < 90) {
+        // Out of the index on X, a new X, back in.
         const VorObjectID id = pick();
         TVorSwizzler<CVorPersistBase> target = object(id);
         ASSERT_NE(target, nullptr);
+        auto* thing = dynamic_cast<VorNestingThing*>(target.get());
+        ASSERT_NE(thing, nullptr);
         db->unindexObject(target, kXTag);
+        thing->fX = model[id].x = anyX();
+        thing->setDirty(kVorChanged, nullptr);
         db->indexObject(target, kXTag);
         what = "re-index";
       } else if (op < 96) {
@@ -218,11 +237,13 @@ TEST_F(VorObjectRemovingTest, RandomAddsRemovesReindexesAndReopensMatchAPlainMap
         what = "reopen";
       }
       std::map<VorClassID, std::vector<VorObjectID>> expected;
-      std::vector<VorObjectID> inherited;
-      for (const auto& [id, c] : model) {
-        expected[c].push_back(id);
-        if (c != kC) inherited.push_back(id);
+      std::map<std::pair<VorLong, VorObjectID>, VorClassID> byX;
+      for (const auto& [id, h] : model) {
+        expected[h.classID].push_back(id);
+        if (h.classID != kC) byX[{h.x, id}] = h.classID;
       }
+      std::vector<VorObjectID> inherited;
+      for (const auto& entry : byX) inherited.push_back(entry.first.second);
       for (VorClassID c : classes) {
         ASSERT_EQ(IDs(c), expected[c]) << "step " << step << " after " << what << std::hex << " class " << c;
         ASSERT_EQ(db->getObjectCount(c, false), VorLong(expected[c].size())) << "step " << step;

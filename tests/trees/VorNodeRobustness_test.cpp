@@ -1,5 +1,6 @@
 // Stored tree nodes read from damaged, truncated and random bytes: every
-// node kind reads its own records back, refuses entry counts outside its
+// node kind (the typed index nodes of seven types among them) reads its own
+// records back, refuses entry counts outside its
 // capacity with the fatal error, and never crashes or overruns (the body of
 // the VorNodeRead fuzz target, run on seeded inputs).
 #include <gtest/gtest.h>
@@ -15,32 +16,42 @@ namespace {
 // flags word, then the version when the format keeps versions.
 size_t CountOffset(uint8_t kindByte) { return 1 + 2 + ((kindByte & 0x10) != 0 ? 4 : 0); }
 
+// Every kind in both mark widths, with and without versions: the ID and
+// inner nodes (bits 0-2), then the seven typed nodes (bits 5-7).
+std::vector<uint8_t> KindBytes() {
+  std::vector<uint8_t> bytes;
+  for (int byte = 0; byte < 32; ++byte) bytes.push_back(uint8_t(byte));
+  for (int typed = 1; typed < 8; ++typed)
+    for (int format : {0x00, 0x08, 0x10, 0x18}) bytes.push_back(uint8_t(typed << 5 | format));
+  return bytes;
+}
+
 TEST(VorNodeRecords, EveryKindReadsItsOwnRecordsBack) {
-  for (int byte = 0; byte < 32; ++byte) {
+  for (uint8_t byte : KindBytes()) {
     for (int count : {0, 1, 5, 31, 32}) {
-      std::vector<uint8_t> record = VorFuzzNodeRecord(uint8_t(byte), count);
-      EXPECT_EQ(VorFuzzNodeRead(record.data(), record.size()), 1) << byte << " " << count;
+      std::vector<uint8_t> record = VorFuzzNodeRecord(byte, count);
+      EXPECT_EQ(VorFuzzNodeRead(record.data(), record.size()), 1) << int(byte) << " " << count;
     }
   }
 }
 
 TEST(VorNodeRecords, CountsOutsideTheCapacityAreRefused) {
-  for (int byte = 0; byte < 32; ++byte) {
-    std::vector<uint8_t> record = VorFuzzNodeRecord(uint8_t(byte), 3);
-    const size_t at = CountOffset(uint8_t(byte));
+  for (uint8_t byte : KindBytes()) {
+    std::vector<uint8_t> record = VorFuzzNodeRecord(byte, 3);
+    const size_t at = CountOffset(byte);
     for (int count : {33, -1, 0x7FFF, -32768}) {
       std::vector<uint8_t> damaged = record;
       damaged[at] = uint8_t(count & 0xFF);
       damaged[at + 1] = uint8_t((count >> 8) & 0xFF);
-      EXPECT_EQ(VorFuzzNodeRead(damaged.data(), damaged.size()), 0) << byte << " " << count;
+      EXPECT_EQ(VorFuzzNodeRead(damaged.data(), damaged.size()), 0) << int(byte) << " " << count;
     }
   }
 }
 
 TEST(VorNodeRecords, TruncatedAndRandomRecordsFailOnlyClearly) {
   std::mt19937 random(77);
-  for (int byte = 0; byte < 32; ++byte) {
-    std::vector<uint8_t> record = VorFuzzNodeRecord(uint8_t(byte), 4);
+  for (uint8_t byte : KindBytes()) {
+    std::vector<uint8_t> record = VorFuzzNodeRecord(byte, 4);
     // A record cut short reads nothing past the file (the missing bytes
     // read as zeros) or fails through the fatal error.
     for (size_t length = 1; length < record.size(); length += 3) VorFuzzNodeRead(record.data(), length);

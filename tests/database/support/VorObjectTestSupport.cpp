@@ -6,6 +6,8 @@
 #include "database/VorLocation.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
+#include "objects/VorRecordMember.h"
+#include "objects/VorTypeMember.h"
 #include "text/VorString.h"
 #include "trees/VorIDList.h"
 
@@ -34,6 +36,11 @@ void VorNestingThing::remove(CVorDatabase* database) {
 void VorObjectTest::SetUp() {
   VorClassUseTest::SetUp();
   DefineAll();
+}
+
+void VorObjectTest::TearDown() {
+  VorClassUseTest::TearDown();
+  VorNestingThing::FWithLongX = false;
 }
 
 namespace {
@@ -68,15 +75,39 @@ TVorSwizzler<CVorPersistBase> VorObjectTest::Load(VorClassID classID, VorObjectI
   return TVorSwizzler<CVorPersistBase>(dynamic_cast<CVorPersistBase*>(slot.get()));
 }
 
+bool VorNestingThing::FWithLongX = false;
+
+// The record of the classes with the Long member "X": built once, shared.
+CVorRecordMember** VorNestingThing::LongXMembers() {
+  static CVorRecordMember* record = [] {
+    VorNestingThing probe(kVorObjA);
+    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
+    const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fX) - base);
+    return CVorPersistBase::CreateMetadata(
+        CVorRecordMember::JoinMembers(new TVorTypeMember<PVorLongType>(offset, kVorObjXTag, "X"), nullptr),
+        kVorObjA);
+  }();
+  return &record;
+}
+
+CVorRecordMember** VorNestingThing::getMembers() const {
+  return FWithLongX ? LongXMembers() : CVorCatalogueThing::getMembers();
+}
+
 void VorObjectTest::DefineAll(CVorDatabase* database) {
   if (database == nullptr) database = db.get();
+  VorNestingThing::FWithLongX = fWithLongX;
+  CVorRecordMember*& members = fWithLongX ? *VorNestingThing::LongXMembers() : CVorPersistBase::FMembers;
   // Objects read back from the file are made by their own class's factory.
-  new CVorMetaClass(kVorObjA, 0, "TestA", CVorPersistBase::FMembers, &NewThing<kVorObjA>, nullptr,
-                    database, false);
-  new CVorMetaClass(kVorObjB, kVorObjA, "TestB", CVorPersistBase::FMembers, &NewThing<kVorObjB>,
-                    nullptr, database, false);
-  new CVorMetaClass(kVorObjC, kVorObjA, "TestC", CVorPersistBase::FMembers, &NewThing<kVorObjC>,
-                    nullptr, database, false);
+  new CVorMetaClass(kVorObjA, 0, "TestA", members, &NewThing<kVorObjA>, nullptr, database, false);
+  new CVorMetaClass(kVorObjB, kVorObjA, "TestB", members, &NewThing<kVorObjB>, nullptr, database, false);
+  new CVorMetaClass(kVorObjC, kVorObjA, "TestC", members, &NewThing<kVorObjC>, nullptr, database, false);
+}
+
+void VorObjectTest::AddLongIndex(VorClassID classID, VorClassID ownerID, VorTag tag) {
+  CVorOrder order;
+  order.addTag(tag);
+  db->getMetaClass(classID)->addIndex(new CVorIndex(0x815A00A0u, ownerID, order));
 }
 
 void VorObjectTest::AddIDListIndex(VorClassID classID, VorClassID ownerID, std::vector<VorTag> tags) {

@@ -33,18 +33,34 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
   std::sort(classes.begin(), classes.end(),
             [](const VorOldClass& a, const VorOldClass& b) { return VorLong(a.id) < VorLong(b.id); });
   VorHeaderBytes file(256, 0);
-  std::map<VorClassID, uint32_t> indexMarks, subclassMarks;
+  std::map<VorClassID, uint32_t> indexMarks, subclassMarks, longMarks;
   for (const VorOldClass& c : classes) {
     VorHeaderBytes leaf = NodeStart(c.storedCount >= 0 ? size_t(c.storedCount) : c.objects.size());
-    for (VorObjectID id : c.objects) {
+    std::vector<std::pair<int32_t, VorObjectID>> byValue;
+    for (size_t k = 0; k < c.objects.size(); ++k) {
+      const VorObjectID id = c.objects[k];
       VorHeaderBytes object;
       VorPut16(object, 0);
       VorPut32(object, kStoredVersion);
-      object.insert(object.end(), c.objectFields.begin(), c.objectFields.end());
+      if (c.longIndexTag != 0) {
+        VorPut32(object, uint32_t(c.longValues[k]));
+        byValue.emplace_back(c.longValues[k], id);
+      } else {
+        object.insert(object.end(), c.objectFields.begin(), c.objectFields.end());
+      }
       VorPut32(leaf, Place(file, object));
       VorPut32(leaf, uint32_t(id));
     }
     if (!c.objects.empty()) indexMarks[c.id] = Place(file, leaf);
+    if (c.longIndexTag != 0) {
+      std::sort(byValue.begin(), byValue.end());
+      VorHeaderBytes longLeaf = NodeStart(byValue.size());
+      for (const auto& [value, id] : byValue) {
+        VorPut32(longLeaf, uint32_t(id));
+        VorPut32(longLeaf, uint32_t(value));
+      }
+      longMarks[c.id] = Place(file, longLeaf);
+    }
     if (!c.subclasses.empty()) {
       VorHeaderBytes list = NodeStart(c.subclasses.size());
       for (VorClassID sub : c.subclasses) VorPut32(list, sub);
@@ -59,7 +75,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
       VorPut32(catalogue, 0);  // Add Location
     }
     catalogue.push_back(uint8_t(c.subclasses.size()));
-    catalogue.push_back(1);  // Index Count
+    catalogue.push_back(c.longIndexTag != 0 ? 2 : 1);  // Index Count
     VorPut32(catalogue, c.id);
     VorPut32(catalogue, uint32_t(c.objects.size()));
     VorPut32(catalogue, subclassMarks.count(c.id) ? subclassMarks[c.id] : 0);
@@ -68,6 +84,12 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
     VorPut32(catalogue, indexMarks.count(c.id) ? indexMarks[c.id] : 0);
     if (spec.version >= 0x301) VorPut32(catalogue, c.indexOwner != 0 ? c.indexOwner : c.id);
     VorPut32(catalogue, kNullTag);  // the order: by object ID
+    if (c.longIndexTag != 0) {
+      VorPut32(catalogue, kVorOldLongIndexClassID);
+      VorPut32(catalogue, longMarks[c.id]);
+      if (spec.version >= 0x301) VorPut32(catalogue, c.id);
+      VorPut32(catalogue, c.longIndexTag);
+    }
   }
   VorHeaderFields header;
   header.catalogueMark = Place(file, catalogue);

@@ -21,7 +21,11 @@
 //   objects       flags (2), version (4) and the fields of the class
 //                 (objectFields), each at a multiple of 8
 //
-// Each class has its built-in ID index (old class ID 7) as its only index.
+// Each class has its built-in ID index (old class ID 7), and a class that
+// names a Long member (longIndexTag) a second slot: a Long index (class
+// 0x815A00A0, which old files number as today) on that member, one root
+// leaf of (ID, value) entries in value-then-ID order, each entry the ID (4)
+// then the value (4); its objects' fields are then their Long values.
 // Class IDs are in the old numbering: the root persistent class is 1.
 // Marks are 4 bytes; every item is little-endian; the free list is empty.
 #ifndef VOR_TESTS_DATABASE_SUPPORT_VOROLDFORMATFILES_H
@@ -38,6 +42,8 @@ struct VorOldClass {
   VorClassID indexOwner = 0;          // 0: the class itself (stored from 0x301 on)
   int32_t storedCount = -1;           // the Entry Count its ID-index leaf stores (-1: the true one)
   std::vector<uint8_t> objectFields;  // the stored fields of its class, after flags and version
+  VorTag longIndexTag = 0;            // not 0: a Long index on this member
+  std::vector<int32_t> longValues;    // then each object's value, as `objects` (at most 32)
 };
 
 struct VorOldFile {
@@ -52,5 +58,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& file);
 
 // The old ID of the ID-index class, as a slot of an old file holds it.
 constexpr VorLong kVorOldIDIndexClassID = 7;
+// The index class of a Long member index.
+constexpr VorClassID kVorOldLongIndexClassID = 0x815A00A0u;
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VOROLDFORMATFILES_H

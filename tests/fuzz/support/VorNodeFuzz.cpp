@@ -14,12 +14,48 @@
 #include "trees/VorIDList.h"
 #include "trees/VorIDSwizzledIndex.h"
 #include "trees/VorInode.h"
+#include "typed/VorTypedFamilies.h"
 
 namespace {
 
-enum Kind { kList, kIndex, kOldIndex, kInner, kSwizzled, kKinds };
+enum Kind { kList, kIndex, kOldIndex, kInner, kSwizzled, kKinds, kTyped = kKinds };
 
-Kind KindOf(uint8_t byte) { return Kind((byte & 7) % kKinds); }
+// Bits 5-7, when not 0, choose a typed node (and bits 0-2 do not count).
+int TypedOf(uint8_t byte) { return byte >> 5; }
+
+Kind KindOf(uint8_t byte) { return TypedOf(byte) != 0 ? kTyped : Kind((byte & 7) % kKinds); }
+
+// The typed node classes bits 5-7 choose, 1 to 7.
+constexpr VorClassID kTypedNodes[8] = {0,           0x81500080u, 0x81560080u, 0x815A0080u,
+                                       0x815E0080u, 0x81680080u, 0x816C0080u, 0x81E00080u};
+
+// Entry `i` of a typed node of traits C: an ID and a value whose bytes
+// follow from `i` (a Boolean entry 0 or 1, the value its member writes).
+template <class C>
+void FillTypedEntry(CVorCollection* node, int i) {
+  typedef TVorTypeEntry<PVorIndirectEntry, typename C::Type> Entry;
+  auto* entry = static_cast<Entry*>(node->getEntry(i));
+  entry->fID = 10 * (i + 1);
+  if (sizeof entry->fValue == 1) {
+    std::memset(static_cast<void*>(&entry->fValue), i & 1, 1);
+    return;
+  }
+  uint8_t bytes[sizeof entry->fValue];
+  for (size_t k = 0; k < sizeof bytes; ++k) bytes[k] = uint8_t(i * 37 + k * 11 + 1);
+  std::memcpy(static_cast<void*>(&entry->fValue), bytes, sizeof bytes);
+}
+
+void FillTyped(CVorCollection* node, int typed, int i) {
+  switch (typed) {
+    case 1: return FillTypedEntry<PVorBooleanIndirectIndexClassTraits>(node, i);
+    case 2: return FillTypedEntry<PVorShortIndirectIndexClassTraits>(node, i);
+    case 3: return FillTypedEntry<PVorLongIndirectIndexClassTraits>(node, i);
+    case 4: return FillTypedEntry<PVorLongLongIndirectIndexClassTraits>(node, i);
+    case 5: return FillTypedEntry<PVorDoubleIndirectIndexClassTraits>(node, i);
+    case 6: return FillTypedEntry<PVorLongDoubleIndirectIndexClassTraits>(node, i);
+    default: return FillTypedEntry<PVorGuidIndirectIndexClassTraits>(node, i);
+  }
+}
 
 struct FuzzFormat : CVorFormat {
   FuzzFormat(uint8_t byte, bool current)
@@ -27,9 +63,15 @@ struct FuzzFormat : CVorFormat {
                    true, true, 16, 8, (byte & 0x08) ? 8 : 4, 4, 4) {}
 };
 
-TVorSwizzler<CVorCollection> NewNode(Kind kind) {
+TVorSwizzler<CVorCollection> NewNode(uint8_t byte) {
+  const Kind kind = KindOf(byte);
   CVorSwizzler made;
   switch (kind) {
+    case kTyped:
+      // Made by class ID, as a tree makes a node it reads back.
+      CVorMetaClassBase::GetObject(made, kTypedNodes[TypedOf(byte)], nullptr);
+      if (made.get() == nullptr) std::abort();  // the family is not registered
+      break;
     case kList:
       CVorIDList::New(made);
       break;
@@ -56,7 +98,8 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   CVorScopedBlockQueue queue(4);
   const Kind kind = KindOf(data[0]);
   FuzzFormat format(data[0], false);
-  TVorSwizzler<CVorCollection> node = NewNode(kind);
+  TVorSwizzler<CVorCollection> node = NewNode(data[0]);
+  if (kind == kTyped && node->getClassID() != kTypedNodes[TypedOf(data[0])]) std::abort();
   if (!VorFuzzReadRecord(node, format, data + 1, size - 1)) return 0;
   if (node->getCount() < 0 || node->getCount() > node->getMaxCount()) std::abort();
   if (node->isBusy() || node->getDirtyState() != 0) std::abort();
@@ -70,7 +113,7 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   // first), so the round trip is in the current version.
   FuzzFormat current(data[0], true);
   std::vector<uint8_t> first = VorFuzzWrittenRecord(node, current);
-  TVorSwizzler<CVorCollection> again = NewNode(kind);
+  TVorSwizzler<CVorCollection> again = NewNode(data[0]);
   if (!VorFuzzReadRecord(again, current, first.data(), first.size())) std::abort();
   if (again->getCount() != node->getCount()) std::abort();
   if (VorFuzzWrittenRecord(again, current) != first) std::abort();
@@ -81,10 +124,13 @@ std::vector<uint8_t> VorFuzzNodeRecord(uint8_t kindByte, int count) {
   CVorScopedBlockQueue queue(4);
   const Kind kind = KindOf(kindByte);
   FuzzFormat format(kindByte, false);
-  TVorSwizzler<CVorCollection> node = NewNode(kind);
+  TVorSwizzler<CVorCollection> node = NewNode(kindByte);
   if (count > node->getMaxCount()) count = node->getMaxCount();
   for (int i = 0; i < count; ++i) {
     switch (kind) {
+      case kTyped:
+        FillTyped(node.get(), TypedOf(kindByte), i);
+        break;
       case kList:
         static_cast<EVorEntryIndirect*>(node->getEntry(i))->fID = 10 * (i + 1);
         break;
