@@ -42,8 +42,10 @@
 // typed node, entry and key-manager templates: an index entry names its
 // object by ID.
 //
-// The key-manager traits and the per-type functions of the text types
-// belong to the typed indexes, a later layer, which adds them beside these.
+// The text types' value operations (SetValue, HashValue, and the CVorString
+// Compare the string keys define) are declared with their traits below; the
+// key-manager traits belong to the typed indexes, a later layer, which adds
+// them beside these.
 #ifndef VOR_OBJECTS_VORTYPETRAITS_H
 #define VOR_OBJECTS_VORTYPETRAITS_H
 

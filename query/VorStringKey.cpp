@@ -15,7 +15,8 @@ namespace {
 
 // The comparison frame's head in a container stream: class ID, operation,
 // tag (4 each), the list count (2), the no-value Boolean (1); then the two
-// Booleans of the string keys.
+// Booleans of the string keys. The stored lengths are these and the
+// greatest value written, exactly what the longest text writes.
 constexpr VorLong kHeadBytes = 15 + 2;
 // Units of the stored text field of the 8-bit and 16-bit keys.
 constexpr VorLong kFieldUnits = 256;
@@ -62,7 +63,12 @@ void TakeText(CVorKeyBase& key, typename T::ValueType& held, typename T::ValueTy
   typename T::ValueType before = held;
   bool owned = key.hasFlag(kVorKeyOwnsString);
   held = T::FValueDefault;  // so SetValue releases nothing: a shared text is not ours
-  T::SetValue(&text, &held, copy);
+  try {
+    T::SetValue(&text, &held, copy);
+  } catch (...) {
+    held = before;  // no copy was made: the key keeps what it had
+    throw;
+  }
   key.setFlag(kVorKeyOwnsString, copy && held != T::FValueDefault);
   if (owned && before != T::FValueDefault && before != held) delete[] before;
 }
@@ -178,14 +184,13 @@ bool TVorKey<T>::getValue(VorTypeCode type, void* value) const {
 }
 
 template <class T>
-VorLong TVorKey<T>::getFileLength(const CVorFormat* format) const {
-  return CVorTypeKey::getFileLength(format) - 16 + kHeadBytes +
-         kFieldUnits * VorLong(sizeof(typename TextOps<T>::Unit));
+VorLong TVorKey<T>::getFileLength(const CVorFormat*) const {
+  return kHeadBytes + kFieldUnits * VorLong(sizeof(typename TextOps<T>::Unit));
 }
 
 template <class T>
 void TVorKey<T>::readValue(CVorStream* stream) {
-  typename TextOps<T>::Unit scratch[kFieldUnits + 1];
+  typename TextOps<T>::Unit scratch[kFieldUnits + 1] = {};
   TextOps<T>::Read(stream, scratch);
   scratch[kFieldUnits] = 0;
   TakeText<T>(*this, fValue, scratch, true);
@@ -243,8 +248,8 @@ bool TVorKey<PVorNativeStringType>::getValue(VorTypeCode type, void* value) cons
 }
 
 template <>
-VorLong TVorKey<PVorNativeStringType>::getFileLength(const CVorFormat* format) const {
-  return CVorTypeKey::getFileLength(format) - 16 + kHeadBytes + 1 + CVorString::kMaxLength;
+VorLong TVorKey<PVorNativeStringType>::getFileLength(const CVorFormat*) const {
+  return kHeadBytes + 1 + CVorString::kMaxLength;
 }
 
 template <>
