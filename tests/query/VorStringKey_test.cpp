@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,55 @@ TEST_F(VorStringKeyTest, FullIndexEntriesAreComparedAgainWithTheWholeText) {
       EXPECT_EQ(k->compare(&node, 2, nullptr), 2);  // full entry, whole text equal
       EXPECT_EQ(k->compare(&node, 3, nullptr), 4);
       EXPECT_EQ(node.objectCalls, 3);
+    }
+  }
+}
+
+TEST_F(VorStringKeyTest, EntriesAnswerAsTheirObjectsOverRandomTexts) {
+  // Texts around the 32-character prefix an entry keeps, sharing prefixes
+  // and differing in case: each key answers an entry as it answers the
+  // entry's object, and that as a plain compare of the whole texts says.
+  std::mt19937 random(26);
+  const std::string letters = "aAbB";
+  auto text = [&](const std::string& base) {
+    const size_t cuts[] = {0, 31, 32, 33};
+    std::string t = base.substr(0, cuts[random() % 4]);
+    for (size_t n = random() % 4; n > 0; --n) t += letters[random() % letters.size()];
+    return t;
+  };
+  auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::string base;
+  for (int i = 0; i < 40; ++i) base += "aA"[random() % 2];
+  std::vector<std::string> texts;
+  for (int i = 0; i < 24; ++i) texts.push_back(text(base));
+  for (VorClassID nodeClass : {0x81940080u, 0x81B40080u}) {
+    bool wide = nodeClass == 0x81B40080u;
+    CVorKeyTestNode node(nodeClass);
+    std::vector<TVorSwizzler<CVorKeyTestObject>> objects;
+    for (const std::string& t : texts) {
+      objects.push_back(VorKeyTestObject());
+      objects.back()->fHasText = true;
+      objects.back()->fText = t;
+      objects.back()->fWide = std::u16string(t.begin(), t.end());
+      node.addEntry(objects.back());
+    }
+    for (int k = 0; k < 60; ++k) {
+      std::string keyText = text(base);
+      std::u16string wideKey(keyText.begin(), keyText.end());
+      bool caseSensitive = k % 2 == 0;
+      TVorSwizzler<CVorKey> key =
+          wide ? Key<CUnicodeKey>(kVorTestTextTag, kVorUnicodeType, wideKey.c_str(), caseSensitive)
+               : Key<CStringKey>(kVorTestTextTag, kVorStringType, keyText.c_str(), caseSensitive);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        int r = caseSensitive ? texts[i].compare(keyText) : lower(texts[i]).compare(lower(keyText));
+        VorLong expected = r < 0 ? 1 : r == 0 ? 2 : 4;
+        ASSERT_EQ(key->compare(objects[i], -1, nullptr), expected)
+            << (wide ? "16-bit " : "8-bit ") << texts[i] << " against " << keyText;
+        ASSERT_EQ(key->compare(&node, VorLong(i), nullptr), expected) << texts[i] << " against " << keyText;
+      }
     }
   }
 }
