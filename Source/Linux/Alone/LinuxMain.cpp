@@ -8,6 +8,7 @@
 #include "database/VorDatabase.h"
 #include "database/VorLaundry.h"
 #include "database/VorMetaClassTable.h"
+#include "database/VorSetLocations.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorMetaClass.h"
@@ -117,12 +118,14 @@ void VorLinuxMainStaticInit() {
   VorFindObjectStaticInit();  // finding objects, the index tags of a class
   VorIndexIteratorStaticInit();  // the index iterator's subclass callback
   VorExtentIteratorsStaticInit();  // the iterators databases hand out
+  VorSetLocationsStaticInit();     // the locations sets reach other databases by
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
   // 12. The database seams go.
+  VorSetLocationsStaticExit();
   VorExtentIteratorsStaticExit();
   VorIndexIteratorStaticExit();
   VorFindObjectStaticExit();
