@@ -161,7 +161,17 @@ void CVorTestInvertedLeaf::updateEntry(VorLong index, const EVorEntry* source) {
   entry(index).fValue = from->fValue;
 }
 
+namespace {
+
+void ThrowIfAsked(const CVorPersistBase* object) {
+  const auto* element = dynamic_cast<const VorSetElement*>(object);
+  if (element != nullptr && element->fThrowOnInsert != 0) throw element->fThrowOnInsert;
+}
+
+}  // namespace
+
 void CVorTestInvertedLeaf::insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) {
+  ThrowIfAsked(object);
   EVorTestInvertedEntry fresh;
   fresh.fID = object->getID();
   object->getValue(kVorSetValueTag, PVorLongType::FTypeCode, &fresh.fValue);
@@ -171,6 +181,7 @@ void CVorTestInvertedLeaf::insertObject(CVorDoDBVerb& verb, VorLong index, CVorP
 void CVorTestInvertedLeaf::insertInvertedObject(CVorDoInvertVerb& verb, VorLong index,
                                                 CVorPersistBase* object, const void* value,
                                                 VorTypeCode type) {
+  ThrowIfAsked(object);
   EVorTestInvertedEntry fresh;
   fresh.fID = object->getID();
   if (!CVorType::Convert(type, value, PVorLongType::FTypeCode, &fresh.fValue)) VorFail("OS Error!");
@@ -190,6 +201,8 @@ void CVorTestInvertedLeaf::KeyManager(void* result, VorULong selector, const voi
     key = nullptr;
     const auto* object = static_cast<const CVorPersistBase*>(a);
     if (object == nullptr) return;
+    const auto* element = dynamic_cast<const VorSetElement*>(object);
+    if (element != nullptr && element->fNoKey) return;
     VorLong value = 0;
     if (b != nullptr) {
       VorTypeCode type = c != nullptr ? *static_cast<const VorTypeCode*>(c) : PVorLongType::FTypeCode;
@@ -200,6 +213,7 @@ void CVorTestInvertedLeaf::KeyManager(void* result, VorULong selector, const voi
     TVorSwizzler<CVorAndKey> both(new CVorAndKey);
     both->addTerm(new TVorTypeKey<PVorLongType>(kVorSetValueTag, value), -1);
     both->addTerm(new CVorIDKey(object->getID()), -1);
+    both->setLeadingCount(2);  // the leaf is ordered by both
     key = both.get();
     return;
   }

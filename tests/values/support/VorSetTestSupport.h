@@ -9,7 +9,9 @@
 //                   count: the use count starts at 0 and is kept in fUses,
 //                   so that addUse adds an unstored element to the database
 //                   with its first use and removeUse removes it with its
-//                   last; every call is counted in fUseCalls
+//                   last; every call is counted in fUseCalls; fNoKey and
+//                   fThrowOnInsert make the inverted leaf give it no key or
+//                   fail its insertion
 //   VorSetHolder    an owner (class kVorSetHolderID) with one set in the
 //                   field fSet, described by VorTestSetField, which passes
 //                   the owner's stored form, length, add, remove, revert,
@@ -63,6 +65,11 @@ class VorSetElement : public CVorPersist {
   std::vector<VorLong> fInverted;
   VorLong fUses = 0;
   int fUseCalls = 0;
+  // The inverted leaf's key manager gives no key for the element (as for
+  // an order on a member its class lacks).
+  bool fNoKey = false;
+  // Thrown by the inverted leaf's insertions of the element when not 0.
+  VorCode fThrowOnInsert = 0;
 };
 
 // The settings of a holder's set.

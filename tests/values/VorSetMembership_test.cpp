@@ -1,0 +1,389 @@
+// Set membership: adding, finding and removing members by object, by ID,
+// at a place and per value, with the count, the target location and the
+// use counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "query/VorIDKey.h"
+#include "tests/values/support/VorSetTestSupport.h"
+#include "trees/VorIDList.h"
+
+namespace {
+
+constexpr VorCode kInsertFailed = VorCode(VorFourCC('t', 'i', 'n', 's'));
+
+class VorSetMembershipTest : public VorSetTest {
+ protected:
+  // An owner in db (its parent), with a mark when `stored`: a stored
+  // owner's tree belongs to the database, so that its leaves carry marks.
+  TVorSwizzler<VorSetHolder> Owner(const VorSetSettings& settings, bool stored = false) {
+    TVorSwizzler<VorSetHolder> owner(new VorSetHolder(settings));
+    owner->setParent(db.get());
+    if (stored) owner->setMark(db->getSpace(64));
+    return owner;
+  }
+  static VorSetSettings IDList(bool duplicates = false, bool useCounting = false, bool random = false) {
+    VorSetSettings s;
+    s.leafClassID = CVorIDList::kClassID;
+    s.duplicates = duplicates;
+    s.useCounting = useCounting;
+    s.random = random;
+    return s;
+  }
+  // Sorted by (Value, ID) in the test leaf.
+  static VorSetSettings ByValue(bool duplicates = false, bool useCounting = false, bool random = false) {
+    VorSetSettings s;
+    s.leafClassID = kVorTestInvertedNodeID;
+    s.sortTag = kVorSetValueTag;
+    s.duplicates = duplicates;
+    s.useCounting = useCounting;
+    s.random = random;
+    return s;
+  }
+  static VorSetSettings Inverted(bool useCounting = false) {
+    VorSetSettings s = ByValue(false, useCounting);
+    s.leafClassID = kVorTestInvertedLeafID;
+    return s;
+  }
+};
+
+TEST_F(VorSetMembershipTest, SecondAddOfAnObjectNeedsDuplicatesAllowed) {
+  for (bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates allowed" : "no duplicates");
+    TVorSwizzler<VorSetHolder> owner = Owner(IDList(duplicates));
+    TVorSwizzler<VorSetElement> a = Element(1), b = Element(2);
+    EVorSet& set = owner->fSet;
+    EXPECT_EQ(set.addToSet(b), 1);
+    EXPECT_EQ(set.addToSet(a), 1);
+    EXPECT_EQ(set.addToSet(a), duplicates ? 1 : 0);
+    EXPECT_EQ(set.getCount(), duplicates ? 3 : 2);
+    std::vector<VorObjectID> want = {a->getID(), b->getID()};
+    if (duplicates) want.insert(want.begin(), a->getID());
+    EXPECT_EQ(EntryIDs(set), want) << "kept in ID order";
+  }
+}
+
+TEST_F(VorSetMembershipTest, RandomSetAppendsEveryAdd) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList(false, false, true));
+  TVorSwizzler<VorSetElement> a = Element(1), b = Element(2);
+  EVorSet& set = owner->fSet;
+  EXPECT_EQ(set.addToSet(b), 1);
+  EXPECT_EQ(set.addToSet(a), 1);
+  EXPECT_EQ(set.addToSet(b), 1);
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{b->getID(), a->getID(), b->getID()}));
+  EXPECT_EQ(set.getCount(), 3);
+  // insertEntry places one where it is asked, on random sets only.
+  TVorSwizzler<CVorCollection> root;
+  set.getSetRoot(root, false, nullptr);
+  set.insertEntry(a, root, 1);
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{b->getID(), a->getID(), a->getID(), b->getID()}));
+  EXPECT_EQ(set.getCount(), 4);
+  // The first match goes; the others stay.
+  EXPECT_EQ(set.deleteFromSet(b), 1);
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{a->getID(), a->getID(), b->getID()}));
+  EXPECT_EQ(set.getCount(), 3);
+}
+
+TEST_F(VorSetMembershipTest, InsertEntryOnASortedSetDoesNothing) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList());
+  TVorSwizzler<VorSetElement> a = Element(1), b = Element(2);
+  EVorSet& set = owner->fSet;
+  set.addToSet(b);
+  TVorSwizzler<CVorCollection> root;
+  set.getSetRoot(root, false, nullptr);
+  set.insertEntry(a, root, 0);
+  EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{b->getID()});
+  EXPECT_EQ(set.getCount(), 1);
+}
+
+TEST_F(VorSetMembershipTest, ObjectWithoutIDTakesOneFromTheOwnersDatabase) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList());
+  TVorSwizzler<VorSetElement> loose = Element(5, false);
+  ASSERT_EQ(loose->getID(), 0);
+  VorObjectID next = db->getUniqueID(0);
+  EXPECT_EQ(owner->fSet.addToSet(loose), 1);
+  EXPECT_EQ(loose->getID(), next);
+  EXPECT_EQ(EntryIDs(owner->fSet), std::vector<VorObjectID>{next});
+}
+
+TEST_F(VorSetMembershipTest, DeletingWhatIsNotThereChangesNothing) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList());
+  TVorSwizzler<VorSetElement> a = Element(1), b = Element(2);
+  EVorSet& set = owner->fSet;
+  EXPECT_EQ(set.deleteFromSet(a), 0) << "no tree yet";
+  set.addToSet(a);
+  EXPECT_EQ(set.deleteFromSet(b), 0);
+  EXPECT_EQ(set.getCount(), 1);
+  EXPECT_EQ(set.deleteFromSet(a), 1);
+  EXPECT_EQ(set.getCount(), 0);
+  EXPECT_TRUE(EntryIDs(set).empty());
+}
+
+TEST_F(VorSetMembershipTest, HasMatchingEntryNeverMakesARoot) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList());
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<CVorKey> key(new CVorIDKey(7));
+  EXPECT_EQ(set.hasMatchingEntry(key), 0);
+  EXPECT_EQ(set.getLoadedRoot(), nullptr);
+  TVorSwizzler<VorSetElement> a = Element(1);
+  set.addToSet(a);
+  TVorSwizzler<CVorKey> hit(new CVorIDKey(a->getID()));
+  EXPECT_EQ(set.hasMatchingEntry(hit), 1);
+  EXPECT_EQ(set.hasMatchingEntry(key), 0);
+}
+
+// An object the key manager gives no key for is neither searched for nor
+// changed: without the rule the search stops at entry 0, the add takes it
+// for a duplicate and the delete removes another member.
+TEST_F(VorSetMembershipTest, ObjectWithoutKeyIsNeitherAddedNorRemoved) {
+  struct Case {
+    const char* name;
+    VorSetSettings settings;
+  };
+  const Case cases[] = {{"sorted", ByValue()}, {"random", ByValue(false, false, true)}, {"inverted", Inverted()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVorSwizzler<VorSetHolder> owner = Owner(c.settings);
+    EVorSet& set = owner->fSet;
+    TVorSwizzler<VorSetElement> a = Element(10), keyless = Element(10);
+    a->fInverted = {10};
+    keyless->fInverted = {10};
+    keyless->fNoKey = true;
+    set.addToSet(a);
+    const VorLong count = set.getCount();
+    const std::vector<VorObjectID> entries = EntryIDs(set);
+    ASSERT_EQ(entries, std::vector<VorObjectID>{a->getID()});
+
+    if (set.isRandom()) {
+      // A random set appends without a key; removing needs one.
+      set.addToSet(keyless);
+      EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{a->getID(), keyless->getID()}));
+    } else {
+      EXPECT_EQ(set.addToSet(keyless), 0);
+      EXPECT_EQ(set.getCount(), count + (set.isInverted() ? 1 : 0)) << "an inverted add counts its call";
+      EXPECT_EQ(EntryIDs(set), entries) << "nothing inserted, nothing taken for a duplicate";
+    }
+    const std::vector<VorObjectID> before = EntryIDs(set);
+    EXPECT_EQ(set.deleteFromSet(keyless), 0);
+    EXPECT_EQ(EntryIDs(set), before) << "entry 0, another member, stays";
+  }
+}
+
+TEST_F(VorSetMembershipTest, UseIsCountedOnlyOnceTheEntryIsIn) {
+  TVorSwizzler<VorSetHolder> owner = Owner(ByValue(false, true), true);
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> a = Element(1), b = Element(2);
+  ASSERT_EQ(set.addToSet(a), 1);
+  TVorSwizzler<CVorCollection> root;
+  set.getSetRoot(root, false, nullptr);
+  ASSERT_NE(root->getMark(), 0u) << "the tree of a stored owner belongs to the database";
+  EXPECT_EQ(a->fUses, 1);
+  EXPECT_EQ(set.addToSet(b), 1);
+  EXPECT_EQ(b->fUses, 1);
+  // A refused duplicate counts nothing.
+  EXPECT_EQ(set.addToSet(b), 0);
+  EXPECT_EQ(b->fUses, 1);
+  // Nor does an insertion that fails.
+  TVorSwizzler<VorSetElement> c = Element(3);
+  c->fThrowOnInsert = kInsertFailed;
+  EXPECT_THROW(set.addToSet(c), VorCode);
+  EXPECT_EQ(c->fUses, 0);
+  EXPECT_EQ(set.getCount(), 2);
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{a->getID(), b->getID()}));
+  // The use goes with the entry.
+  EXPECT_EQ(set.deleteFromSet(b), 1);
+  EXPECT_EQ(b->fUses, 0);
+}
+
+TEST_F(VorSetMembershipTest, UnreachableTargetLocationFailsWithACode) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList(false, true));
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> a = Element(1);
+  ASSERT_EQ(set.addToSet(a), 1);
+  // A location ID that names nothing in the owner's database.
+  set.fTarget.setStoredID(0x7777);
+  TVorSwizzler<CVorKey> key(new CVorIDKey(a->getID()));
+  auto expectNoTarget = [](const char* what, const std::function<void()>& body) {
+    SCOPED_TRACE(what);
+    try {
+      body();
+      ADD_FAILURE() << "no failure";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorSetNoTarget);
+    }
+  };
+  expectNoTarget("getTargetDatabase", [&] { set.getTargetDatabase(); });
+  expectNoTarget("addToSet", [&] { set.addToSet(a); });
+  expectNoTarget("deleteFromSet", [&] { set.deleteFromSet(a); });
+  expectNoTarget("addToSetByID", [&] { set.addToSetByID(a->getID(), true); });
+  expectNoTarget("deleteFromSetByID", [&] { set.deleteFromSetByID(a->getID(), false); });
+  expectNoTarget("hasMatchingEntry", [&] { set.hasMatchingEntry(key); });
+  EXPECT_EQ(set.getCount(), 1);
+  EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{a->getID()});
+  EXPECT_EQ(VorTargetDatabase(), nullptr) << "the settings in force are put back";
+}
+
+TEST_F(VorSetMembershipTest, ByIDWithoutLoadingInsertsTheIDAlone) {
+  TVorSwizzler<VorSetHolder> owner = Owner(IDList(false, true), true);
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> a = Element(1);
+  ASSERT_EQ(set.addToSet(a), 1);
+  // An ID no object has: inserted all the same, since nothing is loaded.
+  const VorObjectID ghost = a->getID() + 100;
+  EXPECT_EQ(set.addToSetByID(ghost, false), 1);
+  EXPECT_EQ(set.addToSetByID(ghost, false), 0) << "a duplicate ID";
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{a->getID(), ghost}));
+  EXPECT_EQ(set.getCount(), 2);
+  // Loading finds no such object: nothing is added.
+  EXPECT_EQ(set.addToSetByID(ghost + 1, true), 0);
+  // With loading the object goes through addToSet and gains its use.
+  TVorSwizzler<VorSetElement> b = Element(2);
+  EXPECT_EQ(set.addToSetByID(b->getID(), true), 1);
+  EXPECT_EQ(b->fUses, 1);
+  EXPECT_EQ(set.addToSetByID(b->getID(), false), 0);
+  // Removing by ID without loading: the ghost entry goes; b's entry takes
+  // its use with it.
+  EXPECT_EQ(set.deleteFromSetByID(ghost, false), 1);
+  EXPECT_EQ(set.deleteFromSetByID(b->getID(), false), 1);
+  EXPECT_EQ(b->fUses, 0);
+  EXPECT_EQ(set.deleteFromSetByID(b->getID(), false), 0);
+  EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{a->getID()});
+  EXPECT_EQ(set.getCount(), 1);
+}
+
+TEST_F(VorSetMembershipTest, InvertedSetHoldsOneEntryPerValue) {
+  TVorSwizzler<VorSetHolder> owner = Owner(Inverted());
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> a = Element(0), b = Element(0);
+  a->fInverted = {30, 10};
+  b->fInverted = {20};
+  EXPECT_EQ(set.addToSet(a), 0) << "an inverted add answers 0";
+  EXPECT_EQ(set.addToSet(b), 0);
+  EXPECT_EQ(EntryValues(set), (std::vector<VorLong>{10, 20, 30}));
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{a->getID(), b->getID(), a->getID()}));
+  EXPECT_EQ(set.getCount(), 2);
+  EXPECT_EQ(CVorTestInvertedLeaf::Insertions(), 3);
+  // Values already there insert nothing, whatever the duplicates flag, but
+  // the call is counted.
+  set.fFlags |= EVorSet::kDuplicatesFlag;
+  EXPECT_EQ(set.addToSet(a), 0);
+  EXPECT_EQ(CVorTestInvertedLeaf::Insertions(), 3);
+  EXPECT_EQ(set.getCount(), 3);
+  EXPECT_EQ(set.deleteFromSet(a), 0) << "an inverted delete answers 0";
+  EXPECT_EQ(EntryValues(set), std::vector<VorLong>{20});
+  EXPECT_EQ(set.getCount(), 2);
+  EXPECT_EQ(set.deleteFromSet(b), 0);
+  EXPECT_EQ(set.deleteFromSet(b), 0);
+  EXPECT_EQ(set.deleteFromSet(b), 0);
+  EXPECT_TRUE(EntryValues(set).empty());
+  EXPECT_EQ(set.getCount(), 0) << "the count never falls below 0";
+}
+
+TEST_F(VorSetMembershipTest, InvertedSetCountsOneUsePerObject) {
+  TVorSwizzler<VorSetHolder> owner = Owner(Inverted(true), true);
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> first = Element(0), a = Element(0);
+  first->fInverted = {1};
+  a->fInverted = {5, 6, 7};
+  set.addToSet(first);  // makes the stored root
+  set.addToSet(a);
+  EXPECT_EQ(a->fUses, 1) << "three entries, one use";
+  set.addToSet(a);
+  EXPECT_EQ(a->fUses, 1) << "nothing new went in";
+  set.deleteFromSet(a);
+  EXPECT_EQ(a->fUses, 0);
+  set.deleteFromSet(a);
+  EXPECT_EQ(a->fUses, 0) << "nothing left to remove";
+}
+
+// The model: random adds (duplicates and keyless objects among them),
+// deletes by object and by ID over an ID-sorted set with and without
+// duplicates, a use-counting ID-sorted set and a random set, against
+// std::multiset and std::vector; count, order and use counts checked after
+// every step.
+TEST_F(VorSetMembershipTest, MatchesAModelUnderRandomOperations) {
+  struct Kind {
+    const char* name;
+    VorSetSettings settings;
+  };
+  const Kind kinds[] = {
+      {"ID-sorted", IDList(false)},
+      {"ID-sorted with duplicates", IDList(true)},
+      {"ID-sorted counting uses", IDList(false, true)},
+      {"random", IDList(false, false, true)},
+      {"value-sorted with duplicates", ByValue(true)},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937 random(2812);
+    TVorSwizzler<VorSetHolder> owner = Owner(kind.settings, true);
+    EVorSet& set = owner->fSet;
+    const bool sorted = !set.isRandom();
+    const bool byValue = kind.settings.leafClassID == kVorTestInvertedNodeID;
+    std::vector<TVorSwizzler<VorSetElement>> pool;
+    for (int i = 0; i < 24; ++i) {
+      pool.push_back(Element(VorLong(random() % 5)));
+      pool.back()->fNoKey = byValue && i % 7 == 3;
+    }
+    auto sortKey = [&](VorObjectID id) {
+      for (auto& e : pool)
+        if (e->getID() == id) return std::make_pair(byValue ? e->fValue : 0, id);
+      return std::make_pair(VorLong(0), id);
+    };
+    std::multiset<std::pair<VorLong, VorObjectID>> model;  // sorted sets
+    std::vector<VorObjectID> sequence;                      // random sets
+    std::map<VorObjectID, VorLong> entries;                 // entries per object
+    for (int step = 0; step < 1500; ++step) {
+      SCOPED_TRACE(step);
+      TVorSwizzler<VorSetElement>& e = pool[random() % pool.size()];
+      const VorObjectID id = e->getID();
+      const int op = int(random() % 4);
+      SCOPED_TRACE(::testing::Message() << "op " << op << " id " << id);
+      if (op <= 1) {
+        const bool present = entries[id] > 0;
+        const bool goesIn = !(byValue && e->fNoKey) && (!sorted || set.allowsDuplicates() || !present);
+        const bool useCounted = set.countsUses();  // the owner is stored: so is its tree
+        const VorLong uses = e->fUses;
+        EXPECT_EQ(set.addToSet(e), goesIn ? 1 : 0);
+        if (goesIn) {
+          model.insert(sortKey(id));
+          sequence.push_back(id);
+          ++entries[id];
+        }
+        EXPECT_EQ(e->fUses, uses + (goesIn && useCounted ? 1 : 0));
+      } else if (op == 2) {
+        const bool present = entries[id] > 0 && !(byValue && e->fNoKey);
+        EXPECT_EQ(set.deleteFromSet(e), present ? 1 : 0);
+        if (present) {
+          model.erase(model.find(sortKey(id)));
+          sequence.erase(std::find(sequence.begin(), sequence.end(), id));
+          --entries[id];
+        }
+      } else {
+        const bool present = entries[id] > 0;
+        EXPECT_EQ(set.deleteFromSetByID(id, random() % 2 == 0), present && !(byValue && e->fNoKey) ? 1 : 0);
+        if (present && !(byValue && e->fNoKey)) {
+          model.erase(model.find(sortKey(id)));
+          sequence.erase(std::find(sequence.begin(), sequence.end(), id));
+          --entries[id];
+        }
+      }
+      std::vector<VorObjectID> want;
+      if (sorted) {
+        for (const auto& m : model) want.push_back(m.second);
+      } else {
+        want = sequence;
+      }
+      ASSERT_EQ(EntryIDs(set), want);
+      ASSERT_EQ(set.getCount(), VorLong(want.size()));
+    }
+    if (set.countsUses()) {
+      for (auto& e : pool) EXPECT_EQ(e->fUses, entries[e->getID()]);
+    }
+  }
+}
+
+}  // namespace
