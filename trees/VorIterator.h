@@ -200,6 +200,13 @@ class CVorIteratorBase : public CVorRefCntID {
     fTargetHold = database;
     fTarget = database;
   }
+  // The same where CVorDatabase is incomplete (the layers below the
+  // database): `counted` is that database as a counted object
+  // (VorDatabaseOwner, objects/VorDatabaseSeams.h), null with it.
+  void setTargetDatabase(CVorDatabase* database, CVorRefCnt* counted) {
+    fTargetHold = counted;
+    fTarget = database;
+  }
   CVorDoDBVerb& getVerb() { return fVerb; }
   const CVorDoDBVerb& getVerb() const { return fVerb; }
   CVorSemaphore* getSemaphore() const { return fSemaphore; }

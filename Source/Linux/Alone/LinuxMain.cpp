@@ -27,6 +27,7 @@
 #include "trees/VorTrees.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
+#include "values/VorSet.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void VorLinuxMainStaticInit() {
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
+  EVorSet::InstallInvertedCallbacks();  // what inverted sets hand to invert
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
@@ -146,6 +148,8 @@ void VorLinuxMainStaticExit() {
   // 5. The library's metaclasses leave the global table, which is released;
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
+  EVorSet::AddInvertedToSetPtr = nullptr;
+  EVorSet::RemoveInvertedFromSetPtr = nullptr;
   VorUnregisterLibraryClasses();
   VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
   VorLaundryStaticInit(0, 0xFFFF);
