@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -491,7 +492,6 @@ TEST_F(VorSetMembershipTest, MatchesAModelThroughCommitsPurgesAndReopens) {
       SCOPED_TRACE(step);
       const VorObjectID id = ids[random() % ids.size()];
       const int op = int(random() % 20);
-      if (getenv("VOR_SET_TRACE")) printf("step %d op %d id %d\n", step, op, int(id));
       EVorSet& set = owner->fSet;
       if (op < 8) {
         TVorSwizzler<VorSetElement> e = load(id);
@@ -577,6 +577,39 @@ TEST_F(VorSetMembershipTest, MatchesAModelThroughCommitsPurgesAndReopens) {
     }
     owner = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Members that live in a database whose file has gone: every operation on
+// them fails with the code; none looks their IDs up in the owner's
+// database, where the same IDs name other objects.
+TEST_F(VorSetMembershipTest, TargetWhoseFileIsGoneFailsWithACode) {
+  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> there = Element(1, true, second.get());
+  ASSERT_EQ(set.addToSet(there), 1);
+  const VorObjectID id = there->getID();
+  there = nullptr;
+  second->close(false);
+  second = nullptr;
+  ASSERT_EQ(std::remove(path("second.db").c_str()), 0);
+  // The location object stays; its database is gone and cannot be opened.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    try {
+      if (i == 0) set.addToSetByID(id, true);
+      if (i == 1) set.deleteFromSetByID(id, true);
+      if (i == 2) set.getTargetDatabase();
+      ADD_FAILURE() << "no failure";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorSetNoTarget);
+    }
+  }
+  EXPECT_EQ(set.getCount(), 1);
+  EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{id});
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 // every format version.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
 #include "runtime/VorFormat.h"
 #include "storage/VorFilter.h"
+#include "tests/fuzz/support/VorSetFuzz.h"
 #include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "tests/support/VorFailure.h"
@@ -274,6 +280,36 @@ TEST(VorSetFilterForm, CarriesTheClassesAndTheCount) {
   set.writeObject(&filtered, 0);
   filtered.bytes[4] = 2;
   VorExpectFails([&] { back.readObject(&filtered, 0); }, "Set entries cannot be imported yet!");
+}
+
+// The body of the set-record fuzz target over seeded inputs: every format
+// reads the owner records it writes, and damaged, cut and random bytes
+// fail only clearly. With VOR_SET_SEEDS=<folder> the records are written
+// there as the target's seeds.
+TEST(VorSetRecords, ReadTheirOwnBytesAndFailOnlyClearly) {
+  const char* seeds = std::getenv("VOR_SET_SEEDS");
+  std::mt19937 random(2801);
+  for (int byte = 0; byte < 256; ++byte) {
+    for (uint32_t count : {0u, 3u}) {
+      std::vector<uint8_t> record = VorFuzzSetRecord(uint8_t(byte), count);
+      EXPECT_EQ(VorFuzzSetRead(record.data(), record.size()), 1) << byte << " " << count;
+      if (seeds != nullptr && count == 3 && byte % 37 == 0) {
+        std::ofstream out(std::string(seeds) + "/seed-" + std::to_string(byte), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+      }
+      for (size_t length = 1; length < record.size(); length += 3) VorFuzzSetRead(record.data(), length);
+      for (int flip = 0; flip < 8; ++flip) {
+        std::vector<uint8_t> damaged = record;
+        damaged[1 + random() % (damaged.size() - 1)] = uint8_t(random());
+        VorFuzzSetRead(damaged.data(), damaged.size());
+      }
+    }
+  }
+  for (int run = 0; run < 300; ++run) {
+    std::vector<uint8_t> bytes(1 + random() % 120);
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    VorFuzzSetRead(bytes.data(), bytes.size());
+  }
 }
 
 }  // namespace
