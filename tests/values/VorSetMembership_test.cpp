@@ -670,3 +670,38 @@ TEST_F(VorSetMembershipTest, LongSortedSetKeepsValueThenIDOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inverted set's value entries are stored with the tree and read back;
+// removing an object after the reopen takes every entry of its values.
+TEST_F(VorSetMembershipTest, InvertedSetSurvivesAReopen) {
+  VorSetSettings settings = Inverted(true);
+  VorSetHolder::FactorySettings() = settings;
+  TVorSwizzler<VorSetHolder> owner = Holder(settings);
+  TVorSwizzler<VorSetElement> a = Element(0), b = Element(0);
+  a->fInverted = {40, 10, 30};
+  b->fInverted = {20};
+  owner->fSet.addToSet(a);
+  owner->fSet.addToSet(b);
+  const VorObjectID ownerID = owner->getID(), aID = a->getID();
+  EXPECT_EQ(a->fUses, 1);
+  owner = nullptr;
+  a = b = nullptr;
+  Reopen();
+  DefineSetClasses(db.get());
+  owner = TVorSwizzler<VorSetHolder>(dynamic_cast<VorSetHolder*>(Load(kVorSetHolderID, ownerID).get()));
+  ASSERT_NE(owner, nullptr);
+  EVorSet& set = owner->fSet;
+  EXPECT_EQ(EntryValues(set), (std::vector<VorLong>{10, 20, 30, 40}));
+  EXPECT_EQ(set.getCount(), 2);
+  a = TVorSwizzler<VorSetElement>(dynamic_cast<VorSetElement*>(Load(kVorSetElementID, aID).get()));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->fUses, 1) << "stored with the element";
+  a->fInverted = {40, 10, 30};  // the inverted values are not stored
+  set.deleteFromSet(a);
+  EXPECT_EQ(EntryValues(set), std::vector<VorLong>{20});
+  EXPECT_EQ(set.getCount(), 1);
+}
+
+}  // namespace
