@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 
 #include "query/VorIDKey.h"
 #include "tests/values/support/VorSetTestSupport.h"
+#include "text/VorString.h"
 #include "trees/VorIDList.h"
+#include "trees/VorIterator.h"
 
 namespace {
 
@@ -384,6 +387,229 @@ TEST_F(VorSetMembershipTest, MatchesAModelUnderRandomOperations) {
       for (auto& e : pool) EXPECT_EQ(e->fUses, entries[e->getID()]);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first object of another database names that database as the
+// members'; the last removal forgets it; a third database's object is
+// refused, as is one of the owner's own while the members live elsewhere.
+TEST_F(VorSetMembershipTest, MembersOfAnotherDatabase) {
+  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> there = Element(1, true, second.get()), also = Element(2, true, second.get());
+  TVorSwizzler<VorSetElement> here = Element(3);
+  EXPECT_EQ(set.addToSet(there), 1);
+  ASSERT_TRUE(set.hasTargetLocation());
+  EXPECT_EQ(set.getTargetDatabase(), second.get());
+  EXPECT_EQ(set.addToSet(also), 1);
+  EXPECT_EQ(set.addToSet(here), 0) << "its ID would name another object in the members' database";
+
+  TVorSwizzler<CVorDatabase> third(new CVorDatabase());
+  CVorString file(path("third.db").c_str());
+  ASSERT_EQ(third->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+  DefineSetClasses(third);
+  ASSERT_TRUE(third->addClass(third->getMetaClass(kVorSetElementID)));
+  {
+    TVorSwizzler<VorSetElement> far = Element(4, true, third.get());
+    EXPECT_EQ(set.addToSet(far), 0);
+    EXPECT_EQ(set.deleteFromSet(far), 0);
+    EXPECT_EQ(set.getTargetDatabase(), second.get()) << "a third database changes nothing";
+  }
+  third->close(false);
+  third = nullptr;
+
+  // The entries are found in the members' database.
+  EXPECT_EQ(set.deleteFromSetByID(there->getID(), true), 1);
+  EXPECT_TRUE(set.hasTargetLocation()) << "a member is left";
+  EXPECT_EQ(set.deleteFromSet(also), 1);
+  EXPECT_FALSE(set.hasTargetLocation()) << "the last removal clears it";
+  EXPECT_EQ(set.getTargetDatabase(), db.get());
+  // An object of the owner's database added to the empty set sets nothing.
+  EXPECT_EQ(set.addToSet(here), 1);
+  EXPECT_FALSE(set.hasTargetLocation());
+  EXPECT_EQ(set.addToSet(there), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The model through the owner's life: random adds (duplicates and keyless
+// objects among them), deletes by object and by ID, removals through set
+// iterators, commits, purges and reopens, over an ID-sorted set with and
+// without duplicates, a use-counting ID-sorted set, a random set and a
+// value-sorted set with duplicates; count, order and use counts checked
+// against std::multiset and std::vector after every step.
+TEST_F(VorSetMembershipTest, MatchesAModelThroughCommitsPurgesAndReopens) {
+  struct Kind {
+    const char* name;
+    VorSetSettings settings;
+  };
+  const Kind kinds[] = {
+      {"ID-sorted", IDList(false)},
+      {"ID-sorted with duplicates", IDList(true)},
+      {"ID-sorted counting uses", IDList(false, true)},
+      {"random", IDList(false, false, true)},
+      {"value-sorted with duplicates", ByValue(true)},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937 random(2813);
+    VorSetHolder::FactorySettings() = kind.settings;
+    TVorSwizzler<VorSetHolder> owner = Holder(kind.settings);
+    const VorObjectID ownerID = owner->getID();
+    const bool sorted = !kind.settings.random;
+    const bool byValue = kind.settings.leafClassID == kVorTestInvertedNodeID;
+    const bool counting = kind.settings.useCounting;
+    // The elements by ID with their values; the ones the model holds.
+    std::map<VorObjectID, VorLong> values;
+    std::vector<VorObjectID> ids;
+    for (int i = 0; i < 20; ++i) {
+      TVorSwizzler<VorSetElement> e = Element(VorLong(random() % 4));
+      values[e->getID()] = e->fValue;
+      ids.push_back(e->getID());
+    }
+    const VorObjectID keyless = byValue ? ids[3] : 0;
+    auto load = [&](VorObjectID id) {
+      TVorSwizzler<CVorPersistBase> found = Load(kVorSetElementID, id);
+      TVorSwizzler<VorSetElement> e(dynamic_cast<VorSetElement*>(found.get()));
+      if (e != nullptr) e->fNoKey = id == keyless;
+      return e;
+    };
+    std::multiset<std::pair<VorLong, VorObjectID>> model;
+    std::vector<VorObjectID> sequence;
+    std::map<VorObjectID, VorLong> entries;
+    auto key = [&](VorObjectID id) { return std::make_pair(byValue ? values[id] : 0, id); };
+    auto forget = [&](VorObjectID id) {
+      model.erase(model.find(key(id)));
+      sequence.erase(std::find(sequence.begin(), sequence.end(), id));
+      --entries[id];
+    };
+    for (int step = 0; step < 600; ++step) {
+      SCOPED_TRACE(step);
+      const VorObjectID id = ids[random() % ids.size()];
+      const int op = int(random() % 20);
+      EVorSet& set = owner->fSet;
+      if (op < 8) {
+        TVorSwizzler<VorSetElement> e = load(id);
+        if (e == nullptr) {
+          ASSERT_TRUE(counting) << "only a use-counting set removes its members' objects";
+          ASSERT_EQ(entries[id], 0);
+          // Its last use took it out of the database: a new one stands in.
+          TVorSwizzler<VorSetElement> fresh = Element(values[id]);
+          *std::find(ids.begin(), ids.end(), id) = fresh->getID();
+          values[fresh->getID()] = fresh->fValue;
+          continue;
+        }
+        const bool goesIn = id != keyless && (!sorted || kind.settings.duplicates || entries[id] == 0);
+        const VorLong uses = e->fUses;
+        EXPECT_EQ(set.addToSet(e), goesIn ? 1 : 0);
+        if (goesIn) {
+          model.insert(key(id));
+          sequence.push_back(id);
+          ++entries[id];
+        }
+        EXPECT_EQ(e->fUses, uses + (goesIn && counting ? 1 : 0));
+      } else if (op < 11) {
+        const bool present = entries[id] > 0 && id != keyless;
+        TVorSwizzler<VorSetElement> e = load(id);
+        if (e == nullptr) continue;
+        EXPECT_EQ(set.deleteFromSet(e), present ? 1 : 0);
+        if (present) forget(id);
+      } else if (op < 14) {
+        const bool present = entries[id] > 0 && id != keyless;
+        EXPECT_EQ(set.deleteFromSetByID(id, random() % 2 == 0), present ? 1 : 0);
+        if (present) forget(id);
+      } else if (op < 17) {
+        if (set.getCount() == 0) continue;
+        const VorLong at = VorLong(random() % VorULong(set.getCount()));
+        TVorSwizzler<CVorIterator> it;
+        set.getIterator(it, nullptr, true, -1);
+        ASSERT_TRUE(it->leap(at));
+        EXPECT_EQ(it->removeCurrent(), 1);
+        VorObjectID gone = 0;
+        if (sorted) {
+          auto m = model.begin();
+          std::advance(m, at);
+          gone = m->second;
+        } else {
+          gone = sequence[size_t(at)];
+        }
+        if (sorted) {
+          model.erase(model.find(key(gone)));
+          sequence.erase(std::find(sequence.begin(), sequence.end(), gone));
+          --entries[gone];
+        } else {
+          sequence.erase(sequence.begin() + at);
+          model.erase(model.find(key(gone)));
+          --entries[gone];
+        }
+      } else if (op == 17) {
+        commit();
+      } else if (op == 18) {
+        commit();
+        VorLong budget = 1 << 20;
+        set.purge(&budget);
+      } else {
+        owner = nullptr;
+        Reopen();
+        DefineSetClasses(db.get());
+        owner = TVorSwizzler<VorSetHolder>(dynamic_cast<VorSetHolder*>(Load(kVorSetHolderID, ownerID).get()));
+        ASSERT_NE(owner, nullptr);
+      }
+      std::vector<VorObjectID> want;
+      if (sorted) {
+        for (const auto& m : model) want.push_back(m.second);
+      } else {
+        want = sequence;
+      }
+      ASSERT_EQ(EntryIDs(owner->fSet), want);
+      ASSERT_EQ(owner->fSet.getCount(), VorLong(want.size()));
+      if (counting && step % 25 == 0) {
+        for (VorObjectID each : ids) {
+          TVorSwizzler<VorSetElement> e = load(each);
+          ASSERT_EQ(e != nullptr ? e->fUses : 0, entries[each]) << each;
+        }
+      }
+    }
+    owner = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Members that live in a database whose file has gone: every operation on
+// them fails with the code; none looks their IDs up in the owner's
+// database, where the same IDs name other objects.
+TEST_F(VorSetMembershipTest, TargetWhoseFileIsGoneFailsWithACode) {
+  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> there = Element(1, true, second.get());
+  ASSERT_EQ(set.addToSet(there), 1);
+  const VorObjectID id = there->getID();
+  there = nullptr;
+  second->close(false);
+  second = nullptr;
+  ASSERT_EQ(std::remove(path("second.db").c_str()), 0);
+  // The location object stays; its database is gone and cannot be opened.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    try {
+      if (i == 0) set.addToSetByID(id, true);
+      if (i == 1) set.deleteFromSetByID(id, true);
+      if (i == 2) set.getTargetDatabase();
+      ADD_FAILURE() << "no failure";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorSetNoTarget);
+    }
+  }
+  EXPECT_EQ(set.getCount(), 1);
+  EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{id});
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
 CVorRecordMember** VorSetElement::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* chain = VorChain(
-        {new TVorTypeMember<PVorLongType>(VorTestOffset(&VorSetElement::fValue), kVorSetValueTag, "Value")});
+        {new TVorTypeMember<PVorLongType>(VorTestOffset(&VorSetElement::fValue), kVorSetValueTag, "Value"),
+         new TVorTypeMember<PVorLongType>(VorTestOffset(&VorSetElement::fUses), kVorSetUsesTag, "Uses")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorSetElementID);
   }();
   return &record;
@@ -31,14 +32,19 @@ void VorSetElement::invert(VorInvertFunc function, const CVorOrder*, void* data)
   for (VorLong value : fInverted) function(this, &value, PVorLongType::FTypeCode, data);
 }
 
+// The count is stored: a stored element is written again when it changes.
 VorLong VorSetElement::decrementUseCnt() {
   ++fUseCalls;
-  return --fUses;
+  --fUses;
+  if (isPermanent()) setDirty(2, nullptr);
+  return fUses;
 }
 
 VorLong VorSetElement::incrementUseCnt() {
   ++fUseCalls;
-  return ++fUses;
+  ++fUses;
+  if (isPermanent()) setDirty(2, nullptr);
+  return fUses;
 }
 
 // --- VorSetHolder ------------------------------------------------------------
@@ -92,6 +98,11 @@ class VorTestSetField : public CVorMember {
 
 VorSetHolder::VorSetHolder(const VorSetSettings& s)
     : fSet(this, s.elementClassID, s.leafClassID, s.sortTag, s.duplicates, s.random, s.useCounting) {}
+
+VorSetSettings& VorSetHolder::FactorySettings() {
+  static VorSetSettings settings;
+  return settings;
+}
 
 CVorRecordMember** VorSetHolder::getMembers() const {
   static CVorRecordMember* record = [] {
@@ -245,6 +256,7 @@ void VorSetTest::DefineSetClasses(CVorDatabase* database) {
 
 void VorSetTest::SetUp() {
   VorTwoDatabaseTest::SetUp();
+  VorSetHolder::FactorySettings() = VorSetSettings();
   fInvertedMeta = CVorTestInvertedLeaf::Register();
   CVorTestInvertedLeaf::Insertions() = 0;
   for (CVorDatabase* database : {db.get(), second.get()}) DefineSetClasses(database);

@@ -6,7 +6,8 @@
 //                   class's factory when read back): a stored Long "Value"
 //                   (tag kVorSetValueTag), the values its invert hands out
 //                   (fInverted, not stored, type Long), and use hooks that
-//                   count: the use count starts at 0 and is kept in fUses,
+//                   count: the use count starts at 0 and is kept in fUses
+//                   (stored as "Uses"; a change marks a stored element),
 //                   so that addUse adds an unstored element to the database
 //                   with its first use and removeUse removes it with its
 //                   last; every call is counted in fUseCalls; fNoKey and
@@ -45,6 +46,7 @@ constexpr VorClassID kVorSetElementID = 0x7E5E0001u;
 constexpr VorClassID kVorSetHolderID = 0x7E5E0002u;
 constexpr VorTag kVorSetValueTag = 0x5AC00051u;  // a Long member tag
 constexpr VorTag kVorSetFieldTag = 0xEEC00052u;
+constexpr VorTag kVorSetUsesTag = 0x5AC00053u;  // a Long member tag
 constexpr VorClassID kVorTestInvertedNodeID = 0x81C20082u;
 constexpr VorClassID kVorTestInvertedLeafID = kVorTestInvertedNodeID | 0x2000u;
 
@@ -89,7 +91,10 @@ class VorSetHolder : public CVorPersist {
   VorClassID getClassID() const override { return kVorSetHolderID; }
   CVorRecordMember** getMembers() const override;
 
-  static void New(CVorSwizzler& result) { result = new VorSetHolder; }
+  // Made with FactorySettings(): the record stores neither the use
+  // counting nor the lock, which a set's holder gives.
+  static void New(CVorSwizzler& result) { result = new VorSetHolder(FactorySettings()); }
+  static VorSetSettings& FactorySettings();
 
   EVorSet fSet;
 };
