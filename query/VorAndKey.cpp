@@ -39,6 +39,11 @@ VorLong CVorAndKeyBase::compare(const CVorPersistBase* target, VorLong index, Vo
   return compareOperation(answer);
 }
 
+VorULong CVorAndKeyBase::getHashValue() {
+  CVorKey* first = firstTerm();
+  return first != nullptr ? first->getHashValue() : CVorComplexKey::getHashValue();
+}
+
 void CVorAndKey::destruct() const { delete this; }
 
 CVorKey* CVorAndKey::clone() const { return new CVorAndKey(*this); }

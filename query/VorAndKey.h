@@ -50,6 +50,9 @@ class CVorAndKeyBase : public CVorComplexKey {
   VorLong getOrder(CVorOrder* order) const override;
   void writeObject(CVorStream* stream, VorTag tag) const override;
   VorLong compare(const CVorPersistBase* target, VorLong index, VorLong* side) const override;
+  // The first (leading) term's hash, so that a hash level places the key
+  // where its value term places the entries; without terms the base's.
+  VorULong getHashValue() override;
 
   VorShort getLeadingCount() const { return fLeadingCount; }
   void setLeadingCount(VorShort count) { fLeadingCount = count; }

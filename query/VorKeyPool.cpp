@@ -20,3 +20,12 @@ void CVorKeyPool::free(void* block) {
 void CVorKeyPool::clear() {
   if (fPool != nullptr) fPool->clear();
 }
+
+void CVorKeyPool::raiseUse() {
+  if (++fUseCount == 1) pool();
+}
+
+void CVorKeyPool::lowerUse() {
+  if (fUseCount <= 0) VorFail("Key pool use count below zero!");
+  if (--fUseCount == 0) clear();
+}

@@ -19,10 +19,17 @@
 // every class that shares it states at compile time that it fits
 // (VOR_POOL_SHARED_BY, runtime/VorCache.h). A request for more than a block
 // holds fails clearly instead of overrunning a reused block.
+//
+// Use count: the typed index families that draw from a pool (the Long key
+// pool serves every one of them, typed/VorTypedFamily.h) count themselves
+// in at start-up (raiseUse) and out at shut-down (lowerUse). The count only
+// counts: the first user makes the pool when it is not made yet, the last
+// one clears it; the pool object itself is never destroyed nor rebuilt.
 #ifndef VOR_QUERY_VORKEYPOOL_H
 #define VOR_QUERY_VORKEYPOOL_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "runtime/VorCache.h"
 #include "runtime/VorTypes.h"
@@ -31,7 +38,7 @@ class CVorKeyPool {
  public:
   static constexpr VorLong kCapacity = 10;
 
-  constexpr explicit CVorKeyPool(std::size_t blockSize) : fBlockSize(blockSize), fPool(nullptr) {}
+  constexpr explicit CVorKeyPool(std::size_t blockSize) : fBlockSize(blockSize), fPool(nullptr), fUseCount(0) {}
   CVorKeyPool(const CVorKeyPool&) = delete;
   CVorKeyPool& operator=(const CVorKeyPool&) = delete;
 
@@ -45,12 +52,23 @@ class CVorKeyPool {
   // The number of blocks kept for reuse (0 before first use).
   VorLong getCount() const { return fPool == nullptr ? 0 : fPool->getCount(); }
   std::size_t getBlockSize() const { return fBlockSize; }
+  // Whether the pool behind has been made.
+  bool isMade() const { return fPool != nullptr; }
+
+  // One more user; the first (count now 1) makes the pool, empty, when it
+  // is not made yet.
+  void raiseUse();
+  // One user less; at 0 the pool is cleared. Lowering below 0 is refused
+  // ("Key pool use count below zero!").
+  void lowerUse();
+  int64_t getUseCount() const { return fUseCount; }
 
  private:
   CVorPoolBase& pool();
 
   std::size_t fBlockSize;
   CVorPoolBase* fPool;  // made on first use, never destroyed
+  int64_t fUseCount;
 };
 
 #endif  // VOR_QUERY_VORKEYPOOL_H

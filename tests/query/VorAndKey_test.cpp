@@ -69,6 +69,21 @@ TEST_F(VorAndKeyTest, AnAndKeyWithoutTermsMatchesEverything) {
   EXPECT_TRUE(key->hasFlag(kVorKeyReorderable));
 }
 
+// A hash level places an AND key where its leading term places the
+// entries; a key with no terms keeps the base's hash (0, none).
+TEST_F(VorAndKeyTest, AnAndKeyHashesAsItsFirstTerm) {
+  for (VorLong value : {0, 7, -123456}) {
+    TVorSwizzler<CVorKey> lone(new TVorTypeKey<PVorLongType>(0x5AC07401u, value));
+    TVorSwizzler<CVorAndKey> both(new CVorAndKey);
+    both->addTerm(new TVorTypeKey<PVorLongType>(0x5AC07401u, value), -1);
+    both->addTerm(new TVorTypeKey<PVorLongType>(0x5AC07402u, value + 99), -1);
+    EXPECT_NE(lone->getHashValue(), 0u);
+    EXPECT_EQ(both->getHashValue(), lone->getHashValue()) << value;
+  }
+  TVorSwizzler<CVorAndKey> none(new CVorAndKey);
+  EXPECT_EQ(none->getHashValue(), 0u);
+}
+
 TEST_F(VorAndKeyTest, OrderTagsComeFromTheTermsUntilTheOrderIsFull) {
   TVorSwizzler<CVorAndKey> key(new CVorAndKey());
   for (VorTag tag : {1u, 2u, 3u}) key->addTerm(LongKey(tag, 0, 2), -1);

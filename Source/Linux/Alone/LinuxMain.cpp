@@ -25,6 +25,7 @@
 #include "trees/VorFreeList.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTrees.h"
+#include "typed/VorTypedFamilies.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
 #include "values/VorSet.h"
@@ -97,6 +98,17 @@ void VorLinuxMainStaticInit() {
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
   EVorSet::InstallInvertedCallbacks();  // what inverted sets hand to invert
+  //    The typed index families' node classes, the table sorted again.
+  VorBooleanStaticInit(1, 0xFFFF);
+  VorShortStaticInit(1, 0xFFFF);
+  VorULongStaticInit(1, 0xFFFF);
+  VorLongStaticInit(1, 0xFFFF);
+  VorLongLongStaticInit(1, 0xFFFF);
+  VorFloatStaticInit(1, 0xFFFF);
+  VorDoubleStaticInit(1, 0xFFFF);
+  VorLongDoubleStaticInit(1, 0xFFFF);
+  VorGuidStaticInit(1, 0xFFFF);
+  CVorMetaClassBase::SortMetaClasses();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
@@ -150,7 +162,19 @@ void VorLinuxMainStaticExit() {
   //    environment's clean-up.
   EVorSet::AddInvertedToSetPtr = nullptr;
   EVorSet::RemoveInvertedFromSetPtr = nullptr;
+  //    The table goes first (its search needs the key-node seam, gone
+  //    with step 10); the typed families then release their node
+  //    metaclasses and pools, last started first.
   VorUnregisterLibraryClasses();
+  VorGuidStaticInit(0, 0xFFFF);
+  VorLongDoubleStaticInit(0, 0xFFFF);
+  VorDoubleStaticInit(0, 0xFFFF);
+  VorFloatStaticInit(0, 0xFFFF);
+  VorLongLongStaticInit(0, 0xFFFF);
+  VorLongStaticInit(0, 0xFFFF);
+  VorULongStaticInit(0, 0xFFFF);
+  VorShortStaticInit(0, 0xFFFF);
+  VorBooleanStaticInit(0, 0xFFFF);
   VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
   VorLaundryStaticInit(0, 0xFFFF);
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten

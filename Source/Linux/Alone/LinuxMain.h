@@ -23,7 +23,9 @@
 //      VorTrees.h; the tables search themselves with such a key); then
 //      "CVorPersist", the persistent base's member
 //      record (objects/VorPersist.h), and the library's other classes in the
-//      order of LinuxClasses.cpp, the global table sorted at the end
+//      order of LinuxClasses.cpp; then the nine typed index families
+//      (typed/VorTypedFamilies.h: their node classes and the pools they
+//      count), the global table sorted at the end
 //   6. the seams through which streams and typed members reach keys
 //      (query/VorKeyClasses.h); the key pools are made on first use
 //   7. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
@@ -34,7 +36,9 @@
 // and the empty blob strings destroyed, the key seams are removed and the key
 // pools cleared (a pool itself lives on, so keys released later still give
 // their blocks back safely), the global metaclass table is released with
-// the library's metaclasses and the registry's seams are removed, the
+// the library's metaclasses (the typed families then release their node
+// metaclasses and count themselves out of their pools, last first) and the
+// registry's seams are removed, the
 // previous new-handler comes back and
 // the block queue is destroyed if it is still there (it writes nothing back:
 // databases must be closed first). The environment stays: the engine never

@@ -17,6 +17,11 @@ namespace {
 
 const CVorMetaClassTable* Global() { return CVorMetaClassBase::GetGlobalMetaClassTable(); }
 
+// The node classes the typed index families register beside the list.
+constexpr VorClassID kTypedNodeClasses[] = {0x81500080u, 0x81560080u, 0x81580080u, 0x815A0080u, 0x815E0080u,
+                                            0x81640080u, 0x81680080u, 0x816C0080u, 0x81E00080u};
+constexpr std::size_t kTypedNodeCount = sizeof kTypedNodeClasses / sizeof kTypedNodeClasses[0];
+
 TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
   const CVorMetaClassTable* table = Global();
   ASSERT_NE(table, nullptr);
@@ -29,7 +34,8 @@ TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
       EXPECT_LT(table->entry(i - 1).fMeta->classID(), table->entry(i).fMeta->classID());
     }
   }
-  EXPECT_EQ(registered.size(), rows.size() + 1);  // and the persistent base
+  EXPECT_EQ(registered.size(), rows.size() + 1 + kTypedNodeCount);  // and the persistent base
+  for (VorClassID id : kTypedNodeClasses) EXPECT_EQ(registered.count(id), 1u) << std::hex << id;
   EXPECT_EQ(registered.count(kVorPersistID), 1u);
   for (const VorLibraryClass& row : rows) {
     EXPECT_EQ(registered.count(row.classID), 1u) << row.name;
@@ -74,8 +80,9 @@ TEST(LinuxClasses, ShutDownEndsTheRegistryAndStartUpBuildsItAgain) {
   EXPECT_EQ(VorGetEnvironmentSeams().unregisterAllMetaClasses, nullptr);
   VorLinuxMainStaticInit();
   ASSERT_NE(Global(), nullptr);
-  EXPECT_EQ(Global()->getCount(), VorLong(VorLibraryClasses().size() + 1));
+  EXPECT_EQ(Global()->getCount(), VorLong(VorLibraryClasses().size() + 1 + kTypedNodeCount));
   EXPECT_NE(CVorMetaClassBase::FindByID(0x825A2964u), nullptr);
+  EXPECT_NE(CVorMetaClassBase::FindByID(0x815A0080u), nullptr);
 }
 
 }  // namespace
