@@ -30,6 +30,14 @@ class VorSetUpkeepTest : public VorSetTest {
     s.duplicates = duplicates;
     return s;
   }
+  // Sorted by the Long "Value" through the typed Long family (the leaf
+  // class derived from the order's tag).
+  static VorSetSettings LongSorted(bool duplicates = false) {
+    VorSetSettings s;
+    s.sortTag = kVorSetValueTag;
+    s.duplicates = duplicates;
+    return s;
+  }
   static VorSetSettings ByValue(bool duplicates = false) {
     VorSetSettings s;
     s.leafClassID = kVorTestInvertedNodeID;
@@ -563,13 +571,19 @@ TEST_F(VorSetUpkeepTest, FollowsAModelThroughTheOwnersLife) {
       {"ID-sorted counting uses", IDList(true)},
       {"random", IDList(false, true)},
       {"value-sorted with duplicates", ByValue(true)},
+      {"Long-sorted", LongSorted()},
+      {"Long-sorted with duplicates, counting uses", [] {
+         VorSetSettings s = LongSorted(true);
+         s.useCounting = true;
+         return s;
+       }()},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     std::mt19937 random(2828);
     TVorSwizzler<VorSetHolder> owner = Holder(kind.settings);
     const VorObjectID ownerID = owner->getID();
-    const bool byValue = kind.settings.leafClassID == kVorTestInvertedNodeID;
+    const bool byValue = kind.settings.sortTag == kVorSetValueTag;
     std::vector<VorObjectID> poolIDs;
     std::map<VorObjectID, VorLong> valueOf;
     std::map<VorObjectID, TVorSwizzler<VorSetElement>> pool;
