@@ -13,6 +13,7 @@
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
+#include "trees/VorIndexID.h"
 #include "values/VorSetIterator.h"
 
 namespace {
@@ -28,6 +29,14 @@ class VorSetIteratorTest : public VorSetTest {
     return s;
   }
   // Sorted by (Value, ID) in the test leaf.
+  // Sorted by the Long "Value" through the typed Long family (the leaf
+  // class derived from the order's tag).
+  static VorSetSettings LongSorted(bool duplicates = false) {
+    VorSetSettings s;
+    s.sortTag = kVorSetValueTag;
+    s.duplicates = duplicates;
+    return s;
+  }
   static VorSetSettings ByValue() {
     VorSetSettings s;
     s.leafClassID = kVorTestInvertedNodeID;
@@ -91,6 +100,8 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
       {"ID-sorted with duplicates", IDList(false, true)},
       {"random", IDList(true)},
       {"value-sorted", ByValue()},
+      {"Long-sorted", LongSorted()},
+      {"Long-sorted with duplicates", LongSorted(true)},
       {"inverted", Inverted()},
   };
   for (const Kind& kind : kinds) {
@@ -108,6 +119,9 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
     TVorSwizzler<CVorCollection> root;
     set.getSetRoot(root, false, nullptr);
     ASSERT_FALSE(root->isLeaf()) << "the walk crosses leaves";
+    TVorSwizzler<CVorCollection> leaf;
+    root->getFirstLeaf(leaf);
+    EXPECT_EQ(leaf->getClassID(), CVorIndexID::NodeClass(set.getLeafClassID())) << "leaves of the set's class";
 
     TVorSwizzler<CVorSetIterator> up = Walker(set, true);
     EXPECT_EQ(Walk(up), tree);
@@ -347,13 +361,16 @@ TEST_F(VorSetIteratorTest, IteratorsFollowAModelThroughChange) {
     const char* name;
     VorSetSettings settings;
   };
-  const Kind kinds[] = {{"random", IDList(true)}, {"ID-sorted", IDList()}, {"value-sorted", ByValue()}};
+  const Kind kinds[] = {{"random", IDList(true)},
+                        {"ID-sorted", IDList()},
+                        {"value-sorted", ByValue()},
+                        {"Long-sorted", LongSorted()}};
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     std::mt19937 random(2822);
     TVorSwizzler<VorSetHolder> owner = Holder(kind.settings);
     EVorSet& set = owner->fSet;
-    const bool byValue = kind.settings.leafClassID == kVorTestInvertedNodeID;
+    const bool byValue = kind.settings.sortTag == kVorSetValueTag;
     std::vector<TVorSwizzler<VorSetElement>> pool;
     for (int i = 0; i < 120; ++i) pool.push_back(Element(VorLong(random() % 40)));
     auto element = [&](VorObjectID id) -> VorSetElement* {

@@ -30,6 +30,14 @@ class VorSetUpkeepTest : public VorSetTest {
     s.duplicates = duplicates;
     return s;
   }
+  // Sorted by the Long "Value" through the typed Long family (the leaf
+  // class derived from the order's tag).
+  static VorSetSettings LongSorted(bool duplicates = false) {
+    VorSetSettings s;
+    s.sortTag = kVorSetValueTag;
+    s.duplicates = duplicates;
+    return s;
+  }
   static VorSetSettings ByValue(bool duplicates = false) {
     VorSetSettings s;
     s.leafClassID = kVorTestInvertedNodeID;
@@ -551,9 +559,9 @@ TEST_F(VorSetUpkeepTest, SortTagAndOrderDeriveTheLeafClass) {
 // set and a value-sorted set with duplicates, checked after every step
 // against a sorted or plain sequence of IDs, with the count and (for the
 // use-counting set) every member's uses. Each element holds one use of its
-// own, so that the set's uses never take it out of its database; the test
-// double keeps uses in memory only, so a reopen gives the reloaded
-// elements the uses the model says they have.
+// own, so that the set's uses never take it out of its database; the
+// elements store their uses, so the reloaded ones must come back with the
+// uses the model gives them.
 TEST_F(VorSetUpkeepTest, FollowsAModelThroughTheOwnersLife) {
   struct Kind {
     const char* name;
@@ -563,13 +571,19 @@ TEST_F(VorSetUpkeepTest, FollowsAModelThroughTheOwnersLife) {
       {"ID-sorted counting uses", IDList(true)},
       {"random", IDList(false, true)},
       {"value-sorted with duplicates", ByValue(true)},
+      {"Long-sorted", LongSorted()},
+      {"Long-sorted with duplicates, counting uses", [] {
+         VorSetSettings s = LongSorted(true);
+         s.useCounting = true;
+         return s;
+       }()},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     std::mt19937 random(2828);
     TVorSwizzler<VorSetHolder> owner = Holder(kind.settings);
     const VorObjectID ownerID = owner->getID();
-    const bool byValue = kind.settings.leafClassID == kVorTestInvertedNodeID;
+    const bool byValue = kind.settings.sortTag == kVorSetValueTag;
     std::vector<VorObjectID> poolIDs;
     std::map<VorObjectID, VorLong> valueOf;
     std::map<VorObjectID, TVorSwizzler<VorSetElement>> pool;
@@ -632,17 +646,20 @@ TEST_F(VorSetUpkeepTest, FollowsAModelThroughTheOwnersLife) {
         ReopenWithSets();
         owner = LoadHolder(ownerID);
         ASSERT_NE(owner, nullptr);
+        // Use counting is the holder's setting, not stored in the record
+        // (a set member gives it from its description): given back here.
+        if (kind.settings.useCounting) owner->fSet.fFlags |= EVorSet::kUseCountFlag;
         for (VorObjectID each : poolIDs) {
           TVorSwizzler<CVorPersistBase> found = Load(kVorSetElementID, each);
           pool[each] = TVorSwizzler<VorSetElement>(dynamic_cast<VorSetElement*>(found.get()));
           ASSERT_NE(pool[each], nullptr);
-          pool[each]->fUses = 1 + (owner->fSet.countsUses() ? entries[each] : 0);
+          ASSERT_EQ(pool[each]->fUses, 1 + (kind.settings.useCounting ? entries[each] : 0)) << "stored uses";
         }
       }
       const EVorSet& now = owner->fSet;
       ASSERT_EQ(EntryIDs(now), model);
       ASSERT_EQ(now.getCount(), VorLong(model.size()));
-      if (now.countsUses()) {
+      if (kind.settings.useCounting) {
         for (VorObjectID each : poolIDs) ASSERT_EQ(pool[each]->fUses, 1 + entries[each]) << "element " << each;
       }
     }
