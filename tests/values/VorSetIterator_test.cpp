@@ -11,6 +11,7 @@
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "tests/support/VorFailure.h"
+#include "tests/values/support/VorSetKinds.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
@@ -20,35 +21,6 @@ namespace {
 
 class VorSetIteratorTest : public VorSetTest {
  protected:
-  static VorSetSettings IDList(bool random = false, bool duplicates = false, bool useCounting = false) {
-    VorSetSettings s;
-    s.leafClassID = CVorIDList::kClassID;
-    s.random = random;
-    s.duplicates = duplicates;
-    s.useCounting = useCounting;
-    return s;
-  }
-  // Sorted by (Value, ID) in the test leaf.
-  // Sorted by the Long "Value" through the typed Long family (the leaf
-  // class derived from the order's tag).
-  static VorSetSettings LongSorted(bool duplicates = false) {
-    VorSetSettings s;
-    s.sortTag = kVorSetValueTag;
-    s.duplicates = duplicates;
-    return s;
-  }
-  static VorSetSettings ByValue() {
-    VorSetSettings s;
-    s.leafClassID = kVorTestInvertedNodeID;
-    s.sortTag = kVorSetValueTag;
-    return s;
-  }
-  static VorSetSettings Inverted() {
-    VorSetSettings s = ByValue();
-    s.leafClassID = kVorTestInvertedLeafID;
-    return s;
-  }
-
   static TVorSwizzler<CVorSetIterator> Walker(EVorSet& set, bool forward = true, CVorKey* key = nullptr) {
     TVorSwizzler<CVorIterator> made;
     set.getIterator(made, key, forward, 7);
@@ -96,13 +68,13 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
     VorSetSettings settings;
   };
   const Kind kinds[] = {
-      {"ID-sorted", IDList()},
-      {"ID-sorted with duplicates", IDList(false, true)},
-      {"random", IDList(true)},
-      {"value-sorted", ByValue()},
-      {"Long-sorted", LongSorted()},
-      {"Long-sorted with duplicates", LongSorted(true)},
-      {"inverted", Inverted()},
+      {"ID-sorted", VorIDListSet()},
+      {"ID-sorted with duplicates", VorDuplicates(VorIDListSet())},
+      {"random", VorRandom(VorIDListSet())},
+      {"value-sorted", VorValueSortedSet()},
+      {"Long-sorted", VorLongSortedSet()},
+      {"Long-sorted with duplicates", VorDuplicates(VorLongSortedSet())},
+      {"inverted", VorInvertedSet()},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
@@ -146,7 +118,7 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
 }
 
 TEST_F(VorSetIteratorTest, OperationsRunInTheSetsContext) {
-  TVorSwizzler<VorSetHolder> owner = Holder(ByValue());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorValueSortedSet());
   EVorSet& set = owner->fSet;
   Fill(set, {5, 1, 3});
   const VorClassID classBefore = CVorMetaClassBase::FObjClassID;
@@ -181,7 +153,7 @@ TEST_F(VorSetIteratorTest, OperationsRunInTheSetsContext) {
 TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
   for (bool random : {false, true}) {
     SCOPED_TRACE(random ? "random" : "ID-sorted");
-    TVorSwizzler<VorSetHolder> owner = Holder(IDList(random));
+    TVorSwizzler<VorSetHolder> owner = Holder(random ? VorRandom(VorIDListSet()) : VorIDListSet());
     EVorSet& set = owner->fSet;
     std::vector<TVorSwizzler<VorSetElement>> added = Fill(set, {4, 7, 9, 7, 2});
     // The sorted set: the two highest IDs, through a key on its order. The
@@ -210,7 +182,7 @@ TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
 }
 
 TEST_F(VorSetIteratorTest, LeapAndAdvanceEdges) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   TVorSwizzler<CVorSetIterator> empty = Walker(set);
   EXPECT_EQ(empty->getNode(), nullptr);
@@ -232,7 +204,7 @@ TEST_F(VorSetIteratorTest, LeapAndAdvanceEdges) {
 }
 
 TEST_F(VorSetIteratorTest, NodeClassWithoutMetaclassFailsReset) {
-  VorSetSettings settings = IDList();
+  VorSetSettings settings = VorIDListSet();
   settings.leafClassID = 0x81C30083u;  // no metaclass anywhere
   TVorSwizzler<VorSetHolder> owner = Holder(settings);
   VorExpectFails([&] { Walker(owner->fSet); }, "OS Error!");
@@ -241,7 +213,7 @@ TEST_F(VorSetIteratorTest, NodeClassWithoutMetaclassFailsReset) {
 // --- changes through the iterator -----------------------------------------------
 
 TEST_F(VorSetIteratorTest, RemoveCurrentMovesToTheNextMember) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   Fill(set, {1, 2, 3});
   const std::vector<VorObjectID> ids = EntryIDs(set);
@@ -264,7 +236,7 @@ TEST_F(VorSetIteratorTest, RemoveCurrentMovesToTheNextMember) {
 }
 
 TEST_F(VorSetIteratorTest, RemoveCurrentOnAnInvertedSet) {
-  TVorSwizzler<VorSetHolder> owner = Holder(Inverted());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorInvertedSet());
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> added = Fill(set, {1, 2, 3});
   ASSERT_EQ(EntryValues(set), (std::vector<VorLong>{1, 2, 3, 101, 102, 103}));
@@ -288,7 +260,7 @@ TEST_F(VorSetIteratorTest, RemoveCurrentOnAnInvertedSet) {
 }
 
 TEST_F(VorSetIteratorTest, AddHerePlacesIntoARandomSet) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true, false, true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorRandom(VorIDListSet())));
   EVorSet& set = owner->fSet;
   // Into an empty set: the object becomes the only member and the
   // iterator stands on it.
@@ -310,7 +282,7 @@ TEST_F(VorSetIteratorTest, AddHerePlacesIntoARandomSet) {
 }
 
 TEST_F(VorSetIteratorTest, AddHereWithoutNodeGoesIntoTheFirstLeaf) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorRandom(VorIDListSet()));
   EVorSet& set = owner->fSet;
   TVorSwizzler<CVorSetIterator> it = Walker(set);  // over the empty set: no node
   std::vector<VorLong> values(70, 0);
@@ -330,7 +302,7 @@ TEST_F(VorSetIteratorTest, AddHereWithoutNodeGoesIntoTheFirstLeaf) {
 }
 
 TEST_F(VorSetIteratorTest, AddHereOnASortedSetInsertsNothing) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(false, false, true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()));
   EVorSet& set = owner->fSet;
   Fill(set, {1});
   TVorSwizzler<CVorSetIterator> it = Walker(set);
@@ -361,10 +333,10 @@ TEST_F(VorSetIteratorTest, IteratorsFollowAModelThroughChange) {
     const char* name;
     VorSetSettings settings;
   };
-  const Kind kinds[] = {{"random", IDList(true)},
-                        {"ID-sorted", IDList()},
-                        {"value-sorted", ByValue()},
-                        {"Long-sorted", LongSorted()}};
+  const Kind kinds[] = {{"random", VorRandom(VorIDListSet())},
+                        {"ID-sorted", VorIDListSet()},
+                        {"value-sorted", VorValueSortedSet()},
+                        {"Long-sorted", VorLongSortedSet()}};
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     std::mt19937 random(2822);
