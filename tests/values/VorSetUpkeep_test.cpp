@@ -189,6 +189,15 @@ TEST_F(VorSetUpkeepTest, TargetLocationFollowsTheOwner) {
   EXPECT_EQ(set.getTargetLocation().getStoredID(), location->getID());
   EXPECT_EQ(set.getTargetDatabase(), second.get());
 
+  // A purge that leaves the tree on file lets the location go too, keeping
+  // its ID.
+  const VorObjectID locationID = location->getID();
+  Commit();
+  EXPECT_TRUE(PurgeAll(set));
+  EXPECT_EQ(set.getTargetLocation().getLoaded(), nullptr);
+  EXPECT_EQ(set.getTargetLocation().getStoredID(), locationID);
+  EXPECT_EQ(set.getTargetDatabase(), second.get());
+
   const VorObjectID ownerID = owner->getID();
   const std::vector<VorObjectID> ids = EntryIDs(set);
   ASSERT_NE(second->commit(0, false, nullptr), 0);
