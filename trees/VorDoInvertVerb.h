@@ -1,5 +1,7 @@
 // VorDoInvertVerb.h: CVorDoInvertVerb, the context of one class-index
-// operation.
+// operation, or of one value entry an inverted set inserts (values/
+// VorSet.h: there the head is the set, the owner the set's owner, the
+// database the object's, and the entry index the place of the insertion).
 //
 // Adding an object to, or taking it out of, one index tree of its class
 // passes this context to the tree (it is a CVorDoDBVerb, trees/

@@ -68,15 +68,17 @@
 // stream a set whose count and element class are both non-zero ends with
 // its entries list (0xD0C07374); that list is not built yet, so such a set
 // fails there with "Set entries cannot be exported yet!" or "... imported
-// yet!". Read values are outside input: a count above the entries a tree
-// can index, a class ID that is no ID of a node or persistent class, or a
-// stored order of more tags than it holds fails with "Bad set record!".
+// yet!". Read values are outside input: a count that reads as negative or
+// a leaf class that names no index node (top byte not 0x81) fails with
+// "Bad set record!"; a stored order keeps its first four tags
+// (objects/VorOrder.h).
 //
 // getFileLength (container stream, the format's sizes): mark size + ID
-// size (the head), + 4 (count), + the order's stored length when the
-// format stores orders, + ID size when it stores element classes, + 2 for
-// the flags above 0x4FF, + ID size for the target above 0x500. Version
-// 0x600 with all three flags and 4-byte sizes: 8 + 4 + 20 + 4 + 2 + 4 = 42.
+// size (the head), + 4 (count), + the order's stored length and the ID
+// size of the element class (old formats: each only when the format stores
+// it; the current form always writes both, so it always counts both), + 2
+// for the flags above 0x4FF, + ID size for the target above 0x500. Version
+// 0x600 with 4-byte sizes: 8 + 4 + 20 + 4 + 2 + 4 = 42.
 //
 // What a caller must guarantee: the owner outlives the set (the set is one
 // of its fields); a set is used by one thread at a time; the objects handed

@@ -12,6 +12,7 @@
 #include "tests/values/support/VorSetTestSupport.h"
 #include "text/VorString.h"
 #include "trees/VorIDList.h"
+#include "trees/VorIndexID.h"
 #include "trees/VorIterator.h"
 
 namespace {
@@ -44,6 +45,15 @@ class VorSetMembershipTest : public VorSetTest {
     s.duplicates = duplicates;
     s.useCounting = useCounting;
     s.random = random;
+    return s;
+  }
+  // Sorted by the Long "Value" through the typed Long family: the leaf
+  // class is derived from the order.
+  static VorSetSettings ByLong(bool duplicates = false, bool useCounting = false) {
+    VorSetSettings s;
+    s.sortTag = kVorSetValueTag;
+    s.duplicates = duplicates;
+    s.useCounting = useCounting;
     return s;
   }
   static VorSetSettings Inverted(bool useCounting = false) {
@@ -454,6 +464,8 @@ TEST_F(VorSetMembershipTest, MatchesAModelThroughCommitsPurgesAndReopens) {
       {"ID-sorted counting uses", IDList(false, true)},
       {"random", IDList(false, false, true)},
       {"value-sorted with duplicates", ByValue(true)},
+      {"Long-sorted", ByLong(false)},
+      {"Long-sorted with duplicates counting uses", ByLong(true, true)},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
@@ -462,7 +474,7 @@ TEST_F(VorSetMembershipTest, MatchesAModelThroughCommitsPurgesAndReopens) {
     TVorSwizzler<VorSetHolder> owner = Holder(kind.settings);
     const VorObjectID ownerID = owner->getID();
     const bool sorted = !kind.settings.random;
-    const bool byValue = kind.settings.leafClassID == kVorTestInvertedNodeID;
+    const bool byValue = kind.settings.sortTag == kVorSetValueTag;
     const bool counting = kind.settings.useCounting;
     // The elements by ID with their values; the ones the model holds.
     std::map<VorObjectID, VorLong> values;
@@ -472,7 +484,7 @@ TEST_F(VorSetMembershipTest, MatchesAModelThroughCommitsPurgesAndReopens) {
       values[e->getID()] = e->fValue;
       ids.push_back(e->getID());
     }
-    const VorObjectID keyless = byValue ? ids[3] : 0;
+    const VorObjectID keyless = kind.settings.leafClassID == kVorTestInvertedNodeID ? ids[3] : 0;
     auto load = [&](VorObjectID id) {
       TVorSwizzler<CVorPersistBase> found = Load(kVorSetElementID, id);
       TVorSwizzler<VorSetElement> e(dynamic_cast<VorSetElement*>(found.get()));
@@ -610,6 +622,86 @@ TEST_F(VorSetMembershipTest, TargetWhoseFileIsGoneFailsWithACode) {
   }
   EXPECT_EQ(set.getCount(), 1);
   EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{id});
+}
+
+}  // namespace
+
+namespace {
+
+// A set sorted by a member through the typed Long family: entries in
+// (value, ID) order. The family keys an object whose class lacks the
+// member under the starting value 0, so it has an entry of its own there,
+// and removing it takes that entry, not another member's.
+TEST_F(VorSetMembershipTest, LongSortedSetKeepsValueThenIDOrder) {
+  for (bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates" : "no duplicates");
+    VorSetSettings settings = ByLong(duplicates);
+    settings.elementClassID = kVorPersistID;
+    VorSetHolder::FactorySettings() = settings;
+    TVorSwizzler<VorSetHolder> owner = Holder(settings);
+    EVorSet& set = owner->fSet;
+    EXPECT_EQ(CVorIndexID::NodeClass(set.getLeafClassID()), 0x815A0080u) << "the Long family's node";
+    TVorSwizzler<VorSetElement> high = Element(30), low = Element(10), mid = Element(20), low2 = Element(10);
+    for (auto* e : {high.get(), low.get(), mid.get(), low2.get()}) EXPECT_EQ(set.addToSet(e), 1);
+    EXPECT_EQ(set.addToSet(mid), duplicates ? 1 : 0);
+    std::vector<VorObjectID> want = {low->getID(), low2->getID(), mid->getID(), high->getID()};
+    if (duplicates) want.insert(want.begin() + 2, mid->getID());
+    EXPECT_EQ(EntryIDs(set), want);
+    TVorSwizzler<VorNestingThing> lacking = Add(kVorObjA);
+    EXPECT_EQ(set.addToSet(lacking), 1);
+    std::vector<VorObjectID> withLacking = want;
+    withLacking.insert(withLacking.begin(), lacking->getID());
+    EXPECT_EQ(EntryIDs(set), withLacking) << "under the starting value 0";
+    EXPECT_EQ(set.deleteFromSet(lacking), 1);
+    EXPECT_EQ(EntryIDs(set), want) << "its own entry went";
+    EXPECT_EQ(set.deleteFromSet(low2), 1);
+    want.erase(want.begin() + 1);
+    const VorObjectID ownerID = owner->getID();
+    owner = nullptr;
+    high = low = mid = low2 = nullptr;
+    lacking = nullptr;
+    Reopen();
+    DefineSetClasses(db.get());
+    owner = TVorSwizzler<VorSetHolder>(dynamic_cast<VorSetHolder*>(Load(kVorSetHolderID, ownerID).get()));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(EntryIDs(owner->fSet), want) << "read back from the file";
+    EXPECT_EQ(owner->fSet.getCount(), VorLong(want.size()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An inverted set's value entries are stored with the tree and read back;
+// removing an object after the reopen takes every entry of its values.
+TEST_F(VorSetMembershipTest, InvertedSetSurvivesAReopen) {
+  VorSetSettings settings = Inverted(true);
+  VorSetHolder::FactorySettings() = settings;
+  TVorSwizzler<VorSetHolder> owner = Holder(settings);
+  TVorSwizzler<VorSetElement> a = Element(0), b = Element(0);
+  a->fInverted = {40, 10, 30};
+  b->fInverted = {20};
+  owner->fSet.addToSet(a);
+  owner->fSet.addToSet(b);
+  const VorObjectID ownerID = owner->getID(), aID = a->getID();
+  EXPECT_EQ(a->fUses, 1);
+  owner = nullptr;
+  a = b = nullptr;
+  Reopen();
+  DefineSetClasses(db.get());
+  owner = TVorSwizzler<VorSetHolder>(dynamic_cast<VorSetHolder*>(Load(kVorSetHolderID, ownerID).get()));
+  ASSERT_NE(owner, nullptr);
+  EVorSet& set = owner->fSet;
+  EXPECT_EQ(EntryValues(set), (std::vector<VorLong>{10, 20, 30, 40}));
+  EXPECT_EQ(set.getCount(), 2);
+  a = TVorSwizzler<VorSetElement>(dynamic_cast<VorSetElement*>(Load(kVorSetElementID, aID).get()));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->fUses, 1) << "stored with the element";
+  a->fInverted = {40, 10, 30};  // the inverted values are not stored
+  set.deleteFromSet(a);
+  EXPECT_EQ(EntryValues(set), std::vector<VorLong>{20});
+  EXPECT_EQ(set.getCount(), 1);
 }
 
 }  // namespace
