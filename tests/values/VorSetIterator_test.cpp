@@ -151,17 +151,26 @@ TEST_F(VorSetIteratorTest, OperationsRunInTheSetsContext) {
 }
 
 TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
-  for (bool random : {false, true}) {
-    SCOPED_TRACE(random ? "random" : "ID-sorted");
-    TVorSwizzler<VorSetHolder> owner = Holder(random ? VorRandom(VorIDListSet()) : VorIDListSet());
+  struct Case {
+    const char* name;
+    VorSetSettings settings;
+    bool byValue;  // the key: value 7 (else the two highest IDs)
+    bool scans;
+  };
+  const Case cases[] = {
+      {"ID-sorted, a key on its order", VorIDListSet(), false, false},
+      {"Long-sorted, a key on its order", VorLongSortedSet(), true, false},
+      {"random, a key its tree does not follow", VorRandom(VorIDListSet()), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVorSwizzler<VorSetHolder> owner = Holder(c.settings);
     EVorSet& set = owner->fSet;
+    // Values 7 at the second and fourth of five members.
     std::vector<TVorSwizzler<VorSetElement>> added = Fill(set, {4, 7, 9, 7, 2});
-    // The sorted set: the two highest IDs, through a key on its order. The
-    // random set: the two members of value 7, by a key its tree does not
-    // follow.
     TVorSwizzler<CVorKey> key;
     std::vector<VorObjectID> want;
-    if (random) {
+    if (c.byValue) {
       key = ValueKey(7);
       want = {added[1]->getID(), added[3]->getID()};
     } else {
@@ -170,7 +179,7 @@ TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
       want = {added[3]->getID(), added[4]->getID()};
     }
     TVorSwizzler<CVorSetIterator> it = Walker(set, true, key);
-    EXPECT_EQ(it->isScanMode(), random) << "a sorted set seeks by its order";
+    EXPECT_EQ(it->isScanMode(), c.scans);
     EXPECT_EQ(IDAt(it), want[0]);
     // Counting the matches leaves the asker where it stands.
     EXPECT_EQ(it->getCount(), 2);
