@@ -51,17 +51,7 @@ CVorSetIterator::CVorSetIterator(EVorSet* set, CVorKey* key, bool forward, VorLo
     verb.fObjClassID = set->getObjClassID();
     verb.fOrder = set->getOrder();
   }
-  if (!resetNow) return;
-  // References taken and dropped during the reset must not destroy the
-  // iterator before its maker holds it.
-  incRefCount();
-  try {
-    reset();
-  } catch (...) {
-    decRefCount();
-    throw;
-  }
-  decRefCount();
+  if (resetNow) resetHeld(true);
 }
 
 CVorSetIterator::CVorSetIterator(const CVorSetIterator& source) : CVorIterator(source, true) {}

@@ -26,9 +26,12 @@
 // metaclass fails reset with "OS Error!".
 //
 // Changes through the iterator keep the set's count and use counts:
-// removeCurrent goes through the set's deleteFromSet (inverted sets) or
-// deleteEntry, addObject through addToSet, addHere through insertEntry
-// (random sets only; a sorted set takes nothing that way).
+// removeCurrent goes through the set's deleteFromSet (inverted sets: all of
+// the object's value entries go) or deleteEntry (also for an inverted
+// set's entry whose object cannot be loaded: that entry goes where it
+// stands), addObject through addToSet, addHere through insertEntry (random
+// sets only; a sorted set takes nothing that way; without a node the entry
+// goes into the first leaf, never into an inner root).
 //
 // What a caller must guarantee: the set outlives the iterator's use of it
 // (the iterator holds the set's owner, not the set); an iterator made

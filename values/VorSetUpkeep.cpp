@@ -1,6 +1,23 @@
 // VorSetUpkeep.cpp: the set's life with its owner (add, remove, empty,
 // revert, update, commit, purge), its walks and iterators, and its
 // settings.
+//
+// Rules kept beyond the plain tree operations:
+//   - the member walks that count or drop uses visit an inverted set's
+//     object once, however many value entries it has, as membership counts
+//     one use per object;
+//   - copying into a sorted set that holds entries keeps it sorted: with
+//     the same order and leaf class the copies go in by key (an entry held
+//     already stays out unless duplicates are allowed); otherwise the set
+//     is emptied first and the copies, in the order both sets then share,
+//     make up the tree;
+//   - a copied target ID drops a loaded location of another ID, which the
+//     next write would otherwise put back in its place;
+//   - the setters of the leaf class, element class, order, sort tag and
+//     random flag refuse (kVorSetNotEmpty) to change a set that holds
+//     entries, whose tree would not follow; the null sort tag sorts by
+//     object ID and derives the leaf class from that tag;
+//   - an owner in no database never takes a location for its own.
 #include "values/VorSet.h"
 
 #include <set>

@@ -11,6 +11,7 @@
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "tests/support/VorFailure.h"
+#include "tests/values/support/VorSetKinds.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
@@ -20,35 +21,6 @@ namespace {
 
 class VorSetIteratorTest : public VorSetTest {
  protected:
-  static VorSetSettings IDList(bool random = false, bool duplicates = false, bool useCounting = false) {
-    VorSetSettings s;
-    s.leafClassID = CVorIDList::kClassID;
-    s.random = random;
-    s.duplicates = duplicates;
-    s.useCounting = useCounting;
-    return s;
-  }
-  // Sorted by (Value, ID) in the test leaf.
-  // Sorted by the Long "Value" through the typed Long family (the leaf
-  // class derived from the order's tag).
-  static VorSetSettings LongSorted(bool duplicates = false) {
-    VorSetSettings s;
-    s.sortTag = kVorSetValueTag;
-    s.duplicates = duplicates;
-    return s;
-  }
-  static VorSetSettings ByValue() {
-    VorSetSettings s;
-    s.leafClassID = kVorTestInvertedNodeID;
-    s.sortTag = kVorSetValueTag;
-    return s;
-  }
-  static VorSetSettings Inverted() {
-    VorSetSettings s = ByValue();
-    s.leafClassID = kVorTestInvertedLeafID;
-    return s;
-  }
-
   static TVorSwizzler<CVorSetIterator> Walker(EVorSet& set, bool forward = true, CVorKey* key = nullptr) {
     TVorSwizzler<CVorIterator> made;
     set.getIterator(made, key, forward, 7);
@@ -96,13 +68,13 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
     VorSetSettings settings;
   };
   const Kind kinds[] = {
-      {"ID-sorted", IDList()},
-      {"ID-sorted with duplicates", IDList(false, true)},
-      {"random", IDList(true)},
-      {"value-sorted", ByValue()},
-      {"Long-sorted", LongSorted()},
-      {"Long-sorted with duplicates", LongSorted(true)},
-      {"inverted", Inverted()},
+      {"ID-sorted", VorIDListSet()},
+      {"ID-sorted with duplicates", VorDuplicates(VorIDListSet())},
+      {"random", VorRandom(VorIDListSet())},
+      {"value-sorted", VorValueSortedSet()},
+      {"Long-sorted", VorLongSortedSet()},
+      {"Long-sorted with duplicates", VorDuplicates(VorLongSortedSet())},
+      {"inverted", VorInvertedSet()},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
@@ -146,7 +118,7 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
 }
 
 TEST_F(VorSetIteratorTest, OperationsRunInTheSetsContext) {
-  TVorSwizzler<VorSetHolder> owner = Holder(ByValue());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorValueSortedSet());
   EVorSet& set = owner->fSet;
   Fill(set, {5, 1, 3});
   const VorClassID classBefore = CVorMetaClassBase::FObjClassID;
@@ -179,17 +151,26 @@ TEST_F(VorSetIteratorTest, OperationsRunInTheSetsContext) {
 }
 
 TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
-  for (bool random : {false, true}) {
-    SCOPED_TRACE(random ? "random" : "ID-sorted");
-    TVorSwizzler<VorSetHolder> owner = Holder(IDList(random));
+  struct Case {
+    const char* name;
+    VorSetSettings settings;
+    bool byValue;  // the key: value 7 (else the two highest IDs)
+    bool scans;
+  };
+  const Case cases[] = {
+      {"ID-sorted, a key on its order", VorIDListSet(), false, false},
+      {"Long-sorted, a key on its order", VorLongSortedSet(), true, false},
+      {"random, a key its tree does not follow", VorRandom(VorIDListSet()), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVorSwizzler<VorSetHolder> owner = Holder(c.settings);
     EVorSet& set = owner->fSet;
+    // Values 7 at the second and fourth of five members.
     std::vector<TVorSwizzler<VorSetElement>> added = Fill(set, {4, 7, 9, 7, 2});
-    // The sorted set: the two highest IDs, through a key on its order. The
-    // random set: the two members of value 7, by a key its tree does not
-    // follow.
     TVorSwizzler<CVorKey> key;
     std::vector<VorObjectID> want;
-    if (random) {
+    if (c.byValue) {
       key = ValueKey(7);
       want = {added[1]->getID(), added[3]->getID()};
     } else {
@@ -198,7 +179,7 @@ TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
       want = {added[3]->getID(), added[4]->getID()};
     }
     TVorSwizzler<CVorSetIterator> it = Walker(set, true, key);
-    EXPECT_EQ(it->isScanMode(), random) << "a sorted set seeks by its order";
+    EXPECT_EQ(it->isScanMode(), c.scans);
     EXPECT_EQ(IDAt(it), want[0]);
     // Counting the matches leaves the asker where it stands.
     EXPECT_EQ(it->getCount(), 2);
@@ -210,7 +191,7 @@ TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
 }
 
 TEST_F(VorSetIteratorTest, LeapAndAdvanceEdges) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   TVorSwizzler<CVorSetIterator> empty = Walker(set);
   EXPECT_EQ(empty->getNode(), nullptr);
@@ -232,7 +213,7 @@ TEST_F(VorSetIteratorTest, LeapAndAdvanceEdges) {
 }
 
 TEST_F(VorSetIteratorTest, NodeClassWithoutMetaclassFailsReset) {
-  VorSetSettings settings = IDList();
+  VorSetSettings settings = VorIDListSet();
   settings.leafClassID = 0x81C30083u;  // no metaclass anywhere
   TVorSwizzler<VorSetHolder> owner = Holder(settings);
   VorExpectFails([&] { Walker(owner->fSet); }, "OS Error!");
@@ -241,7 +222,7 @@ TEST_F(VorSetIteratorTest, NodeClassWithoutMetaclassFailsReset) {
 // --- changes through the iterator -----------------------------------------------
 
 TEST_F(VorSetIteratorTest, RemoveCurrentMovesToTheNextMember) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   Fill(set, {1, 2, 3});
   const std::vector<VorObjectID> ids = EntryIDs(set);
@@ -264,7 +245,7 @@ TEST_F(VorSetIteratorTest, RemoveCurrentMovesToTheNextMember) {
 }
 
 TEST_F(VorSetIteratorTest, RemoveCurrentOnAnInvertedSet) {
-  TVorSwizzler<VorSetHolder> owner = Holder(Inverted());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorInvertedSet());
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> added = Fill(set, {1, 2, 3});
   ASSERT_EQ(EntryValues(set), (std::vector<VorLong>{1, 2, 3, 101, 102, 103}));
@@ -288,7 +269,7 @@ TEST_F(VorSetIteratorTest, RemoveCurrentOnAnInvertedSet) {
 }
 
 TEST_F(VorSetIteratorTest, AddHerePlacesIntoARandomSet) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true, false, true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorRandom(VorIDListSet())));
   EVorSet& set = owner->fSet;
   // Into an empty set: the object becomes the only member and the
   // iterator stands on it.
@@ -310,7 +291,7 @@ TEST_F(VorSetIteratorTest, AddHerePlacesIntoARandomSet) {
 }
 
 TEST_F(VorSetIteratorTest, AddHereWithoutNodeGoesIntoTheFirstLeaf) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorRandom(VorIDListSet()));
   EVorSet& set = owner->fSet;
   TVorSwizzler<CVorSetIterator> it = Walker(set);  // over the empty set: no node
   std::vector<VorLong> values(70, 0);
@@ -330,7 +311,7 @@ TEST_F(VorSetIteratorTest, AddHereWithoutNodeGoesIntoTheFirstLeaf) {
 }
 
 TEST_F(VorSetIteratorTest, AddHereOnASortedSetInsertsNothing) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(false, false, true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()));
   EVorSet& set = owner->fSet;
   Fill(set, {1});
   TVorSwizzler<CVorSetIterator> it = Walker(set);
@@ -361,10 +342,10 @@ TEST_F(VorSetIteratorTest, IteratorsFollowAModelThroughChange) {
     const char* name;
     VorSetSettings settings;
   };
-  const Kind kinds[] = {{"random", IDList(true)},
-                        {"ID-sorted", IDList()},
-                        {"value-sorted", ByValue()},
-                        {"Long-sorted", LongSorted()}};
+  const Kind kinds[] = {{"random", VorRandom(VorIDListSet())},
+                        {"ID-sorted", VorIDListSet()},
+                        {"value-sorted", VorValueSortedSet()},
+                        {"Long-sorted", VorLongSortedSet()}};
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     std::mt19937 random(2822);

@@ -13,6 +13,7 @@
 #include "runtime/VorFormat.h"
 #include "runtime/VorRecyclable.h"
 #include "tests/support/VorFailure.h"
+#include "tests/values/support/VorSetKinds.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
@@ -22,30 +23,6 @@ namespace {
 
 class VorSetUpkeepTest : public VorSetTest {
  protected:
-  static VorSetSettings IDList(bool useCounting = false, bool random = false, bool duplicates = false) {
-    VorSetSettings s;
-    s.leafClassID = CVorIDList::kClassID;
-    s.useCounting = useCounting;
-    s.random = random;
-    s.duplicates = duplicates;
-    return s;
-  }
-  // Sorted by the Long "Value" through the typed Long family (the leaf
-  // class derived from the order's tag).
-  static VorSetSettings LongSorted(bool duplicates = false) {
-    VorSetSettings s;
-    s.sortTag = kVorSetValueTag;
-    s.duplicates = duplicates;
-    return s;
-  }
-  static VorSetSettings ByValue(bool duplicates = false) {
-    VorSetSettings s;
-    s.leafClassID = kVorTestInvertedNodeID;
-    s.sortTag = kVorSetValueTag;
-    s.duplicates = duplicates;
-    return s;
-  }
-
   // Elements of the values in `database` (null: db), each put into the set.
   std::vector<TVorSwizzler<VorSetElement>> Fill(EVorSet& set, const std::vector<VorLong>& values,
                                                 CVorDatabase* database = nullptr) {
@@ -98,7 +75,7 @@ class VorSetUpkeepTest : public VorSetTest {
 // --- the owner's life -----------------------------------------------------------
 
 TEST_F(VorSetUpkeepTest, AddCountsUsesOfTheMembersAndCommitKeepsTheSet) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true), false);
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()), false);
   owner->setParent(db.get());  // in the database, not yet stored
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, {3, 1, 2});
@@ -139,10 +116,7 @@ TEST_F(VorSetUpkeepTest, AddCountsUsesOfTheMembersAndCommitKeepsTheSet) {
 // An inverted set holds an object once per value: with its owner it counts
 // one use of the object, and drops one.
 TEST_F(VorSetUpkeepTest, InvertedSetCountsOneUsePerObjectWithItsOwner) {
-  VorSetSettings settings = ByValue();
-  settings.leafClassID = kVorTestInvertedLeafID;
-  settings.useCounting = true;
-  TVorSwizzler<VorSetHolder> owner = Holder(settings, false);
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorInvertedSet()), false);
   owner->setParent(db.get());
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> members;
@@ -162,7 +136,7 @@ TEST_F(VorSetUpkeepTest, InvertedSetCountsOneUsePerObjectWithItsOwner) {
 }
 
 TEST_F(VorSetUpkeepTest, RemoveDropsTheUsesAndTheTree) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()));
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, {1, 2, 3});
   members[0]->incrementUseCnt();  // held elsewhere too
@@ -180,7 +154,7 @@ TEST_F(VorSetUpkeepTest, RemoveDropsTheUsesAndTheTree) {
 }
 
 TEST_F(VorSetUpkeepTest, RevertGoesBackToTheStoredRecord) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, {1, 2});
   Commit();
@@ -201,7 +175,7 @@ TEST_F(VorSetUpkeepTest, RevertGoesBackToTheStoredRecord) {
 // into its database and out of it, and the members are reached there after
 // a reopen.
 TEST_F(VorSetUpkeepTest, TargetLocationFollowsTheOwner) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(), false);
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet(), false);
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, {5, 6}, second);
   ASSERT_TRUE(set.hasTargetLocation());
@@ -213,6 +187,15 @@ TEST_F(VorSetUpkeepTest, TargetLocationFollowsTheOwner) {
   EXPECT_EQ(location->getDatabase(), db.get());
   EXPECT_TRUE(location->isPermanent());
   EXPECT_EQ(set.getTargetLocation().getStoredID(), location->getID());
+  EXPECT_EQ(set.getTargetDatabase(), second.get());
+
+  // A purge that leaves the tree on file lets the location go too, keeping
+  // its ID.
+  const VorObjectID locationID = location->getID();
+  Commit();
+  EXPECT_TRUE(PurgeAll(set));
+  EXPECT_EQ(set.getTargetLocation().getLoaded(), nullptr);
+  EXPECT_EQ(set.getTargetLocation().getStoredID(), locationID);
   EXPECT_EQ(set.getTargetDatabase(), second.get());
 
   const VorObjectID ownerID = owner->getID();
@@ -241,7 +224,7 @@ TEST_F(VorSetUpkeepTest, TargetLocationFollowsTheOwner) {
 }
 
 TEST_F(VorSetUpkeepTest, LockedSetKeepsItsTreeOutButAddsItsLocation) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true), false);
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()), false);
   EVorSet& set = owner->fSet;
   std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, {1, 2}, second);
   EXPECT_FALSE(set.setLocked(true));
@@ -273,7 +256,7 @@ TEST_F(VorSetUpkeepTest, RemoveSetEmptiesTheSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TVorSwizzler<VorSetHolder> owner = Holder(IDList(true), c.stored);
+    TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()), c.stored);
     if (!c.stored) owner->setParent(db.get());
     EVorSet& set = owner->fSet;
     std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, {1, 2, 3});
@@ -307,11 +290,11 @@ TEST_F(VorSetUpkeepTest, RemoveSetEmptiesTheSet) {
 // --- copies -------------------------------------------------------------------------
 
 TEST_F(VorSetUpkeepTest, UpdateTakesOverATreeNeverStored) {
-  TVorSwizzler<VorSetHolder> giver = Holder(IDList(), false);
+  TVorSwizzler<VorSetHolder> giver = Holder(VorIDListSet(), false);
   giver->setParent(db.get());
   Fill(giver->fSet, {1, 2, 3});
   const std::vector<VorObjectID> ids = EntryIDs(giver->fSet);
-  TVorSwizzler<VorSetHolder> taker = Holder(IDList());
+  TVorSwizzler<VorSetHolder> taker = Holder(VorIDListSet());
   taker->fSet.update(&giver->fSet);
   EXPECT_EQ(giver->fSet.getLoadedRoot(), nullptr);
   EXPECT_EQ(giver->fSet.getCount(), 3) << "the giver keeps its count";
@@ -325,11 +308,11 @@ TEST_F(VorSetUpkeepTest, UpdateTakesOverATreeNeverStored) {
 TEST_F(VorSetUpkeepTest, CopiesFollowNewRootsAcrossManyLeaves) {
   for (bool alwaysCopy : {true, false}) {
     SCOPED_TRACE(alwaysCopy ? "always copy" : "from a stored tree");
-    TVorSwizzler<VorSetHolder> giver = Holder(IDList(false, true));
+    TVorSwizzler<VorSetHolder> giver = Holder(VorRandom(VorIDListSet()));
     std::vector<VorLong> values(75, 0);
     std::vector<TVorSwizzler<VorSetElement>> members = Fill(giver->fSet, values);
     if (!alwaysCopy) Commit();
-    TVorSwizzler<VorSetHolder> taker = Holder(IDList(false, true));
+    TVorSwizzler<VorSetHolder> taker = Holder(VorRandom(VorIDListSet()));
     std::vector<TVorSwizzler<VorSetElement>> own = Fill(taker->fSet, {0, 0});
     taker->fSet.reallyUpdate(&giver->fSet, alwaysCopy);
     std::vector<VorObjectID> want = IDsOf(own);
@@ -343,8 +326,8 @@ TEST_F(VorSetUpkeepTest, CopiesFollowNewRootsAcrossManyLeaves) {
 
 TEST_F(VorSetUpkeepTest, UpdateIntoASortedSetWithEntriesKeepsItsOrder) {
   // The same order: the copies go in by key, a member held already once.
-  TVorSwizzler<VorSetHolder> taker = Holder(IDList());
-  TVorSwizzler<VorSetHolder> giver = Holder(IDList());
+  TVorSwizzler<VorSetHolder> taker = Holder(VorIDListSet());
+  TVorSwizzler<VorSetHolder> giver = Holder(VorIDListSet());
   std::vector<TVorSwizzler<VorSetElement>> pool;
   for (int i = 0; i < 50; ++i) pool.push_back(Element(i));
   std::set<VorObjectID> want;
@@ -364,7 +347,7 @@ TEST_F(VorSetUpkeepTest, UpdateIntoASortedSetWithEntriesKeepsItsOrder) {
 
   // Another order: the set holds the giver's entries alone, in the order
   // it now has.
-  TVorSwizzler<VorSetHolder> byValue = Holder(ByValue());
+  TVorSwizzler<VorSetHolder> byValue = Holder(VorValueSortedSet());
   for (int i = 0; i < 5; ++i) byValue->fSet.addToSet(pool[i]);
   byValue->fSet.update(&giver->fSet);
   EXPECT_EQ(byValue->fSet.getLeafClassID(), giver->fSet.getLeafClassID());
@@ -374,8 +357,8 @@ TEST_F(VorSetUpkeepTest, UpdateIntoASortedSetWithEntriesKeepsItsOrder) {
 }
 
 TEST_F(VorSetUpkeepTest, UpdateCopiesTheTargetIDOverALoadedLocation) {
-  TVorSwizzler<VorSetHolder> taker = Holder(IDList());
-  TVorSwizzler<VorSetHolder> giver = Holder(IDList());
+  TVorSwizzler<VorSetHolder> taker = Holder(VorIDListSet());
+  TVorSwizzler<VorSetHolder> giver = Holder(VorIDListSet());
   TVorSwizzler<VorSetElement> stale = Element(0, false);
   stale->setID(5);
   taker->fSet.fTarget.setLoaded(stale);
@@ -389,7 +372,7 @@ TEST_F(VorSetUpkeepTest, UpdateCopiesTheTargetIDOverALoadedLocation) {
 // --- walks, purge, commit, conversion -------------------------------------------------
 
 TEST_F(VorSetUpkeepTest, DoUntilWithoutLoadingUsesOnlyARootInMemory) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   Fill(set, {1, 2});
   Commit();
@@ -417,7 +400,7 @@ TEST_F(VorSetUpkeepTest, DoUntilWithoutLoadingUsesOnlyARootInMemory) {
 }
 
 TEST_F(VorSetUpkeepTest, PurgeDropsTheTreeAndItComesBack) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   std::vector<VorLong> values(70, 0);
   Fill(set, values);
@@ -440,7 +423,7 @@ TEST_F(VorSetUpkeepTest, SetsSurviveASmallMemoryBudget) {
     std::vector<TVorSwizzler<VorSetElement>> pool;
     for (int i = 0; i < 60; ++i) pool.push_back(Element(i));
     for (int n = 0; n < 40; ++n) {
-      TVorSwizzler<VorSetHolder> owner = Holder(IDList(false, true));
+      TVorSwizzler<VorSetHolder> owner = Holder(VorRandom(VorIDListSet()));
       for (int k = 0; k < 40; ++k) owner->fSet.addToSet(pool[(n * 7 + k * 3) % pool.size()]);
       owners.push_back(owner->getID());
       want[owner->getID()] = EntryIDs(owner->fSet);
@@ -468,7 +451,7 @@ TEST_F(VorSetUpkeepTest, SetsSurviveASmallMemoryBudget) {
 }
 
 TEST_F(VorSetUpkeepTest, ConvertKeepsTheSet) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList(true));
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()));
   EVorSet& set = owner->fSet;
   std::vector<VorLong> values(40, 0);
   std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, values);
@@ -508,7 +491,7 @@ TEST_F(VorSetUpkeepTest, SettersChangeAnEmptySetAndRefuseAFilledOne) {
   };
   for (const Setter& setter : setters) {
     SCOPED_TRACE(setter.name);
-    TVorSwizzler<VorSetHolder> filled = Holder(IDList());
+    TVorSwizzler<VorSetHolder> filled = Holder(VorIDListSet());
     Fill(filled->fSet, {1});
     const VorClassID leaf = filled->fSet.getLeafClassID();
     const CVorOrder order = filled->fSet.getOrder();
@@ -525,7 +508,7 @@ TEST_F(VorSetUpkeepTest, SettersChangeAnEmptySetAndRefuseAFilledOne) {
     EXPECT_EQ(filled->fSet.getFlags(), flags);
     EXPECT_EQ(filled->fSet.getObjClassID(), kVorSetElementID);
 
-    TVorSwizzler<VorSetHolder> empty = Holder(IDList());
+    TVorSwizzler<VorSetHolder> empty = Holder(VorIDListSet());
     Commit();
     setter.apply(empty->fSet);
     EXPECT_NE(empty->getDirtyState(), 0) << "the owner is marked changed";
@@ -533,7 +516,7 @@ TEST_F(VorSetUpkeepTest, SettersChangeAnEmptySetAndRefuseAFilledOne) {
 }
 
 TEST_F(VorSetUpkeepTest, SortTagAndOrderDeriveTheLeafClass) {
-  TVorSwizzler<VorSetHolder> owner = Holder(IDList());
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
   EVorSet& set = owner->fSet;
   set.setSortTag(kVorSetValueTag);
   EXPECT_EQ(set.getLeafClassID(), CVorIndexID::GetIDByDBNClassIDNTag(nullptr, kVorSetElementID, kVorSetValueTag, 0));
@@ -568,15 +551,11 @@ TEST_F(VorSetUpkeepTest, FollowsAModelThroughTheOwnersLife) {
     VorSetSettings settings;
   };
   const Kind kinds[] = {
-      {"ID-sorted counting uses", IDList(true)},
-      {"random", IDList(false, true)},
-      {"value-sorted with duplicates", ByValue(true)},
-      {"Long-sorted", LongSorted()},
-      {"Long-sorted with duplicates, counting uses", [] {
-         VorSetSettings s = LongSorted(true);
-         s.useCounting = true;
-         return s;
-       }()},
+      {"ID-sorted counting uses", VorCountingUses(VorIDListSet())},
+      {"random", VorRandom(VorIDListSet())},
+      {"value-sorted with duplicates", VorDuplicates(VorValueSortedSet())},
+      {"Long-sorted", VorLongSortedSet()},
+      {"Long-sorted with duplicates, counting uses", VorCountingUses(VorDuplicates(VorLongSortedSet()))},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
