@@ -1,37 +1,8 @@
-// VorDoInvertVerb.h: CVorDoInvertVerb, the context of one class-index
-// operation.
-//
-// Adding an object to, or taking it out of, one index tree of its class
-// passes this context to the tree (it is a CVorDoDBVerb, trees/
-// VorDoDBVerb.h) and, for an inverted index, to the callback the object's
-// invert calls once per value. The base fields mean here:
-//   database      the database whose catalogue holds the index (the one
-//                 asked, also when the object lives elsewhere)
-//   head          the index's slot in the owner class's entry
-//   owner         the catalogue node holding the owner class's entry
-//   object class  the owner class's ID, installed while the key is made
-//   order, tree class  those of the object's own index slot
-// and the three fields of its own tell a callback where the owner's slot
-// is, since an invert may run long enough for the catalogue to move it:
-//   head valid    false: the callback checks the owner entry's place and
-//                 sets the head anew before it uses it
-//   entry index   the owner entry's index in its node; -1 until set
-//   index number  the slot's number in the owner entry; -1 until set
-// A plain record on the caller's stack, never stored.
+// VorDoInvertVerb.h: the context of one class-index operation lives with
+// the tree contexts (trees/VorDoInvertVerb.h), where sets reach it too.
 #ifndef VOR_DATABASE_VORDOINVERTVERB_H
 #define VOR_DATABASE_VORDOINVERTVERB_H
 
-#include "runtime/VorTypes.h"
-#include "trees/VorDoDBVerb.h"
-
-class CVorDoInvertVerb : public CVorDoDBVerb {
- public:
-  CVorDoInvertVerb(CVorDatabase* database, EVorHead* head, CVorParent* owner)
-      : CVorDoDBVerb(database, head, owner) {}
-
-  bool fHeadValid = false;
-  VorLong fEntryIndex = -1;
-  VorShort fIndexNumber = -1;
-};
+#include "trees/VorDoInvertVerb.h"
 
 #endif  // VOR_DATABASE_VORDOINVERTVERB_H

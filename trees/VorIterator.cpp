@@ -73,10 +73,13 @@ CVorIteratorBase::CVorIteratorBase(EVorHead* head, VorLong treeClassID, CVorPare
   }
 }
 
-void CVorIteratorBase::resetHeld() {
+void CVorIteratorBase::resetHeld(bool own) {
   incRefCount();
   try {
-    CVorIteratorBase::reset();
+    if (own)
+      reset();
+    else
+      CVorIteratorBase::reset();
   } catch (...) {
     decRefCount();
     throw;

@@ -200,6 +200,13 @@ class CVorIteratorBase : public CVorRefCntID {
     fTargetHold = database;
     fTarget = database;
   }
+  // The same where CVorDatabase is incomplete (the layers below the
+  // database): `counted` is that database as a counted object
+  // (VorDatabaseOwner, objects/VorDatabaseSeams.h), null with it.
+  void setTargetDatabase(CVorDatabase* database, CVorRefCnt* counted) {
+    fTargetHold = counted;
+    fTarget = database;
+  }
   CVorDoDBVerb& getVerb() { return fVerb; }
   const CVorDoDBVerb& getVerb() const { return fVerb; }
   CVorSemaphore* getSemaphore() const { return fSemaphore; }
@@ -217,6 +224,12 @@ class CVorIteratorBase : public CVorRefCntID {
   static VorULong CountObject(CVorSwizzler& object, const CVorCollection* node, VorLong index,
                               VorLong userValue, void* data);
 
+ protected:
+  // A reset under one counted reference of the iterator's own, given back
+  // without destroying it (a constructor's reset now): the base reset, or
+  // with `own` the class's own.
+  void resetHeld(bool own = false);
+
  private:
   // Puts the iterator's target database in force for a scope and the one
   // before back on every way out.
@@ -233,9 +246,6 @@ class CVorIteratorBase : public CVorRefCntID {
 
   // The last index of a leaf, 0 for an empty one (which holds no entry).
   static VorLong LastIndexOf(const CVorCollection* leaf);
-  // The base reset under one counted reference of its own, given back
-  // without destroying the iterator (the constructor's reset now).
-  void resetHeld();
   // The own direction: +1 forward, -1 backward.
   VorLong ownDirection() const { return fForward ? 1 : -1; }
   // The state of a walk that ran off an end in `direction`.

@@ -8,6 +8,7 @@
 #include "database/VorDatabase.h"
 #include "database/VorLaundry.h"
 #include "database/VorMetaClassTable.h"
+#include "database/VorSetLocations.h"
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorMetaClass.h"
@@ -27,6 +28,7 @@
 #include "typed/VorTypedFamilies.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
+#include "values/VorSet.h"
 
 namespace {
 
@@ -95,6 +97,7 @@ void VorLinuxMainStaticInit() {
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorRegisterLibraryClasses();
+  EVorSet::InstallInvertedCallbacks();  // what inverted sets hand to invert
   //    The typed index families' node classes, the table sorted again.
   VorBooleanStaticInit(1, 0xFFFF);
   VorShortStaticInit(1, 0xFFFF);
@@ -129,12 +132,14 @@ void VorLinuxMainStaticInit() {
   VorFindObjectStaticInit();  // finding objects, the index tags of a class
   VorIndexIteratorStaticInit();  // the index iterator's subclass callback
   VorExtentIteratorsStaticInit();  // the iterators databases hand out
+  VorSetLocationsStaticInit();     // the locations sets reach other databases by
 }
 
 void VorLinuxMainStaticExit() {
   if (!gStarted) return;
   gStarted = false;
   // 12. The database seams go.
+  VorSetLocationsStaticExit();
   VorExtentIteratorsStaticExit();
   VorIndexIteratorStaticExit();
   VorFindObjectStaticExit();
@@ -155,6 +160,8 @@ void VorLinuxMainStaticExit() {
   // 5. The library's metaclasses leave the global table, which is released;
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
+  EVorSet::AddInvertedToSetPtr = nullptr;
+  EVorSet::RemoveInvertedFromSetPtr = nullptr;
   //    The table goes first (its search needs the key-node seam, gone
   //    with step 10); the typed families then release their node
   //    metaclasses and pools, last started first.
