@@ -9,6 +9,7 @@
 #include "objects/VorOrderMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorSelectMember.h"
 #include "objects/VorTypeMember.h"
 #include "runtime/VorError.h"
 #include "storage/VorStream.h"
@@ -172,6 +173,7 @@ constexpr DataTypeRow kBuiltInRows[] = {
     {kVorIteratorDataType, &Make<TVorTypeMember<PVorGuidType>>},  // Guid values
     {kVorMarkDataType, &Make<CVorMarkMember>},
     {kVorOrderDataType, &Make<CVorOrderMember>},
+    {kVorSelectDataType, &Make<CVorSelectMember>},
 };
 
 // The rows higher layers add at start-up. Constant-initialised.

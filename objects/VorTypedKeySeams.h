@@ -26,7 +26,9 @@
 
 #include "runtime/VorTypes.h"
 
+class CVorFormat;
 class CVorKey;
+class CVorStream;
 template <class T>
 class TVorSwizzler;
 
@@ -59,6 +61,12 @@ struct VorTypedKeySeams {
   // A clone of the held key (CVorKeyBase::clone: terms and inner keys
   // cloned too) into `result`, releasing what `result` held.
   void (*cloneKey)(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key);
+  // The held key's member tag (CVorKeyBase::getTag).
+  VorTag (*keyTag)(const TVorSwizzler<CVorKey>& key);
+  // The held key's own frame (CVorKeyBase::writeObject) under `listTag`.
+  void (*writeKey)(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag);
+  // The held key's stored length in `format` (CVorKeyBase::getFileLength).
+  VorLong (*keyFileLength)(const TVorSwizzler<CVorKey>& key, const CVorFormat* format);
 };
 
 // The process-wide table, null until the keys layer installs it.
@@ -75,5 +83,8 @@ void VorSetKeyTag(const TVorSwizzler<CVorKey>& key, VorTag tag);
 void VorMakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& first,
                    const TVorSwizzler<CVorKey>& second);
 void VorCloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key);
+VorTag VorKeyTag(const TVorSwizzler<CVorKey>& key);
+void VorWriteKey(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag);
+VorLong VorKeyFileLength(const TVorSwizzler<CVorKey>& key, const CVorFormat* format);
 
 #endif  // VOR_OBJECTS_VORTYPEDKEYSEAMS_H

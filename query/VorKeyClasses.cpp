@@ -5,6 +5,7 @@
 #include "query/VorAndKey.h"
 #include "query/VorClassKey.h"
 #include "query/VorIDKey.h"
+#include "query/VorKeyMember.h"
 #include "query/VorObjectKey.h"
 #include "query/VorOrKey.h"
 #include "query/VorReverseKey.h"
@@ -82,6 +83,16 @@ void CloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key) {
   result = key->clone();
 }
 
+VorTag KeyTag(const TVorSwizzler<CVorKey>& key) { return key->getTag(); }
+
+void WriteKey(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag) {
+  key->writeObject(stream, listTag);
+}
+
+VorLong KeyFileLength(const TVorSwizzler<CVorKey>& key, const CVorFormat* format) {
+  return key->getFileLength(format);
+}
+
 void InstallObjectKeySeams(bool on) {
   VorTypedKeySeams& seams = VorGetTypedKeySeams();
   seams.makeTypedKey = on ? &VorNewTypedKey : nullptr;
@@ -92,6 +103,9 @@ void InstallObjectKeySeams(bool on) {
   seams.setKeyTag = on ? &SetKeyTag : nullptr;
   seams.makeAndKey = on ? &MakeAndKey : nullptr;
   seams.cloneKey = on ? &CloneKey : nullptr;
+  seams.keyTag = on ? &KeyTag : nullptr;
+  seams.writeKey = on ? &WriteKey : nullptr;
+  seams.keyFileLength = on ? &KeyFileLength : nullptr;
 }
 
 }  // namespace
@@ -107,9 +121,11 @@ void VorKeysStaticInit() {
   stream.keyWrites = &VorWriteRangeBound;
   VorGetContainerStreamSeams().keyFrame = &VorKeyFrameOf;
   InstallObjectKeySeams(true);
+  CVorMember::SetDataTypeMaker(kVorKeyDataType, &CVorKeyMember::Make);
 }
 
 void VorKeysStaticExit() {
+  CVorMember::SetDataTypeMaker(kVorKeyDataType, nullptr);
   InstallObjectKeySeams(false);
   VorGetContainerStreamSeams().keyFrame = nullptr;
   VorStreamSeams& stream = VorGetStreamSeams();
