@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "query/VorAndKey.h"
+#include "query/VorClassKey.h"
+#include "query/VorComplexKey.h"
 #include "query/VorIDKey.h"
+#include "query/VorObjectKey.h"
 #include "query/VorOrKey.h"
 
 CVorKey* VorXKey(VorLong operation, VorLong value) { return VorTypedTestKey<PVorLongType>(operation, value); }
@@ -109,4 +112,18 @@ const std::vector<VorStoredKeyKind>& VorStoredKeyKinds() {
        }},
   };
   return kinds;
+}
+
+bool VorKeyIsStored(const CVorKey* key) {
+  return dynamic_cast<const CVorObjectKey*>(key) == nullptr && dynamic_cast<const CVorClassKey*>(key) == nullptr;
+}
+
+bool VorKeyReadsBack(const CVorKey* key) {
+  if (auto* reverse = dynamic_cast<const CVorReverseKeyBase*>(key))
+    return VorKeyIsStored(reverse->getKey()) && VorKeyReadsBack(reverse->getKey());
+  if (auto* complex = dynamic_cast<const CVorComplexKeyBase*>(key)) {
+    for (CVorKey* term = complex->getTermAtOffset(0); term != nullptr; term = term->getNextTerm())
+      if (VorKeyIsStored(term) && !VorKeyReadsBack(term)) return false;
+  }
+  return true;
 }

@@ -6,6 +6,10 @@
 //   VorComplexTestKey<K>, VorReverseTestKey  complex and reverse keys
 //   VorStoredKeyKinds   one key of every kind a stream stores, each made
 //                       anew by its row (count 0: the caller holds it)
+//   VorKeyReadsBack     whether a key's stored form reads back: object and
+//                       class keys write nothing, so a complex key leaves
+//                       them out, but a reverse key over one writes a frame
+//                       without an inner key, which its reader refuses
 //   VorKeyAnswers       what a key answers for a fixed set of test objects,
 //                       as objects and as node entries: a key read back
 //                       must answer as the one written
@@ -50,5 +54,9 @@ struct VorStoredKeyKind {
 const std::vector<VorStoredKeyKind>& VorStoredKeyKinds();
 
 std::vector<VorLong> VorKeyAnswers(const CVorKey* key);
+
+// Whether `key` is a kind that writes a frame (not an object or class key).
+bool VorKeyIsStored(const CVorKey* key);
+bool VorKeyReadsBack(const CVorKey* key);
 
 #endif  // VOR_TESTS_QUERY_SUPPORT_VORSTOREDKEYKINDS_H
