@@ -5,11 +5,12 @@
 // typed key (TVorTypeKey<T>) of the member's type code, on a tag, holding a
 // value. References find their objects by ID keys, relations by value build
 // a key of a member's type and fill its value area, and iterators over
-// related objects combine two keys in an AND key. The keys are built by the
-// keys layer, above this one, so objects reach them through these entries,
-// which the keys layer installs from the ordered start-up routine
-// (Source/Linux/Alone/LinuxMain.cpp); tests install doubles and put the
-// table back afterwards.
+// related objects combine two keys in an AND key; a stored selection
+// writes its key's tag, frame and stored length through them. The keys are
+// built by the keys layer, above this one, so objects reach them through
+// these entries, which the keys layer installs from the ordered start-up
+// routine (Source/Linux/Alone/LinuxMain.cpp); tests install doubles and put
+// the table back afterwards.
 //
 // Objects never see a key's class: they hold keys through
 // TVorSwizzler<CVorKey> filled and read by these entries only.

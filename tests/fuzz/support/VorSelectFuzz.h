@@ -15,8 +15,11 @@
 // must then have a stable stored form: written back it takes no more than
 // the member's stored length, and read again it writes the same bytes
 // (unless it holds a key whose stored form cannot read back: a reverse key
-// over an object or class key). A failed check aborts, which the fuzzer
-// reports.
+// over an object or class key), but for a selection's presence tag, which
+// follows the tag its key reads back with (a logical frame keeps the key's
+// class ID in place of its tag). A failed check aborts, which the fuzzer
+// reports; VOR_FUZZ_TRACE=1 prints the two stored forms of a field that
+// is not stable.
 #ifndef VOR_TESTS_FUZZ_SUPPORT_VORSELECTFUZZ_H
 #define VOR_TESTS_FUZZ_SUPPORT_VORSELECTFUZZ_H
 
