@@ -20,17 +20,19 @@
 // item under the caller's tag; container stream bytes:
 //   Boolean  deep flag                                              1
 //   ID       class ID                                               4
-//   order    objects/VorOrder.h: a tag list (20 counted), or in
-//            formats up to 0x5FF its first tag alone                4 + 2n | 4
+//   order    objects/VorOrder.h: a tag list, counted as 20, or in
+//            formats up to 0x5FF its first tag alone                2 + 4n | 4
 //   Tag      presence of a key: the null tag when there is none; else
 //            the key's member tag, or kVorKeyFrameTag for a key whose
 //            tag is the null tag (the reader must see that a frame
 //            follows, and the frame carries the key's own tag)      4
 //   the key's own frame (query/VorStoredKeys.h) under
 //   kVorKeyFrameTag, only when there is a key
-// Reading a stored selection with no key leaves the key held before; a read
-// that fails (a bad frame, an unknown key class, a short file) fails clearly
-// and leaves the selection as it was.
+// The stored length is 9, the order's and the key's. Reading a stored
+// selection with no key leaves the key held before; a read that fails (a
+// bad list count, a frame of a class that is unknown or no key) fails
+// clearly and leaves the selection as it was. The presence tag is not
+// used beyond telling whether a key follows.
 //
 // The constructors that take a tag build an order of that one tag, even of
 // the null tag (an order of count 1). Pass the tag as a VorTag: a literal 0

@@ -237,6 +237,9 @@ TEST_F(VorKeyMemberValues, ValuesAreSharedKeysOfTypeCode0xE8Only) {
   EXPECT_EQ(number, 41);
   EXPECT_FALSE(member.setValue(At(a), kVorLongType, &number));
   EXPECT_EQ(a.fKey.get(), key.get());
+  // The converter has no pair from keys to numbers.
+  EXPECT_FALSE(member.getDefaultValue(kVorLongType, &number));
+  EXPECT_EQ(number, 41);
   // update shares the key: a change through one is seen through the other.
   member.update(At(b), nullptr, At(a));
   EXPECT_EQ(b.fKey.get(), key.get());
