@@ -9,6 +9,7 @@
 #include "objects/VorOrderMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorSelectMember.h"
 #include "objects/VorStringMember.h"
 #include "objects/VorTypeMember.h"
 #include "runtime/VorError.h"
@@ -178,6 +179,7 @@ constexpr DataTypeRow kBuiltInRows[] = {
     {kVorNativeStringDataType, &Make<CVorNativeStringMember>},
     {kVorFileSpecDataType, &Make<CVorNativeStringMember>},
     {kVorUnicodeDataType, &Make<CVorUnicodeMember>},
+    {kVorSelectDataType, &Make<CVorSelectMember>},
 };
 
 // The rows higher layers add at start-up. Constant-initialised.

@@ -16,6 +16,24 @@
 // key's class: it passes keys on held in TVorSwizzler<CVorKey>; layers that
 // see CVorKey hand a CVorKey* to the constructor directly.
 //
+// Stored form (inside its owner's record: a select member, a query), every
+// item under the caller's tag; container stream bytes:
+//   Boolean  deep flag                                              1
+//   ID       class ID                                               4
+//   order    objects/VorOrder.h: a tag list, counted as 20, or in
+//            formats up to 0x5FF its first tag alone                2 + 4n | 4
+//   Tag      presence of a key: the null tag when there is none; else
+//            the key's member tag, or kVorKeyFrameTag for a key whose
+//            tag is the null tag (the reader must see that a frame
+//            follows, and the frame carries the key's own tag)      4
+//   the key's own frame (query/VorStoredKeys.h) under
+//   kVorKeyFrameTag, only when there is a key
+// The stored length is 9, the order's and the key's. Reading a stored
+// selection with no key leaves the key held before; a read that fails (a
+// bad list count, a frame of a class that is unknown or no key) fails
+// clearly and leaves the selection as it was. The presence tag is not
+// used beyond telling whether a key follows.
+//
 // The constructors that take a tag build an order of that one tag, even of
 // the null tag (an order of count 1). Pass the tag as a VorTag: a literal 0
 // would name both an order pointer and a tag.
@@ -29,7 +47,13 @@
 #include "objects/VorOrder.h"
 #include "runtime/VorSwizzler.h"
 
+class CVorFormat;
 class CVorKey;
+class CVorStream;
+
+// The list tag of a stored key frame (the Key data type), and the presence
+// tag of a stored selection's key whose own tag is the null tag.
+constexpr VorTag kVorKeyFrameTag = 0xE8C00000u;
 
 class CVorSelect {
  public:
@@ -85,6 +109,13 @@ class CVorSelect {
   const TVorSwizzler<CVorKey>& getKey() const { return fKey; }
   TVorSwizzler<CVorKey>& key() { return fKey; }
   bool hasKey() const { return fKey != nullptr; }
+
+  // --- stored form (see the layout above) ------------------------------------
+  // 9, plus the order's stored length in `format`, plus the key's when
+  // there is one.
+  VorLong getFileLength(const CVorFormat* format) const;
+  void readObject(CVorStream* stream, VorTag tag);
+  void writeObject(CVorStream* stream, VorTag tag) const;
 
  private:
   bool fDeep;

@@ -53,3 +53,15 @@ void VorMakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& f
 void VorCloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key) {
   VorSeamEntry(VorGetTypedKeySeams().cloneKey, kNoKeys)(result, key);
 }
+
+VorTag VorKeyTag(const TVorSwizzler<CVorKey>& key) {
+  return VorSeamEntry(VorGetTypedKeySeams().keyTag, kNoKeys)(key);
+}
+
+void VorWriteKey(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag) {
+  VorSeamEntry(VorGetTypedKeySeams().writeKey, kNoKeys)(key, stream, listTag);
+}
+
+VorLong VorKeyFileLength(const TVorSwizzler<CVorKey>& key, const CVorFormat* format) {
+  return VorSeamEntry(VorGetTypedKeySeams().keyFileLength, kNoKeys)(key, format);
+}

@@ -5,11 +5,12 @@
 // typed key (TVorTypeKey<T>) of the member's type code, on a tag, holding a
 // value. References find their objects by ID keys, relations by value build
 // a key of a member's type and fill its value area, and iterators over
-// related objects combine two keys in an AND key. The keys are built by the
-// keys layer, above this one, so objects reach them through these entries,
-// which the keys layer installs from the ordered start-up routine
-// (Source/Linux/Alone/LinuxMain.cpp); tests install doubles and put the
-// table back afterwards.
+// related objects combine two keys in an AND key; a stored selection
+// writes its key's tag, frame and stored length through them. The keys are
+// built by the keys layer, above this one, so objects reach them through
+// these entries, which the keys layer installs from the ordered start-up
+// routine (Source/Linux/Alone/LinuxMain.cpp); tests install doubles and put
+// the table back afterwards.
 //
 // Objects never see a key's class: they hold keys through
 // TVorSwizzler<CVorKey> filled and read by these entries only.
@@ -26,7 +27,9 @@
 
 #include "runtime/VorTypes.h"
 
+class CVorFormat;
 class CVorKey;
+class CVorStream;
 template <class T>
 class TVorSwizzler;
 
@@ -59,6 +62,12 @@ struct VorTypedKeySeams {
   // A clone of the held key (CVorKeyBase::clone: terms and inner keys
   // cloned too) into `result`, releasing what `result` held.
   void (*cloneKey)(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key);
+  // The held key's member tag (CVorKeyBase::getTag).
+  VorTag (*keyTag)(const TVorSwizzler<CVorKey>& key);
+  // The held key's own frame (CVorKeyBase::writeObject) under `listTag`.
+  void (*writeKey)(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag);
+  // The held key's stored length in `format` (CVorKeyBase::getFileLength).
+  VorLong (*keyFileLength)(const TVorSwizzler<CVorKey>& key, const CVorFormat* format);
 };
 
 // The process-wide table, null until the keys layer installs it.
@@ -75,5 +84,8 @@ void VorSetKeyTag(const TVorSwizzler<CVorKey>& key, VorTag tag);
 void VorMakeAndKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& first,
                    const TVorSwizzler<CVorKey>& second);
 void VorCloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key);
+VorTag VorKeyTag(const TVorSwizzler<CVorKey>& key);
+void VorWriteKey(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag);
+VorLong VorKeyFileLength(const TVorSwizzler<CVorKey>& key, const CVorFormat* format);
 
 #endif  // VOR_OBJECTS_VORTYPEDKEYSEAMS_H

@@ -5,6 +5,7 @@
 #include "query/VorAndKey.h"
 #include "query/VorClassKey.h"
 #include "query/VorIDKey.h"
+#include "query/VorKeyMember.h"
 #include "query/VorObjectKey.h"
 #include "query/VorOrKey.h"
 #include "query/VorReverseKey.h"
@@ -92,6 +93,16 @@ void CloneKey(TVorSwizzler<CVorKey>& result, const TVorSwizzler<CVorKey>& key) {
   result = key->clone();
 }
 
+VorTag KeyTag(const TVorSwizzler<CVorKey>& key) { return key->getTag(); }
+
+void WriteKey(const TVorSwizzler<CVorKey>& key, CVorStream* stream, VorTag listTag) {
+  key->writeObject(stream, listTag);
+}
+
+VorLong KeyFileLength(const TVorSwizzler<CVorKey>& key, const CVorFormat* format) {
+  return key->getFileLength(format);
+}
+
 void InstallObjectKeySeams(bool on) {
   VorTypedKeySeams& seams = VorGetTypedKeySeams();
   seams.makeTypedKey = on ? &VorNewTypedKey : nullptr;
@@ -102,6 +113,9 @@ void InstallObjectKeySeams(bool on) {
   seams.setKeyTag = on ? &SetKeyTag : nullptr;
   seams.makeAndKey = on ? &MakeAndKey : nullptr;
   seams.cloneKey = on ? &CloneKey : nullptr;
+  seams.keyTag = on ? &KeyTag : nullptr;
+  seams.writeKey = on ? &WriteKey : nullptr;
+  seams.keyFileLength = on ? &KeyFileLength : nullptr;
 }
 
 }  // namespace
@@ -117,9 +131,11 @@ void VorKeysStaticInit() {
   stream.keyWrites = &VorWriteRangeBound;
   VorGetContainerStreamSeams().keyFrame = &VorKeyFrameOf;
   InstallObjectKeySeams(true);
+  CVorMember::SetDataTypeMaker(kVorKeyDataType, &CVorKeyMember::Make);
 }
 
 void VorKeysStaticExit() {
+  CVorMember::SetDataTypeMaker(kVorKeyDataType, nullptr);
   InstallObjectKeySeams(false);
   VorGetContainerStreamSeams().keyFrame = nullptr;
   VorStreamSeams& stream = VorGetStreamSeams();

@@ -31,10 +31,12 @@
 // stream's key reads and range writes (storage/VorStreamSeams.h), the
 // container stream's key frames (storage/VorContainerStreamSeams.h) and the
 // keys the persistent objects make and fill: typed, ID and AND keys, a key
-// by class ID, its value area and tag (objects/VorTypedKeySeams.h). The key
-// pools are made on first use (query/VorKeyPool.h). Shut-down
-// (VorKeysStaticExit) is the mirror: it removes those seams and clears the
-// pools.
+// by class ID, its value area and tag, and the frames and stored lengths of
+// the keys that selections hold (objects/VorTypedKeySeams.h); and it adds
+// the key member's row for the Key data type to CVorMember::GetByDataType
+// (query/VorKeyMember.h). The key pools are made on first use
+// (query/VorKeyPool.h). Shut-down (VorKeysStaticExit) is the mirror: it
+// removes that row and those seams and clears the pools.
 #ifndef VOR_QUERY_VORKEYCLASSES_H
 #define VOR_QUERY_VORKEYCLASSES_H
 

@@ -21,17 +21,14 @@
 #include <vector>
 
 #include "objects/VorPersist.h"
-#include "query/VorClassKey.h"
-#include "query/VorComplexKey.h"
 #include "query/VorKey.h"
-#include "query/VorObjectKey.h"
-#include "query/VorReverseKey.h"
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorIOState.h"
 #include "text/VorString.h"
 #include "tests/query/support/VorKeyTestFile.h"
 #include "tests/query/support/VorKeyTestRegistry.h"
+#include "tests/query/support/VorStoredKeyKinds.h"
 #include "types/VorType.h"
 
 namespace {
@@ -134,28 +131,11 @@ TVorSwizzler<CVorKey> ReadBack(const Bytes& bytes, bool throughFilter, CVorForma
   return key;
 }
 
-bool IsStored(const CVorKey* key) {
-  return dynamic_cast<const CVorObjectKey*>(key) == nullptr && dynamic_cast<const CVorClassKey*>(key) == nullptr;
-}
-
-// Whether the stored form of `key` reads back. Object and class keys write
-// nothing: a complex key leaves such terms out, but a reverse key over one
-// writes a frame without an inner key, which its reader refuses.
-bool ReadsBack(const CVorKey* key) {
-  if (auto* reverse = dynamic_cast<const CVorReverseKeyBase*>(key))
-    return IsStored(reverse->getKey()) && ReadsBack(reverse->getKey());
-  if (auto* complex = dynamic_cast<const CVorComplexKeyBase*>(key)) {
-    for (CVorKey* term = complex->getTermAtOffset(0); term != nullptr; term = term->getNextTerm())
-      if (IsStored(term) && !ReadsBack(term)) return false;
-  }
-  return true;
-}
-
 // The stored form of a key read from the file is stable.
 void CheckStoredForm(const CVorKey* key, bool throughFilter, CVorFormat* format) {
   Bytes first = Written(key, throughFilter, format);
   CHECK(VorLong(first.size()) <= key->getFileLength(format));
-  if (!IsStored(key) || !ReadsBack(key)) return;
+  if (!VorKeyIsStored(key) || !VorKeyReadsBack(key)) return;
   TVorSwizzler<CVorKey> again = ReadBack(first, throughFilter, format);
   Bytes second = Written(again, throughFilter, format);
   CHECK(second == first);

@@ -21,6 +21,9 @@ TEST(VorTypedKeySeams, WithoutTheKeysLayerNoKeyIsMadeAndSearchesFailClearly) {
   EXPECT_EQ(VorFailureMessage([&] { VorKeyValuePtr(key, 0x5A); }), "Keys cannot be made yet!");
   EXPECT_EQ(VorFailureMessage([&] { VorSetKeyTag(key, 1); }), "Keys cannot be made yet!");
   EXPECT_EQ(VorFailureMessage([&] { VorMakeAndKey(key, key, key); }), "Keys cannot be made yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorKeyTag(key); }), "Keys cannot be made yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorWriteKey(key, nullptr, 0); }), "Keys cannot be made yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorKeyFileLength(key, nullptr); }), "Keys cannot be made yet!");
   VorGetTypedKeySeams() = saved;
 }
 

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
-#include <functional>
 #include <typeinfo>
 #include <vector>
 
@@ -23,129 +21,17 @@
 #include "storage/VorStreamSeams.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "tests/query/support/VorKeyTestSupport.h"
+#include "tests/query/support/VorStoredKeyKinds.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-template <class T>
-CVorKey* Typed(VorLong operation, const typename T::ValueType& value) {
-  CVorKey* key = new TVorTypeKey<T>(VorKeyTestTag(T::FTypeCode), value);
-  key->setOperation(operation);
-  return key;
-}
-
-CVorKey* X(VorLong operation, VorLong value) { return Typed<PVorLongType>(operation, value); }
-CVorKey* Y(VorLong operation, VorLong value) {
-  CVorKey* key = new TVorTypeKey<PVorLongType>(kVorTestYTag, value);
-  key->setOperation(operation);
-  return key;
-}
-
-template <class K>
-CVorKey* Complex(std::initializer_list<CVorKey*> terms) {
-  K* key = new K();
-  for (CVorKey* term : terms) key->addTerm(term, -1);
-  return key;
-}
-
-CVorKey* Reverse(CVorKey* inner) {
-  auto* key = new CVorReverseKey();
-  key->setKey(inner);
-  return key;
-}
-
-// Objects every kind of key is tried on: the answers of a key read back
-// must be the original's.
-std::vector<TVorSwizzler<CVorKeyTestObject>> Probes() {
-  std::vector<TVorSwizzler<CVorKeyTestObject>> probes;
-  for (VorLong x : {-3, 0, 1, 5, 6, 9, 12}) {
-    for (VorLong y : {3, 4}) {
-      TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(x, y);
-      object->fBoolean = uint8_t(x & 1);
-      object->fShort = VorShort(x * 1000);
-      object->fULong = VorULong(x);
-      object->fLongLong = EVorLongLong(x, 7);
-      object->fFloat = float(x) / 2;
-      object->fDouble = x == 12 ? std::nan("") : double(x) / 4;
-      object->fLongDouble = double(x) * 3;
-      object->fGuid.Data4[0] = uint8_t(x);
-      object->CVorRefCntID::setID(x);
-      probes.push_back(object);
-    }
-  }
-  return probes;
-}
-
-// What a key answers for every probe, as objects and as node entries.
-std::vector<VorLong> Answers(const CVorKey* key) {
-  std::vector<VorLong> answers;
-  CVorKeyTestNode node(0x815A0080u);
-  for (const TVorSwizzler<CVorKeyTestObject>& probe : Probes()) {
-    VorLong side = -9;
-    answers.push_back(key->compare(probe, -1, &side));
-    answers.push_back(side);
-    answers.push_back(key->compare(&node, node.addEntry(probe), &side));
-    answers.push_back(side);
-  }
-  return answers;
-}
-
-struct Kind {
-  const char* name;
-  std::function<CVorKey*()> make;
-};
-
-const std::vector<Kind>& Kinds() {
-  static const std::vector<Kind> kinds = {
-      {"Boolean", [] { return Typed<PVorBooleanType>(kVorEqual, 1); }},
-      {"Short", [] { return Typed<PVorShortType>(kVorGreaterThan, -2000); }},
-      {"ULong", [] { return Typed<PVorULongType>(kVorLessOrEqual, 0xFFFFFFF0u); }},
-      {"Long", [] { return X(kVorNotEqual, 5); }},
-      {"LongLong", [] { return Typed<PVorLongLongType>(kVorGreaterOrEqual, EVorLongLong(1, 7)); }},
-      {"Float", [] { return Typed<PVorFloatType>(kVorLessThan, 2.5f); }},
-      {"Double", [] { return Typed<PVorDoubleType>(kVorEqual, std::nan("")); }},
-      {"LongDouble", [] { return Typed<PVorLongDoubleType>(kVorGreaterThan, 14.5); }},
-      {"Guid", [] {
-         EVorGuid guid;
-         guid.Data4[0] = 5;
-         return Typed<PVorGuidType>(kVorEqual, guid);
-       }},
-      {"no value", [] {
-         CVorKey* key = X(kVorLessThan, 5);
-         key->setFlag(kVorKeyNoValue, true);
-         return key;
-       }},
-      {"operation 7", [] { return X(kVorAny, 5); }},
-      {"ID", [] { return new CVorIDKey(6); }},
-      {"ID 0", [] { return new CVorIDKey(0); }},
-      {"AND", [] { return Complex<CVorAndKey>({X(kVorGreaterThan, 5), Y(kVorEqual, 3)}); }},
-      {"OR", [] { return Complex<CVorOrKey>({X(kVorEqual, 1), X(kVorEqual, 9)}); }},
-      {"empty AND", [] { return new CVorAndKey(); }},
-      {"empty OR", [] { return new CVorOrKey(); }},
-      {"nested", [] {
-         return Complex<CVorOrKey>({Complex<CVorAndKey>({X(kVorGreaterThan, 0), Y(kVorEqual, 4)}),
-                                    Reverse(X(kVorLessThan, -1)), new CVorIDKey(9)});
-       }},
-      {"range", [] { return new CVorRangeKey(X(kVorEqual, 1), X(kVorEqual, 6)); }},
-      {"range, upper only", [] { return new CVorRangeKey(nullptr, X(kVorEqual, 6)); }},
-      {"reverse", [] { return Reverse(X(kVorEqual, 5)); }},
-      {"reverse of reverse", [] { return Reverse(Reverse(X(kVorGreaterOrEqual, 5))); }},
-      {"reverse of AND", [] { return Reverse(Complex<CVorAndKey>({X(kVorLessThan, 9), Y(kVorEqual, 4)})); }},
-      {"not reorderable", [] {
-         CVorKey* key = Complex<CVorAndKey>({X(kVorEqual, 1)});
-         key->setFlag(kVorKeyReorderable, false);
-         return key;
-       }},
-  };
-  return kinds;
-}
-
 class VorStoredKeysTest : public VorKeysTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(VorStoredKeysTest, EveryStoredKindReadsBackAsTheSameKey) {
-  for (const Kind& kind : Kinds()) {
+  for (const VorStoredKeyKind& kind : VorStoredKeyKinds()) {
     SCOPED_TRACE(kind.name);
     TVorSwizzler<CVorKey> key(kind.make());
     VorKeyRoundTrip trip = VorKeyWriteAndRead(key, GetParam());
@@ -159,7 +45,7 @@ TEST_P(VorStoredKeysTest, EveryStoredKindReadsBackAsTheSameKey) {
     // back without one.
     bool valueKey = dynamic_cast<CVorTypeKey*>(key.get()) != nullptr;
     EXPECT_EQ(trip.key->hasFlag(kVorKeyNoValue), valueKey && key->storesNoValue());
-    EXPECT_EQ(Answers(trip.key), Answers(key));
+    EXPECT_EQ(VorKeyAnswers(trip.key), VorKeyAnswers(key));
     EXPECT_EQ(trip.key->getFileLength(nullptr), key->getFileLength(nullptr));
     // Written again, the key read back gives the same bytes.
     EXPECT_EQ(VorKeyWriteBytes(GetParam(), [&](CVorStream* s) { trip.key->writeObject(s, kVorNullTag); }),
@@ -168,7 +54,7 @@ TEST_P(VorStoredKeysTest, EveryStoredKindReadsBackAsTheSameKey) {
 }
 
 TEST_P(VorStoredKeysTest, ARangeKeyReadBackHoldsItsOwnClassIDAsTag) {
-  TVorSwizzler<CVorKey> range(new CVorRangeKey(X(kVorEqual, 1), X(kVorEqual, 6)));
+  TVorSwizzler<CVorKey> range(new CVorRangeKey(VorXKey(kVorEqual, 1), VorXKey(kVorEqual, 6)));
   EXPECT_EQ(range->getTag(), CVorAndKey::kClassID);
   VorKeyRoundTrip trip = VorKeyWriteAndRead(range, GetParam());
   EXPECT_EQ(trip.key->getTag(), CVorRangeKey::kClassID);
@@ -180,7 +66,7 @@ TEST_P(VorStoredKeysTest, ARangeKeyReadBackHoldsItsOwnClassIDAsTag) {
 
 TEST_P(VorStoredKeysTest, ObjectAndClassTermsAreNotStored) {
   TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject();
-  TVorSwizzler<CVorKey> key(Complex<CVorAndKey>({new CVorObjectKey(object), X(kVorEqual, 2),
+  TVorSwizzler<CVorKey> key(VorComplexTestKey<CVorAndKey>({new CVorObjectKey(object), VorXKey(kVorEqual, 2),
                                                  new CVorClassKey(kVorKeyTestClassID, true)}));
   VorKeyRoundTrip trip = VorKeyWriteAndRead(key, GetParam());
   auto* read = dynamic_cast<CVorAndKey*>(trip.key.get());
@@ -194,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(ContainerAndFilter, VorStoredKeysTest, ::testing::Bool(
 class VorStoredKeyBytes : public VorKeysTest {};
 
 TEST_F(VorStoredKeyBytes, AnAndKeyIsALogicalFrameAroundItsTerms) {
-  TVorSwizzler<CVorKey> key(Complex<CVorAndKey>({X(kVorGreaterThan, 5), Y(kVorEqual, 3)}));
+  TVorSwizzler<CVorKey> key(VorComplexTestKey<CVorAndKey>({VorXKey(kVorGreaterThan, 5), VorYKey(kVorEqual, 3)}));
   Bytes bytes = VorKeyWriteBytes(false, [&](CVorStream* s) { key->writeObject(s, kVorNullTag); });
   Bytes expected{0x6E, 0x21, 0x00, 0x82, 0x02, 0, 0, 0, 0x6E, 0x21, 0x00, 0x82,  // logical frame
                  0x02, 0x00};                                                  // two terms
@@ -206,7 +92,7 @@ TEST_F(VorStoredKeyBytes, AnAndKeyIsALogicalFrameAroundItsTerms) {
 }
 
 TEST_F(VorStoredKeyBytes, AReverseKeyIsALogicalFrameAroundItsInnerKey) {
-  TVorSwizzler<CVorKey> key(Reverse(new CVorIDKey(0)));
+  TVorSwizzler<CVorKey> key(VorReverseTestKey(new CVorIDKey(0)));
   Bytes bytes = VorKeyWriteBytes(false, [&](CVorStream* s) { key->writeObject(s, kVorNullTag); });
   const Bytes expected{0x76, 0x32, 0x00, 0x82, 0x02, 0, 0, 0, 0x76, 0x32, 0x00, 0x82,  // logical frame
                        0x01, 0x00,                                                     // one item
@@ -216,7 +102,7 @@ TEST_F(VorStoredKeyBytes, AReverseKeyIsALogicalFrameAroundItsInnerKey) {
 
 TEST_F(VorStoredKeyBytes, OldFilesNumberKeyClassesTheOldWay) {
   VorTestFormat old(0x501, false);
-  TVorSwizzler<CVorKey> key(Complex<CVorAndKey>({X(kVorEqual, 5)}));
+  TVorSwizzler<CVorKey> key(VorComplexTestKey<CVorAndKey>({VorXKey(kVorEqual, 5)}));
   VorKeyRoundTrip trip = VorKeyWriteAndRead(key, false, &old);
   // The term's frame starts after the logical frame and the list count.
   EXPECT_EQ(Bytes(trip.bytes.begin() + 14, trip.bytes.begin() + 18), (Bytes{'g', 'n', 'o', 'l'}));
@@ -256,7 +142,7 @@ TEST_F(VorStoredKeyBytes, TheReaderRefusesWhatIsNoKeyClass) {
   };
   for (bool filter : {false, true}) {
     for (const Case& c : cases) {
-      TVorSwizzler<CVorKey> result(X(kVorEqual, 1));
+      TVorSwizzler<CVorKey> result(VorXKey(kVorEqual, 1));
       CVorKey* before = result;
       VorExpectFails([&] {
         VorKeyReadBytes(FrameOf(c.classID), filter, [&](CVorStream* s) { s->readKey(result, 0, true, 0); });
@@ -265,7 +151,7 @@ TEST_F(VorStoredKeyBytes, TheReaderRefusesWhatIsNoKeyClass) {
     }
     // A term of a complex key that names no class fails the whole key.
     Bytes bytes = VorKeyWriteBytes(filter, [&](CVorStream* s) {
-      TVorSwizzler<CVorKey>(Complex<CVorOrKey>({X(kVorEqual, 1)}))->writeObject(s, 0);
+      TVorSwizzler<CVorKey>(VorComplexTestKey<CVorOrKey>({VorXKey(kVorEqual, 1)}))->writeObject(s, 0);
     });
     bytes[14] = 0x77;  // the term's class ID
     TVorSwizzler<CVorKey> result;
@@ -289,11 +175,11 @@ TEST_F(VorStoredKeyBytes, NestingIsBoundedInTheContainerStream) {
   EXPECT_TRUE(message == "Too many nested lists!" || message == "Stored keys nested too deeply!") << message;
   EXPECT_EQ(result, nullptr);
   // Ten deep is fine when the innermost frame holds a key.
-  TVorSwizzler<CVorKey> deep(X(kVorEqual, 5));
-  for (int i = 1; i < 10; ++i) deep = Reverse(deep);
+  TVorSwizzler<CVorKey> deep(VorXKey(kVorEqual, 5));
+  for (int i = 1; i < 10; ++i) deep = VorReverseTestKey(deep);
   VorKeyRoundTrip trip = VorKeyWriteAndRead(deep, false);
   ASSERT_NE(trip.key, nullptr);
-  EXPECT_EQ(Answers(trip.key), Answers(deep));
+  EXPECT_EQ(VorKeyAnswers(trip.key), VorKeyAnswers(deep));
 }
 
 // A stream without lists of its own whose readKey hands the reader one
@@ -386,12 +272,12 @@ class RemoteStream : public ScriptStream {
 
 TEST_F(VorStoredKeyBytes, RangesOnRemoteStreamsGoThroughTheStreamsRangeOperations) {
   RemoteStream stream;
-  TVorSwizzler<CVorKey> both(new CVorRangeKey(X(kVorEqual, 1), X(kVorEqual, 6)));
+  TVorSwizzler<CVorKey> both(new CVorRangeKey(VorXKey(kVorEqual, 1), VorXKey(kVorEqual, 6)));
   both->writeObject(&stream, 0);
   // Each bound: its tag, then its frame (the value alone on this stream).
   EXPECT_EQ(stream.longs, (std::vector<VorLong>{VorLong(kVorTestXTag), 1, VorLong(kVorTestXTag), 6}));
   stream.longs.clear();
-  TVorSwizzler<CVorKey> upper(new CVorRangeKey(nullptr, X(kVorEqual, 6)));
+  TVorSwizzler<CVorKey> upper(new CVorRangeKey(nullptr, VorXKey(kVorEqual, 6)));
   upper->writeObject(&stream, 0);
   EXPECT_EQ(stream.longs, (std::vector<VorLong>{VorLong(kVorTestXTag), 6, VorLong(kVorNullTag)}));
   TVorSwizzler<CVorKey> read;

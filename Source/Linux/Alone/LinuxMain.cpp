@@ -109,7 +109,8 @@ void VorLinuxMainStaticInit() {
   VorLongDoubleStaticInit(1, 0xFFFF);
   VorGuidStaticInit(1, 0xFFFF);
   CVorMetaClassBase::SortMetaClasses();
-  // 6. The seams through which streams and typed members reach keys.
+  // 6. The seams through which streams and typed members reach keys, and
+  //    the key member's factory row.
   VorKeysStaticInit();
   // 7. Blobs: the streams' charge of blob bytes, the converter's blob rules,
   //    the blob members' factory rows and the empty blob strings.
