@@ -705,3 +705,28 @@ TEST_F(VorSetMembershipTest, InvertedSetSurvivesAReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A set whose leaf class is an ID index owns its members' file storage, as
+// a class extent does: no use is counted, and removing an entry removes
+// the object from its database.
+TEST_F(VorSetMembershipTest, IDIndexLeavesOwnTheirObjects) {
+  VorSetSettings settings = IDList(false, true);
+  settings.leafClassID = 0x815A0097u;
+  TVorSwizzler<VorSetHolder> owner = Holder(settings);
+  EVorSet& set = owner->fSet;
+  TVorSwizzler<VorSetElement> a = Element(1), b = Element(2);
+  EXPECT_EQ(set.addToSet(b), 1);
+  EXPECT_EQ(set.addToSet(a), 1);
+  EXPECT_EQ(EntryIDs(set), (std::vector<VorObjectID>{a->getID(), b->getID()}));
+  EXPECT_EQ(a->fUses, 0);
+  EXPECT_EQ(b->fUses, 0);
+  ASSERT_NE(a->getMark(), 0u);
+  EXPECT_EQ(set.deleteFromSet(a), 1);
+  EXPECT_EQ(a->getMark(), 0u) << "the entry took the object out of its database";
+  EXPECT_EQ(EntryIDs(set), std::vector<VorObjectID>{b->getID()});
+  EXPECT_EQ(b->fUses, 0);
+}
+
+}  // namespace
