@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "database/VorLocation.h"
 #include "objects/VorMetaClass.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorRecyclable.h"
@@ -221,6 +222,20 @@ TEST_F(VorSetUpkeepTest, TargetLocationFollowsTheOwner) {
   db->removeObject(back, true);
   EXPECT_TRUE(back->fSet.hasTargetLocation());
   EXPECT_EQ(back->fSet.getTargetDatabase(), second.get());
+}
+
+// An owner in no database has no database of its own: a location whose
+// database is not open is kept, not taken for the owner's.
+TEST_F(VorSetUpkeepTest, OwnerInNoDatabaseKeepsALocationOfAClosedDatabase) {
+  second->close(false);
+  second = nullptr;
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet(), false);
+  EVorSet& set = owner->fSet;
+  set.setTargetLocation(secondLocation.get());
+  EXPECT_TRUE(set.hasTargetLocation());
+  ASSERT_NE(set.getTargetLocation().getLoaded(), nullptr);
+  set.setTargetLocation(nullptr);
+  EXPECT_FALSE(set.hasTargetLocation());
 }
 
 TEST_F(VorSetUpkeepTest, LockedSetKeepsItsTreeOutButAddsItsLocation) {
