@@ -9,6 +9,7 @@
 #include "objects/VorOrderMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorStringMember.h"
 #include "objects/VorTypeMember.h"
 #include "runtime/VorError.h"
 #include "storage/VorStream.h"
@@ -172,6 +173,11 @@ constexpr DataTypeRow kBuiltInRows[] = {
     {kVorIteratorDataType, &Make<TVorTypeMember<PVorGuidType>>},  // Guid values
     {kVorMarkDataType, &Make<CVorMarkMember>},
     {kVorOrderDataType, &Make<CVorOrderMember>},
+    // Text fields of the greatest length, 255 units.
+    {kVorStringDataType, &Make<CVorStringMember>},
+    {kVorNativeStringDataType, &Make<CVorNativeStringMember>},
+    {kVorFileSpecDataType, &Make<CVorNativeStringMember>},
+    {kVorUnicodeDataType, &Make<CVorUnicodeMember>},
 };
 
 // The rows higher layers add at start-up. Constant-initialised.

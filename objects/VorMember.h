@@ -241,7 +241,9 @@ class CVorMember {
   // global allocator, with the offset, tag and name. Data types without a
   // member kind fail with "OS Error!" (-3). UShort (0x54C0) makes the Short
   // member, as Short (0x56C0) does: the stored form is the same 2 bytes.
-  // An ID field (0x5AC1) is a plain Long member.
+  // An ID field (0x5AC1) is a plain Long member. String (0x94C0), Unicode
+  // (0xB4C0), NativeString (0x9CC0) and FileSpec (0xE4C0) make the text
+  // members of objects/VorStringMember.h of the greatest length, 255.
   static CVorMember* GetByDataType(VorDataType dataType, VorLong offset, VorTag tag,
                                    const char* name);
   // Adds (or, with a null maker, takes away) the row of a data type that

@@ -42,8 +42,10 @@
 // typed node, entry and key-manager templates: an index entry names its
 // object by ID.
 //
-// The key-manager traits and the per-type functions of the text types
-// belong to the typed indexes, a later layer, which adds them beside these.
+// The text types' value operations (SetValue, HashValue, and the CVorString
+// Compare the string keys define) are declared with their traits below; the
+// key-manager traits belong to the typed indexes, a later layer, which adds
+// them beside these.
 #ifndef VOR_OBJECTS_VORTYPETRAITS_H
 #define VOR_OBJECTS_VORTYPETRAITS_H
 
@@ -102,6 +104,8 @@ struct PVorGuidType : PVorTypeTraits<0xE0C1, 16, EVorGuid> {
   static constexpr ValueType FValueDefault{};
 };
 
+class CVorKeyBase;
+
 // The text types. A String or Unicode value is a fixed array of 32 units,
 // terminated only when shorter.
 struct EVorStringValue {
@@ -116,17 +120,46 @@ struct PVorStringType : PVorTypeTraits<0x94C0, 32, EVorStringValue> {
 };
 struct PVorStringPtrType : PVorTypeTraits<0x95C0, 256, const char*> {
   static constexpr ValueType FValueDefault = kVorEmptyString;
+  // The text values of the string keys (see below).
+  static void SetValue(const void* source, void* target, bool owning);
+  static VorULong HashValue(const char* text);
 };
 struct PVorNativeStringType : PVorTypeTraits<0x9CC0, 255, CVorString> {
   // The empty text.
   static const CVorString& ValueDefault();
+  static VorULong HashValue(const CVorString& text);
+  // The tested text (objectText, a CVorString) against the key's: strcmp
+  // when the key's flag 30 (case-sensitive) is set, else VorStrCaseCmp;
+  // 1 below, 2 equal, 4 above. Defined with the string keys.
+  static VorLong Compare(const CVorKeyBase* key, const void* keyText, const void* objectText);
 };
 struct PVorUnicodeType : PVorTypeTraits<0xB4C0, 64, EVorUnicodeValue> {
   static constexpr ValueType FValueDefault{};
 };
 struct PVorUnicodePtrType : PVorTypeTraits<0xB5C0, 512, const char16_t*> {
   static constexpr ValueType FValueDefault = kVorEmptyUnicode;
+  static void SetValue(const void* source, void* target, bool owning);
+  static VorULong HashValue(const char16_t* text);
 };
+
+// The text values of the string keys (query/VorStringKey.h):
+//
+// SetValue (source, target, owning): source and target each hold a text
+// pointer. A null or empty source stores the shared empty text
+// (FValueDefault), never null. Not owning, the target takes the source
+// pointer; owning, it takes a new heap copy of the text and its terminator
+// ("Out of memory!" when the heap refuses). The text the target held is
+// released only when `owning` says the target owned it and it is not the
+// shared empty text, once the new value is in place.
+//
+// HashValue: the PJW hash of the text's units (8-bit units unsigned):
+// h := (h << 4) + c; g := h & 0xF0000000; if g, h ^= g >> 24; h &= ~g. A
+// result of 0 (the empty and the null text among others) answers 1, since 0
+// marks a hash not computed. The 8-bit and 16-bit texts hash at most their
+// first 32 units, the part an index entry keeps, so that a search key and
+// the entry key of the same text hash alike; a CVorString hashes whole (its
+// entries keep the whole text).
+constexpr unsigned int kVorHashedTextUnits = 32;
 
 // The entry kind of the typed index families: entries name their objects
 // by object ID.

@@ -9,6 +9,7 @@
 #include "query/VorOrKey.h"
 #include "query/VorReverseKey.h"
 #include "query/VorStoredKeys.h"
+#include "query/VorStringKey.h"
 #include "query/VorTypedKey.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStreamSeams.h"
@@ -39,6 +40,12 @@ constexpr VorKeyClass kClasses[] = {
      &TVorTypeKey<PVorLongDoubleType>::New},
     {TVorTypeKey<PVorGuidType>::kClassID, kRoot, "CVorGuidKey", &TVorTypeKey<PVorGuidType>::New},
     {CVorIDKey::kClassID, CVorIDKey::kParentID, "CVorIDKey", &CVorIDKey::New},
+    // The 8-bit and the 16-bit string key are each one class under two IDs.
+    {kVorStringKeyID, kRoot, "CVorStringKey", &TVorKey<PVorStringPtrType>::New},
+    {kVorStringPtrKeyID, kRoot, "CVorStringPtrKey", &TVorKey<PVorStringPtrType>::New},
+    {kVorNativeStringKeyID, kRoot, "CVorNativeStringKey", &TVorKey<PVorNativeStringType>::New},
+    {kVorUnicodeKeyID, kRoot, "CVorUnicodeKey", &TVorKey<PVorUnicodePtrType>::New},
+    {kVorUnicodePtrKeyID, kRoot, "CVorUnicodePtrKey", &TVorKey<PVorUnicodePtrType>::New},
 };
 
 void ClearPools() {
@@ -52,6 +59,9 @@ void ClearPools() {
   TVorTypeKey<PVorDoubleType>::FPool.clear();
   TVorTypeKey<PVorLongDoubleType>::FPool.clear();
   TVorTypeKey<PVorGuidType>::FPool.clear();
+  TVorKey<PVorStringPtrType>::FPool.clear();
+  TVorKey<PVorNativeStringType>::FPool.clear();
+  TVorKey<PVorUnicodePtrType>::FPool.clear();
 }
 
 // The entries through which the persistent objects make and fill keys

@@ -21,6 +21,10 @@
 //     "CVorDoubleTKey" 0x82680000, "CVorLongDoubleKey" 0x826C0000,
 //     "CVorGuidKey" 0x82E00000
 //   0x825A2964 "CVorIDKey"          0x825A0000
+//   the string keys, parent 0x82000000 (query/VorStringKey.h):
+//     "CVorStringKey" 0x82940000 and "CVorStringPtrKey" 0x82950000 (one
+//     class), "CVorNativeStringKey" 0x829C0000, "CVorUnicodeKey"
+//     0x82B40000 and "CVorUnicodePtrKey" 0x82B50000 (one class)
 //
 // Start-up (VorKeysStaticInit, a step of Source/Linux/Alone/LinuxMain.cpp)
 // installs the seams through which the lower layers reach keys: the

@@ -6,6 +6,7 @@
 
 #include "objects/VorTypeStreamForms.h"
 #include "query/VorKeyNodeSeams.h"
+#include "query/VorStringKey.h"
 #include "runtime/VorSwizzler.h"
 #include "types/VorType.h"
 
@@ -259,6 +260,6 @@ CVorKey* VorNewTypedKey(VorTypeCode code, VorTag tag, const void* value) {
     case PVorDoubleType::FTypeCode: return NewKey<PVorDoubleType>(tag, value);
     case PVorLongDoubleType::FTypeCode: return NewKey<PVorLongDoubleType>(tag, value);
     case PVorGuidType::FTypeCode: return NewKey<PVorGuidType>(tag, value);
-    default: return nullptr;
+    default: return VorNewStringKey(code, tag, value);
   }
 }

@@ -119,7 +119,8 @@ extern template class TVorTypeKey<PVorGuidType>;
 
 // A new typed key of `code` (one of the nine type codes above) on `tag`
 // holding the value at `value` (in the type's in-memory form; null: zero),
-// with count 0; null for any other code. What the typed members' getKey
+// with count 0; the string key of a text code (VorNewStringKey,
+// query/VorStringKey.h); null for any other code. What the typed members' getKey
 // answers (objects/VorTypedKeySeams.h).
 CVorKey* VorNewTypedKey(VorTypeCode code, VorTag tag, const void* value);
 

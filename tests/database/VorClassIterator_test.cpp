@@ -91,7 +91,7 @@ TEST(VorClassIterators, TheFamiliesOfTheLibraryClasses) {
   EXPECT_TRUE(Walk(iterator).empty());  // the library registers no application class
   CVorMetaClassBase::GetKeyIterator(iterator, 0, nullptr);
   std::vector<VorClassID> keys = Walk(iterator);
-  EXPECT_EQ(keys.size(), 18u);
+  EXPECT_EQ(keys.size(), 23u);
   for (VorClassID id : keys) EXPECT_EQ(id >> 24, 0x82u);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "objects/VorPersist.h"
@@ -28,6 +29,7 @@
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorIOState.h"
+#include "text/VorString.h"
 #include "tests/query/support/VorKeyTestFile.h"
 #include "tests/query/support/VorKeyTestRegistry.h"
 #include "types/VorType.h"
@@ -49,17 +51,32 @@ struct FuzzFormat : CVorFormat {
 
 
 // An object whose every member tag answers a small number (tag & 7 plus a
-// shift), converted to the asked type where that can be done.
+// shift), converted to the asked type where that can be done; asked for a
+// text pointer (8-bit or 16-bit) it answers that number as text, so string
+// keys compare real texts.
 class FuzzObject : public CVorPersist {
  public:
   explicit FuzzObject(VorLong shift) : fShift(shift) {}
   bool getValue(VorTag tag, VorTypeCode type, void* value) const override {
     VorLong number = VorLong(tag & 7) + fShift;
+    if (type == kVorStringPtrType || type == kVorUnicodePtrType) {
+      CVorType::Convert(kVorLongType, &number, kVorNativeStringType, &fText);
+      const char* narrow = fText;
+      int i = 0;
+      for (; narrow[i] != 0; ++i) fWide[i] = char16_t(uint8_t(narrow[i]));
+      fWide[i] = 0;
+      const void* text = type == kVorStringPtrType ? static_cast<const void*>(static_cast<const char*>(fText))
+                                                   : static_cast<const void*>(fWide);
+      std::memcpy(value, &text, sizeof text);
+      return true;
+    }
     return CVorType::Convert(kVorLongType, &number, type, value);
   }
 
  private:
   VorLong fShift;
+  mutable CVorString fText;
+  mutable char16_t fWide[CVorString::kSize];
 };
 
 // Not a key class: the reader must refuse it.

@@ -149,14 +149,14 @@ CVorMember* MakeStandIn(VorLong offset, VorTag tag, const char* name) {
 
 TEST(VorMember, AnUnknownDataTypeFailsUntilALayerAddsItsRow) {
   EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(0x1234, 0, 0, "X"); }), "OS Error!");
-  // The rows of later layers (a string member here) join from their start-up.
-  EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(0x94C0, 0, 0, "Text"); }), "OS Error!");
-  CVorMember::SetDataTypeMaker(0x94C0, &MakeStandIn);
-  std::unique_ptr<CVorMember> made(CVorMember::GetByDataType(0x94C0, 4, 7, "Text"));
+  // The rows of later layers join from their start-up (a made-up kind here).
+  EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(0x7AC0, 0, 0, "Text"); }), "OS Error!");
+  CVorMember::SetDataTypeMaker(0x7AC0, &MakeStandIn);
+  std::unique_ptr<CVorMember> made(CVorMember::GetByDataType(0x7AC0, 4, 7, "Text"));
   EXPECT_EQ(typeid(*made), typeid(CVorMarkMember));
   EXPECT_EQ(made->getOffset(), 4);
-  CVorMember::SetDataTypeMaker(0x94C0, nullptr);
-  EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(0x94C0, 0, 0, "Text"); }), "OS Error!");
+  CVorMember::SetDataTypeMaker(0x7AC0, nullptr);
+  EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(0x7AC0, 0, 0, "Text"); }), "OS Error!");
 }
 
 TEST(VorMember, TheAddedRowsAreBounded) {

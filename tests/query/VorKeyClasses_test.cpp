@@ -17,6 +17,7 @@
 #include "query/VorOrKey.h"
 #include "query/VorReverseKey.h"
 #include "query/VorStoredKeys.h"
+#include "query/VorStringKey.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStreamSeams.h"
 
@@ -47,6 +48,11 @@ TEST(VorKeyClasses, EveryKeyClassIsListedWithItsParentNameAndFactory) {
       {0x826C0000u, 0x82000000u, "CVorLongDoubleKey", &typeid(TVorTypeKey<PVorLongDoubleType>)},
       {0x82E00000u, 0x82000000u, "CVorGuidKey", &typeid(TVorTypeKey<PVorGuidType>)},
       {0x825A2964u, 0x825A0000u, "CVorIDKey", &typeid(CVorIDKey)},
+      {0x82940000u, 0x82000000u, "CVorStringKey", &typeid(TVorKey<PVorStringPtrType>)},
+      {0x82950000u, 0x82000000u, "CVorStringPtrKey", &typeid(TVorKey<PVorStringPtrType>)},
+      {0x829C0000u, 0x82000000u, "CVorNativeStringKey", &typeid(TVorKey<PVorNativeStringType>)},
+      {0x82B40000u, 0x82000000u, "CVorUnicodeKey", &typeid(TVorKey<PVorUnicodePtrType>)},
+      {0x82B50000u, 0x82000000u, "CVorUnicodePtrKey", &typeid(TVorKey<PVorUnicodePtrType>)},
   };
   size_t count = 0;
   const VorKeyClass* classes = VorKeyClasses(&count);
@@ -74,14 +80,18 @@ TEST(VorKeyClasses, EveryKeyClassIsListedWithItsParentNameAndFactory) {
 
 TEST(VorKeyClasses, ShutDownRemovesTheSeamsAndStartUpPutsThemBack) {
   TVorTypeKey<PVorLongType>::FPool.clear();
+  TVorKey<PVorUnicodePtrType>::FPool.clear();
   { TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>()); }
+  { TVorSwizzler<CVorKey> key(new TVorKey<PVorUnicodePtrType>()); }
   EXPECT_EQ(TVorTypeKey<PVorLongType>::FPool.getCount(), 1);
+  EXPECT_EQ(TVorKey<PVorUnicodePtrType>::FPool.getCount(), 1);
   VorLinuxMainStaticExit();
   EXPECT_EQ(VorGetStreamSeams().keyReads, nullptr);
   EXPECT_EQ(VorGetStreamSeams().keyWrites, nullptr);
   EXPECT_EQ(VorGetContainerStreamSeams().keyFrame, nullptr);
   EXPECT_EQ(VorGetTypedKeySeams().makeTypedKey, nullptr);
   EXPECT_EQ(TVorTypeKey<PVorLongType>::FPool.getCount(), 0);  // kept blocks given back
+  EXPECT_EQ(TVorKey<PVorUnicodePtrType>::FPool.getCount(), 0);
   // A key released after the shut-down still gives its block back safely.
   { TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>()); }
   VorLinuxMainStaticInit();

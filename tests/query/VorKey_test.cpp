@@ -171,7 +171,7 @@ TEST_F(VorKeyTest, GetKeyMakesTheTypedKeyOfTheMembersType) {
   EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, kVorTestDoubleTag, kVorDoubleType, nullptr, 2));
   EXPECT_NE(dynamic_cast<TVorTypeKey<PVorDoubleType>*>(key.get()), nullptr);
   // A member type without a typed key class yields no key.
-  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x94C00001u, kVorLongType, &expected, 2));
+  EXPECT_FALSE(CVorKeyBase::GetKey(key, nullptr, kVorKeyTestClassID, 0x52C00001u, kVorLongType, &expected, 2));
   EXPECT_EQ(key, nullptr);
   // A tag without its own type takes the type of the class's member; a
   // class the registry does not know gives no key.

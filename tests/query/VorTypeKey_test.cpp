@@ -10,17 +10,15 @@
 
 #include "query/VorTypedKey.h"
 #include "tests/query/support/VorKeyTestSupport.h"
-#include "tests/query/support/VorTextKeyDouble.h"
+#include "tests/query/support/VorTextKeys.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
 
-// A string key double on the test object's text.
-class CTextKey : public CVorTextKeyDouble {
- public:
-  CTextKey(const char* text) : CVorTextKeyDouble(kVorTestTextTag, text) {}
-  CTextKey(const char16_t* text) : CVorTextKeyDouble(kVorTestTextTag, text) {}
-};
+// Real string keys on the test object's text: they answer the ordering of
+// the shared string compare.
+CVorKey* CTextKey(const char* text) { return new CVorTestStringKey(kVorTestTextTag, text); }
+CVorKey* CTextKey(const char16_t* text) { return new CVorTestUnicodeKey(kVorTestTextTag, text); }
 
 TVorSwizzler<CVorKeyTestObject> Text(const std::string& text) {
   TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject();
@@ -35,8 +33,8 @@ const std::string k32(32, 'a');  // exactly what a fixed entry holds
 class VorTypeKeyTest : public VorKeysTest {};
 
 TEST_F(VorTypeKeyTest, ObjectsCompareTheirWholeText) {
-  TVorSwizzler<CTextKey> key(new CTextKey("mid"));
-  TVorSwizzler<CTextKey> wide(new CTextKey(u"mid"));
+  TVorSwizzler<CVorKey> key(CTextKey("mid"));
+  TVorSwizzler<CVorKey> wide(CTextKey(u"mid"));
   struct Case {
     const char* text;
     VorLong answer;
@@ -55,8 +53,8 @@ TEST_F(VorTypeKeyTest, FullFixedEntriesAreComparedAgainWithTheWholeText) {
     node.addEntry(Text(k32 + "b"));  // the entry holds the 32 a's only
     node.addEntry(Text(k32));
     node.addEntry(Text("aaa"));
-    TVorSwizzler<CTextKey> key(wideIndex ? new CTextKey(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
-                                         : new CTextKey(k32.c_str()));
+    TVorSwizzler<CVorKey> key(wideIndex ? CTextKey(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
+                                         : CTextKey(k32.c_str()));
     SCOPED_TRACE(wideIndex ? "16-bit index" : "8-bit index");
     // Entry 0 agrees in its 32 characters, its object's text goes on.
     EXPECT_EQ(key->compare(&node, 0, nullptr), 4);
@@ -72,7 +70,7 @@ TEST_F(VorTypeKeyTest, AnObjectFirstMissingIsAskedForOnceMore) {
   CVorKeyTestNode node(0x81940080u);
   node.addEntry(Text(k32 + "b"));
   node.emptyObjectCalls = 1;
-  TVorSwizzler<CTextKey> key(new CTextKey(k32.c_str()));
+  TVorSwizzler<CVorKey> key(CTextKey(k32.c_str()));
   EXPECT_EQ(key->compare(&node, 0, nullptr), 4);
   EXPECT_EQ(node.objectCalls, 2);
   // Never an object: the 32 characters agree, so equal.
@@ -86,7 +84,7 @@ TEST_F(VorTypeKeyTest, WidthsThatDifferAreComparedWhole) {
   CVorKeyTestNode node(0x81B40080u);
   TVorSwizzler<CVorKeyTestObject> object = Text("abc");
   node.addEntry(object);
-  TVorSwizzler<CTextKey> key(new CTextKey("abc"));
+  TVorSwizzler<CVorKey> key(CTextKey("abc"));
   node.entries[0].text[3] = 0;
   EXPECT_EQ(key->compare(&node, 0, nullptr), 2);
   EXPECT_EQ(node.objectCalls, 0);
@@ -95,21 +93,24 @@ TEST_F(VorTypeKeyTest, WidthsThatDifferAreComparedWhole) {
 TEST_F(VorTypeKeyTest, MissingValuesOrderByTheKeysText) {
   TVorSwizzler<CVorKeyTestObject> none = VorKeyTestObject();  // no text
   for (bool wide : {false, true}) {
-    TVorSwizzler<CTextKey> empty(wide ? new CTextKey(u"") : new CTextKey(""));
-    TVorSwizzler<CTextKey> some(wide ? new CTextKey(u"\u0100") : new CTextKey("x"));
+    TVorSwizzler<CVorKey> empty(wide ? CTextKey(u"") : CTextKey(""));
+    TVorSwizzler<CVorKey> some(wide ? CTextKey(u"\u0100") : CTextKey("x"));
     EXPECT_EQ(empty->compare(none, -1, nullptr), 2);
     EXPECT_EQ(some->compare(none, -1, nullptr), 1);  // a 16-bit text is tested by its first unit
-    TVorSwizzler<CTextKey> null(wide ? new CTextKey(static_cast<const char16_t*>(nullptr))
-                                     : new CTextKey(static_cast<const char*>(nullptr)));
-    EXPECT_EQ(null->compare(Text("abc"), -1, nullptr), 2);
+    // A key given no text holds the empty text: it no longer matches
+    // everything, it lies below every other text.
+    TVorSwizzler<CVorKey> null(wide ? CTextKey(static_cast<const char16_t*>(nullptr))
+                                    : CTextKey(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(null->compare(Text("abc"), -1, nullptr), 4);
+    EXPECT_EQ(null->compare(Text(""), -1, nullptr), 2);
   }
 }
 
 TEST_F(VorTypeKeyTest, BlobStringEntriesWithoutABlobAreMissing) {
   // The entries of blob-string indexes are compared through their blob
   // (tests/values/VorBlobKeyText_test.cpp); this node gives none.
-  TVorSwizzler<CTextKey> key(new CTextKey("abc"));
-  TVorSwizzler<CTextKey> empty(new CTextKey(""));
+  TVorSwizzler<CVorKey> key(CTextKey("abc"));
+  TVorSwizzler<CVorKey> empty(CTextKey(""));
   for (VorClassID nodeClass : {0x81980080u, 0x81B80080u}) {
     CVorKeyTestNode node(nodeClass);
     node.addEntry(Text("abc"));

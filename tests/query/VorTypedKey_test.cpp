@@ -328,7 +328,7 @@ TEST_F(VorTypedKeyTest, TypedMembersMakeTheirKeysThroughTheSeam) {
     EXPECT_EQ(key->compare(VorKeyTestObject(), -1, nullptr), 2);  // the object's zero
     delete c.member;
   }
-  EXPECT_EQ(VorNewTypedKey(kVorStringType, 0, nullptr), nullptr);
+  EXPECT_EQ(VorNewTypedKey(kVorBlobStringType, 0, nullptr), nullptr);
   EXPECT_EQ(VorNewTypedKey(kVorCharType, 0, nullptr), nullptr);
 }
 

@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "query/VorKeyNodeSeams.h"
-#include "tests/query/support/VorTextKeyDouble.h"
+#include "tests/query/support/VorTextKeys.h"
 #include "tests/values/support/VorBlobTestSupport.h"
 
 namespace {
 
-// A string key double on a blob-string member's tag.
-class TextKey : public CVorTextKeyDouble {
+// Real string keys on a blob-string member's tag.
+class TextKey : public CVorTestStringKey {
  public:
-  explicit TextKey(const char* text) : CVorTextKeyDouble(0x98C00001u, text) {}
-  explicit TextKey(const char16_t* text) : CVorTextKeyDouble(0x98C00001u, text) {}
+  explicit TextKey(const char* text) : CVorTestStringKey(0x98C00001u, text) {}
+};
+class WideKey : public CVorTestUnicodeKey {
+ public:
+  explicit WideKey(const char16_t* text) : CVorTestUnicodeKey(0x98C00001u, text) {}
 };
 
 // A blob-string index node whose entries are blobs, answered as values of
@@ -94,7 +97,7 @@ TEST_F(VorBlobKeyTextTest, SixteenBitKeysReadTheBlobAsUnits) {
   EVorUnicode text;
   text.setText(u"wide", 8);
   node.add().update(&text);
-  TextKey same(u"wide"), after(u"wider");
+  WideKey same(u"wide"), after(u"wider");
   EXPECT_EQ(same.compare(&node, 0, nullptr), 2);
   EXPECT_EQ(after.compare(&node, 0, nullptr), 1);
 }

@@ -2,15 +2,11 @@
 //
 // Both compare through Unicode full case folding (text/VorFold.h) and
 // answer below 0, 0 or above 0. The texts must be 0-terminated; a null text
-// counts as empty.
+// counts as empty. They live with the other text compares
+// (text/VorTextCompare.h), where the string keys reach them.
 #ifndef VOR_SOURCE_LINUX_ALONE_LINUXTEXT_H
 #define VOR_SOURCE_LINUX_ALONE_LINUXTEXT_H
 
-#include "runtime/VorTypes.h"
-
-// Compares the whole of both texts.
-int VorWcsicmp(const char16_t* a, const char16_t* b);
-// Compares at most `count` units of each text (the units before a 0 unit).
-int VorWcsnicmp(const char16_t* a, const char16_t* b, VorLong count);
+#include "text/VorTextCompare.h"
 
 #endif  // VOR_SOURCE_LINUX_ALONE_LINUXTEXT_H
