@@ -6,9 +6,12 @@
 // member in T's in-memory form (objects/VorTypeTraits.h). T is one of
 // PVorBooleanType, PVorShortType, PVorULongType, PVorLongType,
 // PVorLongLongType, PVorFloatType, PVorDoubleType, PVorLongDoubleType,
-// PVorGuidType. The record is plain: no virtual operations, copied member
-// by member; a new entry holds ID 0 and T's starting value (never stale
-// memory, so nothing unset reaches a comparison or a file).
+// PVorGuidType, or one of the text types PVorStringType, PVorUnicodeType
+// and PVorNativeStringType, whose value hook TVorEntryValue<T> (typed/
+// VorTextIndex.h) says how the text is taken, answered and stored. The
+// record is plain: no virtual operations, copied member by member; a new
+// entry holds ID 0 and T's starting value (never stale memory, so nothing
+// unset reaches a comparison or a file).
 //
 // Which member an entry holds is not stored in it: during an index
 // operation the engine installs the index's order as the process-wide

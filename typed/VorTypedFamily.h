@@ -20,14 +20,14 @@
 //      traits' FIndexClassName, the record, the factory New, the traits'
 //      key-manager forwarder) is registered and held by the class's FMeta
 //   3. the pool the family shares with another, when it has one (the
-//      NativeString family draws its case and pattern keys from the 8-bit
-//      string keys' pool), then its own value-key pool, when it is not the
-//      Long pool: their use counts are raised
-// Exit is the exact reverse: the own and shared pools' use counts lowered, the holder
-// destroyed (which takes the metaclass out of the global table and
-// releases it), FMembers forgotten (the environment's clean-up deletes the
-// record; a later start-up builds a new one), the Long pool's count
-// lowered. A pool whose count falls to 0 is cleared, never destroyed.
+//      NativeString family counts itself into the 8-bit string keys' pool
+//      beside the String family), then its own value-key pool, when it is
+//      not the Long pool: their use counts are raised
+// Exit is the exact reverse: the own and shared pools' use counts
+// lowered, the holder destroyed (which takes the metaclass out of the
+// global table and releases it), FMembers forgotten (the environment's
+// clean-up deletes the record; a later start-up builds a new one), the
+// Long pool's count lowered. A pool whose count falls to 0 is cleared, never destroyed.
 //
 // The typed key classes themselves are registered by the keys' list
 // (query/VorKeyClasses.h), once; the families register only their node

@@ -44,6 +44,11 @@
 // entry that gives none empties the result. Whatever the result held before
 // is released.
 //
+// The value key class, the entry struct and how the value key is made and
+// filled are the hook TVorIndexKeyValue<T>; the text families specialise it
+// (typed/VorTextIndex.h: string keys owning a copy of the text, and only
+// case-sensitive keys positioning).
+//
 // Failures: an exception while a key is built (allocation, the object's
 // getValue) passes on; the keys made so far go back to their pools.
 #ifndef VOR_TYPED_VORTYPEDKEYMANAGER_H

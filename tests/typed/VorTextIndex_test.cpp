@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <map>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "runtime/VorSavedValue.h"
 #include "support/VorFailure.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
+#include "trees/VorHashNode.h"
 #include "text/VorTextCompare.h"
 #include "trees/VorDoDBVerb.h"
 #include "trees/VorIterator.h"
@@ -25,6 +28,7 @@
 #include "typed/VorTypedFamilies.h"
 #include "typed/VorTypedFamily.h"
 #include "typed/support/VorTypedTestSupport.h"
+#include "typed/support/VorTypedTreeTestSupport.h"
 
 namespace {
 
@@ -122,10 +126,15 @@ const std::vector<TextFamily>& Families() {
 }
 
 // Each node class is registered under its ID and name with its key
-// manager; three entries filled from objects (a short text, 31 and 40
+// manager, its key pools counting it; three entries filled from objects (a short text, 31 and 40
 // characters) are stored after their count as ID and value, the long text
 // as exactly its first 32 units in the fixed entries, and read back alike.
 TEST(VorTextIndexNodes, RegisteredStoredAndReadBackKeepingTheFirst32Units) {
+  // The 8-bit string keys' pool counts the String and the NativeString
+  // family, the other two pools their own family.
+  EXPECT_EQ(TVorKey<PVorStringPtrType>::FPool.getUseCount(), 2);
+  EXPECT_EQ(TVorKey<PVorUnicodePtrType>::FPool.getUseCount(), 1);
+  EXPECT_EQ(TVorKey<PVorNativeStringType>::FPool.getUseCount(), 1);
   const std::string texts[3] = {"ab", std::string(31, 'q'), "0123456789abcdefghijklmnopqrstuvwxyzABCD"};
   const VorObjectID ids[3] = {5, 300, 70000};
   for (const TextFamily& family : Families()) {
@@ -456,10 +465,10 @@ TEST_F(VorTextIndexModelTest, RandomChangesMatchAMultimapPerIndexInTheIndexOrder
   }
 }
 
-// A String index added over stored objects, then the file converted to
-// another format: the index is built from the objects and rewritten, and
-// walks in text order after each.
-TEST_F(VorTextIndexModelTest, AddIndexOverStoredObjectsAndConversionKeepTheStringIndex) {
+// A String index added over stored objects, a Unicode index built by the
+// upkeep, then the file converted to another format: the indexes are built
+// from the stored objects and rewritten, and walk in text order after each.
+TEST_F(VorTextIndexModelTest, AddIndexUpkeepAndConversionBuildAndKeepTheTextIndexes) {
   Create();
   std::multimap<std::pair<std::string, VorObjectID>, int, ByIndexOrder> index(ByIndexOrder{0x95});
   for (int i = 0; i < 80; ++i) {
@@ -470,12 +479,28 @@ TEST_F(VorTextIndexModelTest, AddIndexOverStoredObjectsAndConversionKeepTheStrin
   }
   std::vector<VorObjectID> ids;
   for (const auto& entry : index) ids.push_back(entry.first.second);
+  std::multimap<std::pair<std::string, VorObjectID>, int, ByIndexOrder> wide(ByIndexOrder{0xB5});
+  for (const auto& entry : index) wide.emplace(entry.first, 0);
+  std::vector<VorObjectID> wideIDs;
+  for (const auto& entry : wide) wideIDs.push_back(entry.first.second);
   Reopen();
   db->addIndex(kVorTypedThingID, new CVorIndex(VorTypedIndexID(0x95), kVorTypedThingID, OrderOn(VorTypedTag(0x95))),
                true);
   EXPECT_EQ(Walk(0x95), ids);
   Reopen();
   EXPECT_EQ(Walk(0x95), ids);
+  // The database's table (made from the classes at open) gains the String
+  // index it keeps and a Unicode index the stored catalogue lacks until the
+  // upkeep builds it.
+  db->getMetaClassTable()->addIndex(
+      kVorTypedThingID, new CVorIndex(VorTypedIndexID(0x95), kVorTypedThingID, OrderOn(VorTypedTag(0x95))), true);
+  db->getMetaClassTable()->addIndex(
+      kVorTypedThingID, new CVorIndex(VorTypedIndexID(0xB5), kVorTypedThingID, OrderOn(VorTypedTag(0xB5))), true);
+  EXPECT_EQ(db->getTagIndex(kVorTypedThingID, VorTypedTag(0xB5)), -1);
+  db->updateIndices(kVorTypedThingID, true);
+  EXPECT_EQ(Walk(0xB5), wideIDs);
+  EXPECT_EQ(Walk(0x95), ids);
+  Commit();
   CVorContainerStream* stream = db->getFileStream();
   CVorFormat* before = stream->getOutputFormat();
   CVorFormat* out = new CVorFormat(*before);
@@ -485,8 +510,65 @@ TEST_F(VorTextIndexModelTest, AddIndexOverStoredObjectsAndConversionKeepTheStrin
   db->convert();
   db->revert(true, nullptr);
   EXPECT_EQ(Walk(0x95), ids);
+  EXPECT_EQ(Walk(0xB5), wideIDs);
   Reopen();
   EXPECT_EQ(Walk(0x95), ids);
+  EXPECT_EQ(Walk(0xB5), wideIDs);
+}
+
+// A hash tree over full String leaves: texts of 40 to 70 characters under
+// a few shared 32-character prefixes. The hash node spreads the entries by
+// the hash of their entry keys ('vgek': the 32 characters kept, terminated
+// in the key's own copy) and finds each object by its key ('vgky': the whole
+// text, hashed over the same 32), through reloads and removals.
+class VorTextHashTreeTest : public VorTypedTreeFixture {
+ public:
+  ~VorTextHashTreeTest() noexcept override {}
+
+ protected:
+  static constexpr VorClassID kTree = 0x819400A0u;  // a String member index
+
+  void SetUp() override { SetUpTree(kTree, VorTypedTag(0x95)); }
+  void add(const std::string& text) {
+    TVorSwizzler<VorTypedThing> thing = Thing(text, fNextID++);
+    things[thing->getID()] = thing;
+    CVorDoDBVerb context = harness->verb();
+    CVorCollection::AddObject(context, harness->root(true), thing.get());
+  }
+  TVorSwizzler<CVorKey> keyOf(VorObjectID id) {
+    TVorSwizzler<CVorKey> key;
+    PVorStringIndirectIndexClassTraits::KeyManager(&key, kVorGetKeySelector, things.at(id).get(), nullptr,
+                                                   nullptr);
+    return key;
+  }
+
+ private:
+  VorObjectID fNextID = 1;
+};
+
+TEST_F(VorTextHashTreeTest, EveryFullEntryIsFoundByItsObjectsKey) {
+  std::vector<std::string> prefixes;
+  for (int p = 0; p < 12; ++p) prefixes.push_back(std::string(31, char('A' + p)) + char('a' + p));
+  auto text = [&](int i) {
+    return prefixes[i % prefixes.size()] + std::to_string(i * 7919) + std::string(8 + i % 30, char('a' + i % 26));
+  };
+  for (int i = 0; i < 32; ++i) add(text(i));
+  ASSERT_TRUE(harness->hashFullRoot());
+  for (int i = 32; i < 300; ++i) add(text(i));
+  EXPECT_GT(harness->bucketsInUse(), 5);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& thing : things) ASSERT_EQ(harness->found(keyOf(thing.first).get()), thing.first);
+    reload();
+  }
+  for (VorObjectID id = 1; id < 300; id += 4) {
+    ASSERT_TRUE(harness->remove(keyOf(id).get())) << id;
+    things.erase(id);
+  }
+  std::vector<VorObjectID> walked = harness->ids();
+  std::sort(walked.begin(), walked.end());
+  std::vector<VorObjectID> left;
+  for (const auto& thing : things) left.push_back(thing.first);
+  EXPECT_EQ(walked, left);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "objects/VorPersist.h"
 #include "runtime/VorFormat.h"
@@ -14,12 +15,43 @@
 #include "trees/VorIDList.h"
 #include "trees/VorIDSwizzledIndex.h"
 #include "trees/VorInode.h"
+#include "typed/VorTypedFamilies.h"
 
 namespace {
 
-enum Kind { kList, kIndex, kOldIndex, kInner, kSwizzled, kKinds };
+enum Kind { kList, kIndex, kOldIndex, kInner, kSwizzled, kKinds, kText = kKinds };
 
-Kind KindOf(uint8_t byte) { return Kind((byte & 7) % kKinds); }
+// Bits 0-2 of 5, 6 and 7 choose a text index node.
+Kind KindOf(uint8_t byte) { return (byte & 7) >= kKinds ? kText : Kind(byte & 7); }
+
+// The text node classes of bits 0-2 equal to 5, 6 and 7.
+constexpr VorClassID kTextNodes[3] = {0x81940080u, 0x81B40080u, 0x819C0080u};
+VorClassID TextNodeOf(uint8_t byte) { return kTextNodes[(byte & 7) - kKinds]; }
+
+// Entry `i` of a text node: an ID and a text of (i * 7) % 40 characters
+// (the fixed entries keep 32 of them).
+void FillTextEntry(CVorCollection* node, uint8_t byte, int i) {
+  std::string text;
+  for (int k = 0; k < (i * 7) % 40; ++k) text.push_back(char('a' + (i + k) % 26));
+  auto fill = [&](auto* entry) { entry->fID = 10 * (i + 1); return entry; };
+  switch ((byte & 7) - kKinds) {
+    case 0: {
+      auto* entry = fill(static_cast<TVorTypeEntry<PVorIndirectEntry, PVorStringType>*>(node->getEntry(i)));
+      TVorEntryValue<PVorStringType>::Copy(entry->fValue.fText, text.c_str());
+      break;
+    }
+    case 1: {
+      auto* entry = fill(static_cast<TVorTypeEntry<PVorIndirectEntry, PVorUnicodeType>*>(node->getEntry(i)));
+      const std::u16string wide(text.begin(), text.end());
+      TVorEntryValue<PVorUnicodeType>::Copy(entry->fValue.fText, wide.c_str());
+      break;
+    }
+    default:
+      fill(static_cast<TVorTypeEntry<PVorIndirectEntry, PVorNativeStringType>*>(node->getEntry(i)))->fValue =
+          CVorString(text.c_str());
+      break;
+  }
+}
 
 struct FuzzFormat : CVorFormat {
   FuzzFormat(uint8_t byte, bool current)
@@ -27,9 +59,15 @@ struct FuzzFormat : CVorFormat {
                    true, true, 16, 8, (byte & 0x08) ? 8 : 4, 4, 4) {}
 };
 
-TVorSwizzler<CVorCollection> NewNode(Kind kind) {
+TVorSwizzler<CVorCollection> NewNode(uint8_t byte) {
+  const Kind kind = KindOf(byte);
   CVorSwizzler made;
   switch (kind) {
+    case kText:
+      // Made by class ID, as a tree makes a node it reads back.
+      CVorMetaClassBase::GetObject(made, TextNodeOf(byte), nullptr);
+      if (made.get() == nullptr) std::abort();  // the family is not registered
+      break;
     case kList:
       CVorIDList::New(made);
       break;
@@ -56,7 +94,8 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   CVorScopedBlockQueue queue(4);
   const Kind kind = KindOf(data[0]);
   FuzzFormat format(data[0], false);
-  TVorSwizzler<CVorCollection> node = NewNode(kind);
+  TVorSwizzler<CVorCollection> node = NewNode(data[0]);
+  if (kind == kText && node->getClassID() != TextNodeOf(data[0])) std::abort();
   if (!VorFuzzReadRecord(node, format, data + 1, size - 1)) return 0;
   if (node->getCount() < 0 || node->getCount() > node->getMaxCount()) std::abort();
   if (node->isBusy() || node->getDirtyState() != 0) std::abort();
@@ -70,7 +109,7 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   // first), so the round trip is in the current version.
   FuzzFormat current(data[0], true);
   std::vector<uint8_t> first = VorFuzzWrittenRecord(node, current);
-  TVorSwizzler<CVorCollection> again = NewNode(kind);
+  TVorSwizzler<CVorCollection> again = NewNode(data[0]);
   if (!VorFuzzReadRecord(again, current, first.data(), first.size())) std::abort();
   if (again->getCount() != node->getCount()) std::abort();
   if (VorFuzzWrittenRecord(again, current) != first) std::abort();
@@ -81,10 +120,13 @@ std::vector<uint8_t> VorFuzzNodeRecord(uint8_t kindByte, int count) {
   CVorScopedBlockQueue queue(4);
   const Kind kind = KindOf(kindByte);
   FuzzFormat format(kindByte, false);
-  TVorSwizzler<CVorCollection> node = NewNode(kind);
+  TVorSwizzler<CVorCollection> node = NewNode(kindByte);
   if (count > node->getMaxCount()) count = node->getMaxCount();
   for (int i = 0; i < count; ++i) {
     switch (kind) {
+      case kText:
+        FillTextEntry(node.get(), kindByte, i);
+        break;
       case kList:
         static_cast<EVorEntryIndirect*>(node->getEntry(i))->fID = 10 * (i + 1);
         break;

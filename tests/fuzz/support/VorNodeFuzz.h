@@ -4,7 +4,8 @@
 // The first byte chooses the node class and the file's format: bits 0-2
 // the kind (an ID list, an ID index in the current layout, an ID index in
 // the older layout that stores each entry's Mark before its ID, an inner
-// node, an ID-swizzled index), bit 3 8-byte marks, bit 4 objects with
+// node, an ID-swizzled index, and 5, 6, 7 a String, Unicode or
+// NativeString index node, made by class ID), bit 3 8-byte marks, bit 4 objects with
 // version. The rest is the node's record. Reading may fail, but only
 // through VorFail (the int -3), never by a crash or an overrun; a node that
 // was read has an entry count within its capacity, and written back in the
