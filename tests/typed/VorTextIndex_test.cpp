@@ -227,6 +227,16 @@ TEST(VorTextIndexEntries, AnswerTheirArrayTheIDAndConversionsOfATerminatedCopy) 
     EXPECT_FALSE(entry.fill(Thing("abc", 9).get()));
     EXPECT_EQ(entry.fValue.fText[0], 0);
   }
+  // A String index serves CVorString members too (the index ID of such a
+  // member names the String node): the entry takes the text through the
+  // pointer code.
+  {
+    TVorSavedValue<CVorOrder> native(CVorMetaClassBase::FSysOrder, OrderOn(VorTypedTag(0x9C)));
+    StringEntry entry;
+    EXPECT_TRUE(entry.fill(Thing(std::string(20, 'n') + std::string(20, 'N'), 10).get()));
+    EXPECT_EQ(std::string(entry.fValue.fText, 32), std::string(20, 'n') + std::string(12, 'N'));
+  }
+  EXPECT_EQ(CVorMetaClassBase::MemberIndexID(nullptr, kVorTypedThingID, VorTypedTag(0x9C), 0), 0x819400A0u);
   // A Unicode entry keeps 32 units likewise and answers its own array.
   const VorTag wideTag = VorTypedTag(0xB5);
   TVorSavedValue<CVorOrder> wideOrder(CVorMetaClassBase::FSysOrder, OrderOn(wideTag));
