@@ -44,6 +44,11 @@
 // entry that gives none empties the result. Whatever the result held before
 // is released.
 //
+// The value key class, the entry struct and how the value key is made and
+// filled are the hook TVorIndexKeyValue<T>; the text families specialise it
+// (typed/VorTextIndex.h: string keys owning a copy of the text, and only
+// case-sensitive keys positioning).
+//
 // Failures: an exception while a key is built (allocation, the object's
 // getValue) passes on; the keys made so far go back to their pools.
 #ifndef VOR_TYPED_VORTYPEDKEYMANAGER_H
@@ -57,13 +62,44 @@
 #include "trees/VorCollection.h"
 #include "typed/VorTypedEntry.h"
 
+// What the key manager of an index over T makes its keys of: the value key
+// class, the index's entry struct, and how the value key is made and takes
+// its value. The text types specialise it (typed/VorTextIndex.h).
+template <class T>
+struct TVorIndexKeyValue {
+  typedef TVorTypeEntry<PVorIndirectEntry, T> Entry;
+  typedef TVorTypeKey<T> Key;
+
+  // A value key on `tag` holding T's starting value.
+  static Key* NewKey(VorTag tag) { return new Key(tag, T::FValueDefault); }
+  // The starting value, in T's code.
+  static const void* Start() { return &T::FValueDefault; }
+  // The object's value of `tag` into `key`; false when it gives none.
+  static bool FromObject(const CVorPersistBase* object, VorTag tag, Key* key) {
+    return object->getValue(tag, T::FTypeCode, key->getValuePtr(T::FTypeCode));
+  }
+  // The entry's value of `tag` into `key`; false when it gives none.
+  static bool FromEntry(const Entry* entry, VorTag tag, Key* key) {
+    return entry->getValue(tag, T::FTypeCode, key->getValuePtr(T::FTypeCode));
+  }
+  // Whether a key on the order tag may position a search: any that is no
+  // wildcard pattern beginning with a wildcard.
+  static bool CanPosition(const CVorKey* key) { return (key->getFlags() & kVorKeyCannotPosition) == 0; }
+  // An AND key whose terms lead after CVorCollection::KeyManager: nothing
+  // more to check.
+  static bool AfterLeading(CVorKey*, VorTag) { return true; }
+  // Called with the order tag before an object's key is made.
+  static void CheckOrder(VorTag) {}
+};
+
 template <class E, class T, class C>
 struct TVorKeyManager;
 
 template <class T, class C>
 struct TVorKeyManager<PVorIndirectEntry, T, C> {
-  typedef TVorTypeEntry<PVorIndirectEntry, T> Entry;
-  typedef TVorTypeKey<T> ValueKey;
+  typedef TVorIndexKeyValue<T> Value;
+  typedef typename Value::Entry Entry;
+  typedef typename Value::Key ValueKey;
 
   static void KeyManager(void* result, VorULong selector, const void* subject, const void*,
                          const void* third) {
@@ -73,20 +109,20 @@ struct TVorKeyManager<PVorIndirectEntry, T, C> {
       return;
     }
     auto& out = *static_cast<TVorSwizzler<CVorKey>*>(result);
-    TVorSwizzler<ValueKey> value(new ValueKey(orderTag, T::FValueDefault));
-    void* field = value->getValuePtr(T::FTypeCode);
+    if (selector == kVorGetKeySelector && subject != nullptr) Value::CheckOrder(orderTag);
+    TVorSwizzler<ValueKey> value(Value::NewKey(orderTag));
     VorObjectID id = 0;
     bool found = false;
     if (selector == kVorGetKeySelector && subject != nullptr) {
       const auto* object = static_cast<const CVorPersistBase*>(subject);
       id = object->getID();
       // No value: the object is indexed under the starting value.
-      if (!object->getValue(orderTag, T::FTypeCode, field)) value->setValue(T::FTypeCode, &T::FValueDefault);
+      if (!Value::FromObject(object, orderTag, value.get())) value->setValue(T::FTypeCode, Value::Start());
       found = true;
     } else if (selector == kVorGetEntryKeySelector && subject != nullptr) {
       const auto* entry = static_cast<const Entry*>(subject);
       id = entry->fID;
-      found = entry->getValue(orderTag, T::FTypeCode, field);
+      found = Value::FromEntry(entry, orderTag, value.get());
     }
     if (!found) {
       out = nullptr;
@@ -106,21 +142,26 @@ struct TVorKeyManager<PVorIndirectEntry, T, C> {
       return;
     }
     if (key->getTag() == orderTag) {
-      *answer = (key->getFlags() & kVorKeyCannotPosition) == 0;
+      *answer = Value::CanPosition(key);
       return;
     }
     const VorTag tags[3] = {orderTag, orderTag == kVorObjectIDTag ? kVorNullTag : kVorObjectIDTag,
                             kVorNullTag};
     CVorCollection::KeyManager(answer, kVorCanServeSelector, key, tags, third);
+    if (*answer) *answer = Value::AfterLeading(const_cast<CVorKey*>(key), orderTag);
   }
 };
 
 // The key-manager traits of one scalar type: its forwarder is the key
 // manager the node class's metaclass holds.
-template <class T, class N>
+// V is the value type of the node's entries: T itself for the scalar
+// types; the String and Unicode indexes key on the pointer types over the
+// entries' arrays (typed/VorTextIndex.h).
+template <class T, class N, class V = T>
 struct TVorIndirectIndexClassTraits {
   typedef T Type;
   typedef N NodeIndexClass;
+  typedef V EntryValueType;
 
   static void KeyManager(void* result, VorULong selector, const void* subject, const void* second,
                          const void* third) {

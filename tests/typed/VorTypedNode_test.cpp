@@ -23,6 +23,7 @@
 #include "trees/VorHashNode.h"
 #include "typed/VorTypedKeyManager.h"
 #include "typed/support/VorTypedTestSupport.h"
+#include "typed/support/VorTypedTreeTestSupport.h"
 #include "typed/support/VorTypedTypes.h"
 
 namespace {
@@ -168,7 +169,7 @@ void FindWithHook(CVorDatabase* database, CVorSwizzler& result, const CVorSelect
 
 // Trees of real Long leaves under the real tree code: objects go in
 // through the tree's key manager and out by the key it makes for them.
-class VorTypedTreeTest : public VorTreesTest {
+class VorTypedTreeTest : public VorTypedTreeFixture {
  public:
   ~VorTypedTreeTest() noexcept override {}
 
@@ -176,24 +177,7 @@ class VorTypedTreeTest : public VorTreesTest {
   static constexpr VorClassID kTree = 0x815A00A0u;  // a Long member index
   static constexpr VorTag kX = VorTypedTag(0x5A);
 
-  void SetUp() override {
-    VorTreesTest::SetUp();
-    installKeys();
-    if (VorTypedThing::FMembers == nullptr)
-      VorTypedThing::FMembers = VorTypedThing::CreateMetadata(nullptr, kVorTypedThingID);
-    fOrder.addTag(kX);
-    fSaved = CVorMetaClassBase::FSysOrder;
-    CVorMetaClassBase::FSysOrder = fOrder;
-    file.stream.setFile(std::vector<uint8_t>(size_t(8) << 20, 0xEE));
-    file.stream.setLengths(freeList.end, freeList.end);
-    harness = std::make_unique<VorTreeHarness>(&database, database.handle(), kTree);
-  }
-  void TearDown() override {
-    harness.reset();
-    things.clear();
-    CVorMetaClassBase::FSysOrder = fSaved;
-    VorTreesTest::TearDown();
-  }
+  void SetUp() override { SetUpTree(kTree, kX); }
 
   VorObjectID add(VorLong value) {
     TVorSwizzler<VorTypedThing> thing(new VorTypedThing);
@@ -222,31 +206,9 @@ class VorTypedTreeTest : public VorTreesTest {
     for (const auto& entry : model) ids.push_back(entry.second);
     return ids;
   }
-  void reload() {
-    ASSERT_LT(freeList.end, VorMark(8) << 20);
-    file.stream.setLengths(freeList.end, freeList.end);
-    harness->commit(&file.stream);
-    harness->drop();
-  }
-  // Makes the full root leaf the one bucket of a new hash node at the head.
-  void hashFullRoot() {
-    TVorSwizzler<CVorCollection> full = harness->root();
-    ASSERT_TRUE(full != nullptr && full->isLeaf() && full->getCount() == full->getMaxCount());
-    TVorSwizzler<CVorHnode> hash;
-    CVorHnode::GetOne(hash, database.handle());
-    full->setID(0);
-    full->setFlags(VorUShort(full->getFlags() & ~CVorPersistBase::kRootFlag));
-    CVorDoDBVerb context = harness->verb();
-    hash->insertObject(context, 0, full);
-  }
-
-  std::unique_ptr<VorTreeHarness> harness;
-  std::map<VorObjectID, TVorSwizzler<VorTypedThing>> things;
   std::set<std::pair<VorLong, VorObjectID>> model;  // the index order: value, then ID
 
  private:
-  CVorOrder fOrder;
-  CVorOrder fSaved;
   VorObjectID fNextID = 1;
 };
 
@@ -314,22 +276,11 @@ TEST_F(VorTypedTreeTest, ALongTreeSplitsAndMergesInValueThenIDOrder) {
 // its value term's, finds that object's entry.
 TEST_F(VorTypedTreeTest, AHashTreeOverLongLeavesFindsEveryEntryByItsKey) {
   for (VorLong i = 0; i < 32; ++i) add(i * 7 - 100);
-  hashFullRoot();
+  ASSERT_TRUE(harness->hashFullRoot());
   for (VorLong i = 32; i < 400; ++i) add(i * 7 - 100);
-  auto* hash = dynamic_cast<CVorHnode*>(harness->root().get());
-  ASSERT_NE(hash, nullptr);
-  int used = 0;
-  for (VorLong b = 0; b < CVorHnode::kBuckets; ++b) used += hash->bucket(b).inUse() ? 1 : 0;
-  EXPECT_GT(used, 10);
+  EXPECT_GT(harness->bucketsInUse(), 10);
   for (int round = 0; round < 2; ++round) {
-    for (const auto& entry : model) {
-      TVorSwizzler<CVorKey> key = keyOf(entry.second);
-      TVorSwizzler<CVorCollection> leaf;
-      VorLong index = 0;
-      harness->root()->getExactEntry(leaf, key.get(), index, nullptr);
-      ASSERT_NE(leaf, nullptr) << entry.first;
-      EXPECT_EQ(static_cast<EVorEntryIndirect*>(leaf->getEntry(index))->fID, entry.second);
-    }
+    for (const auto& entry : model) ASSERT_EQ(harness->found(keyOf(entry.second).get()), entry.second) << entry.first;
     reload();
   }
   for (VorObjectID id = 1; id <= 400; id += 3) ASSERT_TRUE(remove(id)) << id;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "objects/VorPersist.h"
 #include "runtime/VorFormat.h"
@@ -18,12 +19,16 @@
 
 namespace {
 
-enum Kind { kList, kIndex, kOldIndex, kInner, kSwizzled, kKinds, kTyped = kKinds };
+enum Kind { kList, kIndex, kOldIndex, kInner, kSwizzled, kKinds, kText = kKinds, kTyped };
 
-// Bits 5-7, when not 0, choose a typed node (and bits 0-2 do not count).
+// Bits 5-7, when not 0, choose a typed node (and bits 0-2 do not count);
+// otherwise bits 0-2 of 5, 6 and 7 choose a text index node.
 int TypedOf(uint8_t byte) { return byte >> 5; }
 
-Kind KindOf(uint8_t byte) { return TypedOf(byte) != 0 ? kTyped : Kind((byte & 7) % kKinds); }
+Kind KindOf(uint8_t byte) {
+  if (TypedOf(byte) != 0) return kTyped;
+  return (byte & 7) >= kKinds ? kText : Kind(byte & 7);
+}
 
 // The typed node classes bits 5-7 choose, 1 to 7.
 constexpr VorClassID kTypedNodes[8] = {0,           0x81500080u, 0x81560080u, 0x815A0080u,
@@ -57,6 +62,35 @@ void FillTyped(CVorCollection* node, int typed, int i) {
   }
 }
 
+// The text node classes of bits 0-2 equal to 5, 6 and 7.
+constexpr VorClassID kTextNodes[3] = {0x81940080u, 0x81B40080u, 0x819C0080u};
+VorClassID TextNodeOf(uint8_t byte) { return kTextNodes[(byte & 7) - kKinds]; }
+
+// Entry `i` of a text node: an ID and a text of (i * 7) % 40 characters
+// (the fixed entries keep 32 of them).
+void FillTextEntry(CVorCollection* node, uint8_t byte, int i) {
+  std::string text;
+  for (int k = 0; k < (i * 7) % 40; ++k) text.push_back(char('a' + (i + k) % 26));
+  auto fill = [&](auto* entry) { entry->fID = 10 * (i + 1); return entry; };
+  switch ((byte & 7) - kKinds) {
+    case 0: {
+      auto* entry = fill(static_cast<TVorTypeEntry<PVorIndirectEntry, PVorStringType>*>(node->getEntry(i)));
+      TVorEntryValue<PVorStringType>::Copy(entry->fValue.fText, text.c_str());
+      break;
+    }
+    case 1: {
+      auto* entry = fill(static_cast<TVorTypeEntry<PVorIndirectEntry, PVorUnicodeType>*>(node->getEntry(i)));
+      const std::u16string wide(text.begin(), text.end());
+      TVorEntryValue<PVorUnicodeType>::Copy(entry->fValue.fText, wide.c_str());
+      break;
+    }
+    default:
+      fill(static_cast<TVorTypeEntry<PVorIndirectEntry, PVorNativeStringType>*>(node->getEntry(i)))->fValue =
+          CVorString(text.c_str());
+      break;
+  }
+}
+
 struct FuzzFormat : CVorFormat {
   FuzzFormat(uint8_t byte, bool current)
       : CVorFormat(0, !current && KindOf(byte) == kOldIndex ? 0x500 : 0x600, (byte & 0x10) != 0, true,
@@ -68,8 +102,10 @@ TVorSwizzler<CVorCollection> NewNode(uint8_t byte) {
   CVorSwizzler made;
   switch (kind) {
     case kTyped:
+    case kText:
       // Made by class ID, as a tree makes a node it reads back.
-      CVorMetaClassBase::GetObject(made, kTypedNodes[TypedOf(byte)], nullptr);
+      CVorMetaClassBase::GetObject(made, kind == kTyped ? kTypedNodes[TypedOf(byte)] : TextNodeOf(byte),
+                                   nullptr);
       if (made.get() == nullptr) std::abort();  // the family is not registered
       break;
     case kList:
@@ -100,6 +136,7 @@ int VorFuzzNodeRead(const uint8_t* data, size_t size) {
   FuzzFormat format(data[0], false);
   TVorSwizzler<CVorCollection> node = NewNode(data[0]);
   if (kind == kTyped && node->getClassID() != kTypedNodes[TypedOf(data[0])]) std::abort();
+  if (kind == kText && node->getClassID() != TextNodeOf(data[0])) std::abort();
   if (!VorFuzzReadRecord(node, format, data + 1, size - 1)) return 0;
   if (node->getCount() < 0 || node->getCount() > node->getMaxCount()) std::abort();
   if (node->isBusy() || node->getDirtyState() != 0) std::abort();
@@ -130,6 +167,9 @@ std::vector<uint8_t> VorFuzzNodeRecord(uint8_t kindByte, int count) {
     switch (kind) {
       case kTyped:
         FillTyped(node.get(), TypedOf(kindByte), i);
+        break;
+      case kText:
+        FillTextEntry(node.get(), kindByte, i);
         break;
       case kList:
         static_cast<EVorEntryIndirect*>(node->getEntry(i))->fID = 10 * (i + 1);

@@ -6,7 +6,8 @@
 // 5 Double, 6 LongDouble, 7 Guid), made by its class ID as a tree makes a
 // node it reads; otherwise bits 0-2 the kind (an ID list, an ID index in
 // the current layout, an ID index in the older layout that stores each
-// entry's Mark before its ID, an inner node, an ID-swizzled index); bit 3
+// entry's Mark before its ID, an inner node, an ID-swizzled index, and 5,
+// 6, 7 a String, Unicode or NativeString index node, made by class ID); bit 3
 // 8-byte marks, bit 4 objects with version. The rest is the node's record. Reading may fail, but only
 // through VorFail (the int -3), never by a crash or an overrun; a node that
 // was read has an entry count within its capacity, and written back in the

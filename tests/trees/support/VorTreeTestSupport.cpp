@@ -9,6 +9,7 @@
 #include "objects/VorRecordMember.h"
 #include "query/VorIDKey.h"
 #include "runtime/VorError.h"
+#include "trees/VorHashNode.h"
 #include "trees/VorIDLeaf.h"
 #include "trees/VorInode.h"
 
@@ -58,6 +59,35 @@ bool VorTreeHarness::remove(const CVorKey* key) {
   CVorDoDBVerb context = verb();
   leaf->deleteEntry(context, index);
   return true;
+}
+
+VorObjectID VorTreeHarness::found(const CVorKey* key) {
+  TVorSwizzler<CVorCollection> top = root();
+  if (top == nullptr) return 0;
+  TVorSwizzler<CVorCollection> leaf;
+  VorLong index = 0;
+  top->getExactEntry(leaf, key, index, nullptr);
+  if (leaf == nullptr) return 0;
+  return static_cast<EVorEntryIndirect*>(leaf->getEntry(index))->fID;
+}
+
+bool VorTreeHarness::hashFullRoot() {
+  TVorSwizzler<CVorCollection> full = root();
+  if (full == nullptr || !full->isLeaf() || full->getCount() != full->getMaxCount()) return false;
+  TVorSwizzler<CVorHnode> hash;
+  CVorHnode::GetOne(hash, fDatabase);
+  full->setID(0);
+  full->setFlags(VorUShort(full->getFlags() & ~CVorPersistBase::kRootFlag));
+  CVorDoDBVerb context = verb();
+  hash->insertObject(context, 0, full);
+  return true;
+}
+
+int VorTreeHarness::bucketsInUse() {
+  auto* hash = dynamic_cast<CVorHnode*>(root().get());
+  int used = 0;
+  for (VorLong b = 0; hash != nullptr && b < CVorHnode::kBuckets; ++b) used += hash->bucket(b).inUse() ? 1 : 0;
+  return used;
 }
 
 std::vector<VorObjectID> VorTreeHarness::ids() {

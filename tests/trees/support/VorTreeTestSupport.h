@@ -107,6 +107,14 @@ class VorTreeHarness {
   bool remove(VorObjectID id);
   // One entry found by `key` (getExactEntry) deleted; false when none.
   bool remove(const CVorKey* key);
+  // The ID of the entry `key` finds (getExactEntry), 0 when none.
+  VorObjectID found(const CVorKey* key);
+  // Makes the full root leaf the one bucket of a new hash node at the head;
+  // false when the root is no full leaf.
+  bool hashFullRoot();
+  // The buckets in use of the hash node at the root (0 when the root is
+  // none).
+  int bucketsInUse();
   // Every entry's ID, leaf by leaf in key order (getNext).
   std::vector<VorObjectID> ids();
   // Checks the tree's shape; an empty string when it holds, else what is

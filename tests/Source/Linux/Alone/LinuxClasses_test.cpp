@@ -19,7 +19,8 @@ const CVorMetaClassTable* Global() { return CVorMetaClassBase::GetGlobalMetaClas
 
 // The node classes the typed index families register beside the list.
 constexpr VorClassID kTypedNodeClasses[] = {0x81500080u, 0x81560080u, 0x81580080u, 0x815A0080u, 0x815E0080u,
-                                            0x81640080u, 0x81680080u, 0x816C0080u, 0x81E00080u};
+                                            0x81640080u, 0x81680080u, 0x816C0080u, 0x81E00080u, 0x81940080u,
+                                            0x819C0080u, 0x81B40080u};
 constexpr std::size_t kTypedNodeCount = sizeof kTypedNodeClasses / sizeof kTypedNodeClasses[0];
 
 TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
