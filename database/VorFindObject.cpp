@@ -364,7 +364,7 @@ VorClassID CVorClass::GetOptimizerInfo(CVorDatabase* database, VorClassID classI
     return 0;
   }
   if (order != nullptr) *order = wanted;
-  scan = key != nullptr ? key->hasFlag(kVorKeyCannotPosition) : true;
+  scan = key != nullptr ? !key->canPosition() : true;
   return owner;
 }
 

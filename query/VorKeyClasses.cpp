@@ -11,6 +11,7 @@
 #include "query/VorStoredKeys.h"
 #include "query/VorStringKey.h"
 #include "query/VorTypedKey.h"
+#include "query/VorWildKey.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStreamSeams.h"
 
@@ -46,6 +47,9 @@ constexpr VorKeyClass kClasses[] = {
     {kVorNativeStringKeyID, kRoot, "CVorNativeStringKey", &TVorKey<PVorNativeStringType>::New},
     {kVorUnicodeKeyID, kRoot, "CVorUnicodeKey", &TVorKey<PVorUnicodePtrType>::New},
     {kVorUnicodePtrKeyID, kRoot, "CVorUnicodePtrKey", &TVorKey<PVorUnicodePtrType>::New},
+    // The two refinements of the String key, drawing on its pool.
+    {CVorStringCaseKey::kClassID, kVorStringKeyID, "CVorStringCaseKey", &CVorStringCaseKey::New},
+    {CVorWildKey::kClassID, kVorStringKeyID, "CVorWildKey", &CVorWildKey::New},
 };
 
 void ClearPools() {

@@ -22,9 +22,9 @@
 // The fourth argument is never read; 'vcsp' hands the fifth on to
 // CVorCollection::KeyManager.
 //
-// 'vcsp': a null key, or a key on the current order tag whose flag bit 24
-// (cannot position) is clear, answers 1; the same key with bit 24 set
-// answers 0. Any other key goes to CVorCollection::KeyManager with the tag
+// 'vcsp': a null key, or a key on the current order tag that can position
+// (CVorKeyBase::canPosition: flag bit 24 clear, and no scattered matches)
+// answers 1; one that cannot answers 0. Any other key goes to CVorCollection::KeyManager with the tag
 // list (current order tag, object-ID tag or the null tag when the order tag
 // is the object-ID tag itself, null tag): an AND key has its terms on the
 // order tag moved to the front, then those on the object-ID tag, and its
@@ -106,7 +106,7 @@ struct TVorKeyManager<PVorIndirectEntry, T, C> {
       return;
     }
     if (key->getTag() == orderTag) {
-      *answer = (key->getFlags() & kVorKeyCannotPosition) == 0;
+      *answer = key->canPosition();
       return;
     }
     const VorTag tags[3] = {orderTag, orderTag == kVorObjectIDTag ? kVorNullTag : kVorObjectIDTag,
