@@ -364,7 +364,10 @@ VorClassID CVorClass::GetOptimizerInfo(CVorDatabase* database, VorClassID classI
     return 0;
   }
   if (order != nullptr) *order = wanted;
-  scan = key != nullptr ? !key->canPosition() : true;
+  // The tree delivers the order; whether it can also position the key (and
+  // end the walk at the end of its matches) is its key manager's answer: a
+  // case-insensitive key on a string index, for one, must test every entry.
+  scan = key != nullptr ? Score(database, entry.fIndices[number], key) == 0 : true;
   return owner;
 }
 

@@ -55,34 +55,58 @@ inline VorTag VorCurrentOrderTag() {
   return order.getCount() > 0 ? order.getTag(0) : kVorNullTag;
 }
 
+// How an entry of T holds, takes and answers its value: the hook the text
+// types specialise (typed/VorTextIndex.h). A scalar value is copied whole
+// in its own code and converted for any other.
+template <class T>
+struct TVorEntryValue {
+  typedef typename T::ValueType ValueType;
+  static constexpr VorTypeCode kCode = T::FTypeCode;
+
+  static const ValueType& Default() { return T::FValueDefault; }
+  // The object's value of `tag` into `value`; false when it gives none.
+  static bool Take(const CVorPersistBase* object, VorTag tag, ValueType& value) {
+    return object->getValue(tag, kCode, &value);
+  }
+  // The value asked in `type` into `out` (see the header comment).
+  static bool Answer(const ValueType& value, VorTypeCode type, void* out) {
+    if (type == kCode) {
+      std::memcpy(out, &value, sizeof value);
+      return true;
+    }
+    return CVorType::Convert(kCode, &value, type, out);
+  }
+  // The "Value" member of the entry record.
+  static CVorMember* NewMember(VorLong offset, VorTag tag, const char* name) {
+    return new TVorTypeMember<T>(offset, tag, name);
+  }
+};
+
 template <class E, class T>
 struct TVorTypeEntry;
 
 template <class T>
 struct TVorTypeEntry<PVorIndirectEntry, T> : EVorEntryIndirect {
+  typedef TVorEntryValue<T> Value;
   typedef typename T::ValueType ValueType;
   static constexpr VorTypeCode kCode = T::FTypeCode;
 
-  ValueType fValue = T::FValueDefault;
+  ValueType fValue = Value::Default();
 
   // The entry for `object`: its ID, and its value of the current order tag
   // in T's code, or T's starting value when it gives none. Answers whether
   // the object gave a value.
   bool fill(const CVorPersistBase* object) {
     fID = object->getID();
-    if (object->getValue(VorCurrentOrderTag(), kCode, &fValue)) return true;
-    fValue = T::FValueDefault;
+    if (Value::Take(object, VorCurrentOrderTag(), fValue)) return true;
+    fValue = Value::Default();
     return false;
   }
 
   // The answer to a value request (see the header comment).
   bool getValue(VorTag tag, VorTypeCode type, void* value) const {
     if (tag != VorCurrentOrderTag()) return EVorEntryIndirect::getValue(tag, type, value);
-    if (type == kCode) {
-      std::memcpy(value, &fValue, sizeof fValue);
-      return true;
-    }
-    return CVorType::Convert(kCode, &fValue, type, value);
+    return Value::Answer(fValue, type, value);
   }
 
   // Copies the ID and the value of `source`, an entry of this struct; the
@@ -97,7 +121,7 @@ struct TVorTypeEntry<PVorIndirectEntry, T> : EVorEntryIndirect {
   // be null), the record given the offset, tag and name.
   static CVorRecordMember* CreateMetadata(VorLong offset, VorTag tag, const char* name,
                                           CVorRecordMember* more) {
-    auto* value = new TVorTypeMember<T>(ValueOffset(), kVorEntryValueTag, "Value");
+    CVorMember* value = Value::NewMember(ValueOffset(), kVorEntryValueTag, "Value");
     return EVorEntryIndirect::CreateMetadata(offset, tag, name, CVorRecordMember::JoinMembers(value, more));
   }
 

@@ -1,5 +1,5 @@
-// VorTypedFamilies.h: the nine scalar typed index families and their
-// initialisers.
+// VorTypedFamilies.h: the typed index families, nine scalar and three
+// text ones, and their initialisers.
 //
 // One family per scalar value type (objects/VorTypeTraits.h): its node
 // class TVorNode<PVorIndirectEntry, PVor<T>Type, PVor<T>IndirectNodeIndexClass>
@@ -17,14 +17,22 @@
 //   Double      0x81680080     "CVorDoubleIndirectNodeIndex"      Double key
 //   LongDouble  0x816C0080     "CVorLongDoubleIndirectNodeIndex"  LongDouble key
 //   Guid        0x81E00080     "CVorGuidIndirectNodeIndex"        Guid key
+//   String      0x81940080     "CVorStringIndirectNodeIndex"      8-bit string key
+//   NativeString 0x819C0080    "CVorNativeStringIndirectNodeIndexClass"
+//                                                                 8-bit string key,
+//                                                                 CVorString key
+//   Unicode     0x81B40080     "CVorUnicodeIndirectNodeIndex"     16-bit string key
 //
-// Every family also uses the Long key pool (its ID keys), so that pool's
-// use count is 9 after start-up. The initialisers are steps of the ordered
+// The text families are the same templates with the value hooks of
+// typed/VorTextIndex.h. Every family also uses the Long key pool (its ID
+// keys), so that pool's use count is 12 after start-up, and the 8-bit
+// string keys' pool is used by two (String, NativeString). The initialisers are steps of the ordered
 // start-up only (typed/VorTypedFamily.h): (1, 0xFFFF) starts, (0, 0xFFFF)
 // ends, anything else does nothing.
 #ifndef VOR_TYPED_VORTYPEDFAMILIES_H
 #define VOR_TYPED_VORTYPEDFAMILIES_H
 
+#include "typed/VorTextIndex.h"
 #include "typed/VorTypedKeyManager.h"
 #include "typed/VorTypedNode.h"
 
@@ -37,6 +45,9 @@ void VorFloatStaticInit(int start, int priority);
 void VorDoubleStaticInit(int start, int priority);
 void VorLongDoubleStaticInit(int start, int priority);
 void VorGuidStaticInit(int start, int priority);
+void VorStringStaticInit(int start, int priority);
+void VorNativeStringStaticInit(int start, int priority);
+void VorUnicodeStaticInit(int start, int priority);
 
 // Compiled once, in the type files.
 extern template struct TVorTypeEntry<PVorIndirectEntry, PVorBooleanType>;
@@ -75,5 +86,18 @@ extern template struct TVorTypeEntry<PVorIndirectEntry, PVorGuidType>;
 extern template class TVorNode<PVorIndirectEntry, PVorGuidType, PVorGuidIndirectNodeIndexClass>;
 extern template struct TVorKeyManager<PVorIndirectEntry, PVorGuidType, PVorGuidIndirectIndexClassTraits>;
 extern template struct TVorIndirectIndexClassTraits<PVorGuidType, PVorGuidIndirectNodeIndexClass>;
+
+extern template struct TVorTypeEntry<PVorIndirectEntry, PVorStringType>;
+extern template class TVorNode<PVorIndirectEntry, PVorStringType, PVorStringIndirectNodeIndexClass>;
+extern template struct TVorKeyManager<PVorIndirectEntry, PVorStringPtrType, PVorStringIndirectIndexClassTraits>;
+extern template struct TVorIndirectIndexClassTraits<PVorStringPtrType, PVorStringIndirectNodeIndexClass, PVorStringType>;
+extern template struct TVorTypeEntry<PVorIndirectEntry, PVorNativeStringType>;
+extern template class TVorNode<PVorIndirectEntry, PVorNativeStringType, PVorNatStringIndirectNodeIndexClass>;
+extern template struct TVorKeyManager<PVorIndirectEntry, PVorNativeStringType, PVorNativeStringIndirectIndexClassTraits>;
+extern template struct TVorIndirectIndexClassTraits<PVorNativeStringType, PVorNatStringIndirectNodeIndexClass>;
+extern template struct TVorTypeEntry<PVorIndirectEntry, PVorUnicodeType>;
+extern template class TVorNode<PVorIndirectEntry, PVorUnicodeType, PVorUnicodeIndirectNodeIndexClass>;
+extern template struct TVorKeyManager<PVorIndirectEntry, PVorUnicodePtrType, PVorUnicodeIndirectIndexClassTraits>;
+extern template struct TVorIndirectIndexClassTraits<PVorUnicodePtrType, PVorUnicodeIndirectNodeIndexClass, PVorUnicodeType>;
 
 #endif  // VOR_TYPED_VORTYPEDFAMILIES_H

@@ -13,12 +13,14 @@ void Start(const VorTypedFamilyRow& row) {
   *row.holder = holder;
   holder->setObject2(new CVorMetaClass(row.nodeClassID, kVorPersistID, *row.nodeName, *row.members,
                                        row.factory, row.keyManager, nullptr, false));
+  if (row.sharedPool != nullptr) row.sharedPool->raiseUse();
   if (row.ownPool != nullptr) row.ownPool->raiseUse();
 }
 
 void Exit(const VorTypedFamilyRow& row) {
   if (*row.holder == nullptr) return;  // not started
   if (row.ownPool != nullptr) row.ownPool->lowerUse();
+  if (row.sharedPool != nullptr) row.sharedPool->lowerUse();
   CVorMetaSwizzler* holder = *row.holder;
   *row.holder = nullptr;
   delete holder;

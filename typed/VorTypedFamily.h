@@ -19,9 +19,11 @@
 //      then its metaclass (the node class ID, parent kVorPersistID, the
 //      traits' FIndexClassName, the record, the factory New, the traits'
 //      key-manager forwarder) is registered and held by the class's FMeta
-//   3. the family's own value-key pool, when it is not the Long pool: its
-//      use count is raised
-// Exit is the exact reverse: the own pool's use count lowered, the holder
+//   3. the pool the family shares with another, when it has one (the
+//      NativeString family draws its case and pattern keys from the 8-bit
+//      string keys' pool), then its own value-key pool, when it is not the
+//      Long pool: their use counts are raised
+// Exit is the exact reverse: the own and shared pools' use counts lowered, the holder
 // destroyed (which takes the metaclass out of the global table and
 // releases it), FMembers forgotten (the environment's clean-up deletes the
 // record; a later start-up builds a new one), the Long pool's count
@@ -53,17 +55,19 @@ struct VorTypedFamilyRow {
   VorKeyManagerFunc keyManager;
   CVorMetaSwizzler** holder;    // the node class's FMeta
   CVorKeyPool* ownPool;         // null: the Long pool is the family's own
+  CVorKeyPool* sharedPool;      // another family's pool this one draws from, or null
 };
 
 // The node class of the family of key-manager traits C.
 template <class C>
-using TVorTypedNodeOf = TVorNode<PVorIndirectEntry, typename C::Type, typename C::NodeIndexClass>;
+using TVorTypedNodeOf = TVorNode<PVorIndirectEntry, typename C::EntryValueType, typename C::NodeIndexClass>;
 
-// The row of the family of key-manager traits C.
+// The row of the family of key-manager traits C; `sharedPool` is a pool
+// of another family's keys that this one uses too.
 template <class C>
-constexpr VorTypedFamilyRow VorTypedFamilyRowOf() {
+constexpr VorTypedFamilyRow VorTypedFamilyRowOf(CVorKeyPool* sharedPool = nullptr) {
   typedef TVorTypedNodeOf<C> Node;
-  typedef TVorTypeKey<typename C::Type> Key;
+  typedef typename TVorIndexKeyValue<typename C::Type>::Key Key;
   return {Node::kClassID,
           &C::NodeIndexClass::FIndexClassName,
           &Node::FMembers,
@@ -71,7 +75,8 @@ constexpr VorTypedFamilyRow VorTypedFamilyRowOf() {
           &Node::New,
           &C::KeyManager,
           &Node::FMeta,
-          std::is_same<typename C::Type, PVorLongType>::value ? nullptr : &Key::FPool};
+          std::is_same<typename C::Type, PVorLongType>::value ? nullptr : &Key::FPool,
+          sharedPool};
 }
 
 // Starts (1, 0xFFFF) or ends (0, 0xFFFF) the family of `row`.

@@ -23,10 +23,11 @@
 // CVorCollection::KeyManager.
 //
 // 'vcsp': a null key, or a key on the current order tag that can position
-// (CVorKeyBase::canPosition: flag bit 24 clear, and no scattered matches)
-// answers 1; one that cannot answers 0. Any other key goes to CVorCollection::KeyManager with the tag
-// list (current order tag, object-ID tag or the null tag when the order tag
-// is the object-ID tag itself, null tag): an AND key has its terms on the
+// (CVorKeyBase::canPosition: flag bit 24 clear, and no scattered matches;
+// and the value type's own rule) answers 1; one that cannot answers 0. Any
+// other key goes to CVorCollection::KeyManager with the tag list (current
+// order tag, object-ID tag or the null tag when the order tag is the
+// object-ID tag itself, null tag): an AND key has its terms on the
 // order tag moved to the front, then those on the object-ID tag, and its
 // leading-term count set to how many lead; every other key answers 0.
 //
@@ -57,13 +58,48 @@
 #include "trees/VorCollection.h"
 #include "typed/VorTypedEntry.h"
 
+// What the key manager of an index over T makes its keys of: the value key
+// class, the index's entry struct, and how the value key is made and takes
+// its value. The text types specialise it (typed/VorTextIndex.h).
+template <class T>
+struct TVorIndexKeyValue {
+  typedef TVorTypeEntry<PVorIndirectEntry, T> Entry;
+  typedef TVorTypeKey<T> Key;
+
+  // A value key on `tag` holding T's starting value.
+  static Key* NewKey(VorTag tag) { return new Key(tag, T::FValueDefault); }
+  // The starting value, in T's code.
+  static const void* Start() { return &T::FValueDefault; }
+  // The object's value of `tag` into `key`; false when it gives none.
+  static bool FromObject(const CVorPersistBase* object, VorTag tag, Key* key) {
+    return object->getValue(tag, T::FTypeCode, key->getValuePtr(T::FTypeCode));
+  }
+  // The entry's value of `tag` into `key`; false when it gives none.
+  static bool FromEntry(const Entry* entry, VorTag tag, Key* key) {
+    return entry->getValue(tag, T::FTypeCode, key->getValuePtr(T::FTypeCode));
+  }
+  // Whether a key on the order tag may position a search: any that is no
+  // wildcard pattern beginning with a wildcard.
+  static bool CanPosition(const CVorKey* key) { return (key->getFlags() & kVorKeyCannotPosition) == 0; }
+  // An AND key whose terms lead after CVorCollection::KeyManager: nothing
+  // more to check.
+  static bool AfterLeading(CVorKey*, VorTag) { return true; }
+  // Called with the order tag before an object's key is made.
+  static void CheckOrder(VorTag) {}
+  // An object's value key of another class than Key, for orders whose
+  // member holds its value in another form: true when it answered, `key`
+  // then holding the value key (never null). False here: Key serves.
+  static bool OtherObjectKey(const CVorPersistBase*, VorTag, TVorSwizzler<CVorKey>&) { return false; }
+};
+
 template <class E, class T, class C>
 struct TVorKeyManager;
 
 template <class T, class C>
 struct TVorKeyManager<PVorIndirectEntry, T, C> {
-  typedef TVorTypeEntry<PVorIndirectEntry, T> Entry;
-  typedef TVorTypeKey<T> ValueKey;
+  typedef TVorIndexKeyValue<T> Value;
+  typedef typename Value::Entry Entry;
+  typedef typename Value::Key ValueKey;
 
   static void KeyManager(void* result, VorULong selector, const void* subject, const void*,
                          const void* third) {
@@ -73,54 +109,72 @@ struct TVorKeyManager<PVorIndirectEntry, T, C> {
       return;
     }
     auto& out = *static_cast<TVorSwizzler<CVorKey>*>(result);
-    TVorSwizzler<ValueKey> value(new ValueKey(orderTag, T::FValueDefault));
-    void* field = value->getValuePtr(T::FTypeCode);
+    if (selector == kVorGetKeySelector && subject != nullptr) {
+      const auto* object = static_cast<const CVorPersistBase*>(subject);
+      Value::CheckOrder(orderTag);
+      TVorSwizzler<CVorKey> other;
+      if (Value::OtherObjectKey(object, orderTag, other)) {
+        EntryKey(out, other.get(), object->getID());
+        return;
+      }
+    }
+    TVorSwizzler<ValueKey> value(Value::NewKey(orderTag));
     VorObjectID id = 0;
     bool found = false;
     if (selector == kVorGetKeySelector && subject != nullptr) {
       const auto* object = static_cast<const CVorPersistBase*>(subject);
       id = object->getID();
       // No value: the object is indexed under the starting value.
-      if (!object->getValue(orderTag, T::FTypeCode, field)) value->setValue(T::FTypeCode, &T::FValueDefault);
+      if (!Value::FromObject(object, orderTag, value.get())) value->setValue(T::FTypeCode, Value::Start());
       found = true;
     } else if (selector == kVorGetEntryKeySelector && subject != nullptr) {
       const auto* entry = static_cast<const Entry*>(subject);
       id = entry->fID;
-      found = entry->getValue(orderTag, T::FTypeCode, field);
+      found = Value::FromEntry(entry, orderTag, value.get());
     }
     if (!found) {
       out = nullptr;
       return;
     }
+    EntryKey(out, value.get(), id);
+  }
+
+ private:
+  // The entry key of `value` and the object ID `id` into `out`.
+  static void EntryKey(TVorSwizzler<CVorKey>& out, CVorKey* value, VorObjectID id) {
     CVorAndKey* both = new CVorAndKey;
     out = both;
-    both->addTerm(value.get(), -1);
+    both->addTerm(value, -1);
     both->addTerm(new CVorIDKey(id), -1);
     both->setLeadingCount(2);
   }
 
- private:
   static void CanPosition(bool* answer, const CVorKey* key, VorTag orderTag, const void* third) {
     if (key == nullptr) {
       *answer = true;
       return;
     }
     if (key->getTag() == orderTag) {
-      *answer = key->canPosition();
+      *answer = key->canPosition() && Value::CanPosition(key);
       return;
     }
     const VorTag tags[3] = {orderTag, orderTag == kVorObjectIDTag ? kVorNullTag : kVorObjectIDTag,
                             kVorNullTag};
     CVorCollection::KeyManager(answer, kVorCanServeSelector, key, tags, third);
+    if (*answer) *answer = Value::AfterLeading(const_cast<CVorKey*>(key), orderTag);
   }
 };
 
 // The key-manager traits of one scalar type: its forwarder is the key
 // manager the node class's metaclass holds.
-template <class T, class N>
+// V is the value type of the node's entries: T itself for the scalar
+// types; the String and Unicode indexes key on the pointer types over the
+// entries' arrays (typed/VorTextIndex.h).
+template <class T, class N, class V = T>
 struct TVorIndirectIndexClassTraits {
   typedef T Type;
   typedef N NodeIndexClass;
+  typedef V EntryValueType;
 
   static void KeyManager(void* result, VorULong selector, const void* subject, const void* second,
                          const void* third) {

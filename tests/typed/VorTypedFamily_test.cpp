@@ -57,15 +57,15 @@ TYPED_TEST(VorTypedFamilyTest, TheNodeAndKeyClassesAreRegisteredAfterStartUp) {
   EXPECT_NE(dynamic_cast<TVorTypeKey<T>*>(made.get()), nullptr);
 }
 
-// Every family counts itself into the Long pool, and each but the Long one
+// Every family, the three text ones too, counts itself into the Long pool, and each but the Long one
 // into its own value-key pool.
 TYPED_TEST(VorTypedFamilyTest, ThePoolsCountTheirFamilies) {
   typedef typename TypeParam::Type T;
   CVorKeyPool& longPool = TVorTypeKey<PVorLongType>::FPool;
-  EXPECT_EQ(longPool.getUseCount(), 9);
+  EXPECT_EQ(longPool.getUseCount(), 12);
   EXPECT_TRUE(longPool.isMade());
   CVorKeyPool& own = TVorTypeKey<T>::FPool;
-  EXPECT_EQ(own.getUseCount(), &own == &longPool ? 9 : 1);
+  EXPECT_EQ(own.getUseCount(), &own == &longPool ? 12 : 1);
   EXPECT_TRUE(own.isMade());
 }
 
@@ -79,13 +79,13 @@ TEST(VorTypedFamilies, OnlyTheStartAndExitPairsActAndNothingIsRegisteredTwice) {
   const VorLong tableSize = CVorMetaClassBase::GetGlobalMetaClassTable()->getCount();
   for (auto pair : {std::make_pair(1, 0), std::make_pair(0, 0), std::make_pair(2, 0xFFFF), std::make_pair(1, 0xFFFF)}) {
     VorDoubleStaticInit(pair.first, pair.second);
-    EXPECT_EQ(longPool.getUseCount(), 9) << pair.first << "," << pair.second;
+    EXPECT_EQ(longPool.getUseCount(), 12) << pair.first << "," << pair.second;
     EXPECT_EQ(TVorTypeKey<PVorDoubleType>::FPool.getUseCount(), 1);
     EXPECT_EQ(CVorMetaClassBase::FindByID(Node::kClassID), before);
     EXPECT_EQ(CVorMetaClassBase::GetGlobalMetaClassTable()->getCount(), tableSize);
   }
   VorDoubleStaticInit(0, 0xFFFF);
-  EXPECT_EQ(longPool.getUseCount(), 8);
+  EXPECT_EQ(longPool.getUseCount(), 11);
   EXPECT_EQ(TVorTypeKey<PVorDoubleType>::FPool.getUseCount(), 0);
   EXPECT_EQ(Node::FMeta, nullptr);
   EXPECT_EQ(CVorMetaClassBase::FindByID(Node::kClassID), nullptr);
@@ -95,7 +95,7 @@ TEST(VorTypedFamilies, OnlyTheStartAndExitPairsActAndNothingIsRegisteredTwice) {
   { TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorDoubleType>(kVorNullTag, 1.5)); }
   VorDoubleStaticInit(1, 0xFFFF);
   CVorMetaClassBase::SortMetaClasses();
-  EXPECT_EQ(longPool.getUseCount(), 9);
+  EXPECT_EQ(longPool.getUseCount(), 12);
   CVorMetaClassBase* again = CVorMetaClassBase::FindByID(Node::kClassID);
   ASSERT_NE(again, nullptr);
   EXPECT_STREQ(again->getName(), "CVorDoubleIndirectNodeIndex");

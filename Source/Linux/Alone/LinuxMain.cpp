@@ -105,6 +105,9 @@ void VorLinuxMainStaticInit() {
   VorDoubleStaticInit(1, 0xFFFF);
   VorLongDoubleStaticInit(1, 0xFFFF);
   VorGuidStaticInit(1, 0xFFFF);
+  VorStringStaticInit(1, 0xFFFF);
+  VorNativeStringStaticInit(1, 0xFFFF);
+  VorUnicodeStaticInit(1, 0xFFFF);
   CVorMetaClassBase::SortMetaClasses();
   // 6. The seams through which streams and typed members reach keys.
   VorKeysStaticInit();
@@ -159,6 +162,9 @@ void VorLinuxMainStaticExit() {
   //    with step 10); the typed families then release their node
   //    metaclasses and pools, last started first.
   VorUnregisterLibraryClasses();
+  VorUnicodeStaticInit(0, 0xFFFF);
+  VorNativeStringStaticInit(0, 0xFFFF);
+  VorStringStaticInit(0, 0xFFFF);
   VorGuidStaticInit(0, 0xFFFF);
   VorLongDoubleStaticInit(0, 0xFFFF);
   VorDoubleStaticInit(0, 0xFFFF);

@@ -7,6 +7,7 @@
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorStringMember.h"
 #include "objects/VorTypeMember.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
@@ -33,7 +34,12 @@ CVorMember* Field(F VorTypedThing::*field, const char* name, CVorMember* next) {
 }  // namespace
 
 CVorRecordMember* VorTypedThing::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-  CVorMember* chain = Field<PVorGuidType>(&VorTypedThing::fGuid, "Guid", nullptr);
+  CVorMember* chain = new CVorNativeStringMember(FieldOffset(&VorTypedThing::fNative), VorTypedTag(0x9C), "Native", 255);
+  CVorMember* text = new CVorUnicodeMember(FieldOffset(&VorTypedThing::fUnicode), VorTypedTag(0xB5), "Unicode", 255);
+  text->setNext(chain);
+  chain = new CVorStringMember(FieldOffset(&VorTypedThing::fString), VorTypedTag(0x95), "String", 255);
+  chain->setNext(text);
+  chain = Field<PVorGuidType>(&VorTypedThing::fGuid, "Guid", chain);
   chain = Field<PVorLongDoubleType>(&VorTypedThing::fLongDouble, "LongDouble", chain);
   chain = Field<PVorDoubleType>(&VorTypedThing::fDouble, "Double", chain);
   chain = Field<PVorFloatType>(&VorTypedThing::fFloat, "Float", chain);
@@ -56,6 +62,9 @@ void* VorTypedThing::field(VorTypeCode code) {
     case 0x68: return &fDouble;
     case 0x6C: return &fLongDouble;
     case 0xE0: return &fGuid;
+    case 0x95: return fString;
+    case 0xB5: return fUnicode;
+    case 0x9C: return &fNative;
     default: return nullptr;
   }
 }
@@ -95,8 +104,7 @@ void VorTypedDatabaseTest::TearDown() {
 void VorTypedDatabaseTest::Index(VorTypeCode code, VorClassID classID) {
   CVorOrder order;
   order.addTag(VorTypedTag(code));
-  CVorMetaClassBase::AddIndex(classID, new CVorIndex(0x810000A0u | (VorClassID(code) << 16), classID, order),
-                              true);
+  CVorMetaClassBase::AddIndex(classID, new CVorIndex(VorTypedIndexID(code), classID, order), true);
 }
 
 void VorTypedDatabaseTest::Open(bool create) {

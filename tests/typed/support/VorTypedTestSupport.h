@@ -1,11 +1,13 @@
 // VorTypedTestSupport.h: a test class with one field of each of the nine
-// scalar value types, and a database fixture whose class carries typed
-// indexes.
+// scalar value types and three text fields, and a database fixture whose
+// class carries typed indexes.
 //
 //   VorTypedThing   class kVorTypedThingID, persistent, with the fields
 //                   fBoolean .. fGuid under the tags of kVorTypedTags (one
 //                   per type, the type's data type in the high half); its
-//                   subclass VorTypedSubThing adds nothing
+//                   subclass VorTypedSubThing adds nothing; the text
+//                   fields fString (0x95, 255 characters), fUnicode (0xB5,
+//                   255 units) and fNative (0x9C, a CVorString)
 //   VorTypedDatabaseTest  a fresh database file in a temporary directory;
 //                   the classes are registered (globally) for the test and
 //                   unregistered after it. Index(code) adds to the class's
@@ -24,13 +26,20 @@
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersist.h"
 #include "objects/VorTypeTraits.h"
+#include "text/VorString.h"
 
 constexpr VorClassID kVorTypedThingID = 0x7E7E0001u;
 constexpr VorClassID kVorTypedSubThingID = 0x7E7E0002u;
 
-// The tag of the field of type `code` (0x50 .. 0xE0 of the nine).
+// The tag of the field of type `code` (0x50 .. 0xE0 of the nine, 0x95,
+// 0xB5 and 0x9C of the text fields).
 constexpr VorTag VorTypedTag(VorTypeCode code) {
   return (VorTag(code) << 24) | (code == 0xE0 ? 0x00C10000u : 0x00C00000u) | 0x7401u;
+}
+
+// The index ID of an index on the field of type `code`.
+constexpr VorClassID VorTypedIndexID(VorTypeCode code) {
+  return 0x810000A0u | (VorClassID(code == 0x95 || code == 0xB5 ? code - 1 : code) << 16);
 }
 
 class VorTypedThing : public CVorPersist {
@@ -51,6 +60,9 @@ class VorTypedThing : public CVorPersist {
   double fDouble = 0;
   VorLongDouble fLongDouble = 0;
   EVorGuid fGuid{};
+  char fString[255] = {};
+  char16_t fUnicode[255] = {};
+  CVorString fNative;
   static CVorRecordMember* FMembers;
 };
 
@@ -77,7 +89,9 @@ class VorTypedDatabaseTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // An index of `classID` on the field of `code`, owned by `classID`.
+  // An index of `classID` on the field of `code`, owned by `classID`; the
+  // text fields' indexes are String (0x95), Unicode (0xB5) and NativeString
+  // (0x9C) indexes.
   void Index(VorTypeCode code, VorClassID classID = kVorTypedThingID);
   TVorSwizzler<VorTypedThing> Add(VorLong value, VorClassID classID = kVorTypedThingID);
   // The IDs a walk of the class (deep) in the order of the field of

@@ -12,6 +12,7 @@
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironmentSeams.h"
+#include "values/VorBlobStringKey.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ const CVorMetaClassTable* Global() { return CVorMetaClassBase::GetGlobalMetaClas
 
 // The node classes the typed index families register beside the list.
 constexpr VorClassID kTypedNodeClasses[] = {0x81500080u, 0x81560080u, 0x81580080u, 0x815A0080u, 0x815E0080u,
-                                            0x81640080u, 0x81680080u, 0x816C0080u, 0x81E00080u};
+                                            0x81640080u, 0x81680080u, 0x816C0080u, 0x81E00080u, 0x81940080u,
+                                            0x819C0080u, 0x81B40080u};
 constexpr std::size_t kTypedNodeCount = sizeof kTypedNodeClasses / sizeof kTypedNodeClasses[0];
 
 TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
@@ -49,6 +51,15 @@ TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
   std::size_t keyCount = 0;
   const VorKeyClass* keys = VorKeyClasses(&keyCount);
   for (std::size_t i = 0; i < keyCount; ++i) EXPECT_EQ(registered.count(keys[i].classID), 1u) << keys[i].name;
+  // And so is every blob string key, under its parent.
+  const VorKeyClass* blobKeys = VorBlobKeyClasses(&keyCount);
+  ASSERT_EQ(keyCount, 2u);
+  for (std::size_t i = 0; i < keyCount; ++i) {
+    EXPECT_EQ(registered.count(blobKeys[i].classID), 1u) << blobKeys[i].name;
+    CVorMetaClassBase* meta = CVorMetaClassBase::FindByName(blobKeys[i].name);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->classID(), i == 0 ? 0x82980000u : 0x82B80000u);
+  }
 }
 
 TEST(LinuxClasses, ThePersistentBaseSharesItsRecordWithClassesWithoutMembers) {
