@@ -8,12 +8,6 @@ namespace {
 
 bool IsWildcard(char c) { return c == '*' || c == '?' || c == '%'; }
 
-bool HoldsWildcard(const char* text) {
-  for (; *text != 0; ++text)
-    if (IsWildcard(*text)) return true;
-  return false;
-}
-
 // A new key of class K; when its constructor throws, the block goes back to
 // the pool through the class's operator delete.
 template <class K>
@@ -86,6 +80,4 @@ VorLong CVorWildKey::compare(const CVorPersistBase* target, VorLong index, VorLo
   return answerOrdering(ordering, side);
 }
 
-bool CVorWildKey::canPosition() const {
-  return TVorKey<PVorStringPtrType>::canPosition() && hasFlag(kVorKeyCaseSensitive) && !HoldsWildcard(value());
-}
+bool CVorWildKey::canPosition() const { return false; }

@@ -16,10 +16,14 @@
 // Flag 24 of a wildcard key says its pattern begins with '*', '?' or '%',
 // and is recomputed whenever the pattern changes: construction, setValue
 // and reading back. Whether a key can position a String index search is a
-// wider question (canPosition): a case key never can, because its matches
-// are scattered over a case-sensitive order; nor can a wildcard key whose
-// pattern holds a wildcard anywhere or that ignores case. Such keys, and
-// AND terms of them, are matched by walking every entry.
+// wider question (canPosition), and neither kind can: a case key's matches
+// are scattered over the index's case-sensitive order, and so are a
+// wildcard key's, whether its pattern holds a wildcard anywhere or ignores
+// case, and even a plain case-sensitive pattern's, since the match orders
+// bytes through the signed character map (0x80-0xFF below the NUL, 0xC1-0xDA
+// as 0xE1-0xFA) and not as the index does: a search positioned by it misses
+// matches among entries holding such bytes. Such keys, and AND terms of
+// them, are matched by walking every entry.
 //
 // Stored form: the String key's frame under the class's own ID (the value
 // field of 256 bytes when the key has a value), read back by the String
@@ -60,9 +64,7 @@ class CVorWildKey : public TVorKey<PVorStringPtrType> {
   void readObject(CVorStream* stream, VorTag tag, VorLong operation, VorTag listTag) override;
   void writeObject(CVorStream* stream, VorTag tag) const override;
   VorLong compare(const CVorPersistBase* target, VorLong index, VorLong* side) const override;
-  // True only for a case-sensitive pattern without any wildcard character
-  // (and flag 24 clear), whose matches are the entries that begin with it.
-  bool canPosition() const override;
+  bool canPosition() const override;  // false (see above)
   static void New(CVorSwizzler& result);
 
  private:

@@ -88,15 +88,6 @@ K* KeyOf(const CVorPersist* object, VorTag tag) {
 
 }  // namespace
 
-template <>
-const VorClassID TVorBlobKey<EVorString>::kClassID = VorTypedKeyClassID(kVorBlobStringType);
-template <>
-const VorClassID TVorBlobKey<EVorUnicode>::kClassID = VorTypedKeyClassID(kVorBlobUnicodeType);
-template <>
-const VorTypeCode TVorBlobKey<EVorString>::kTypeCode = kVorBlobStringType;
-template <>
-const VorTypeCode TVorBlobKey<EVorUnicode>::kTypeCode = kVorBlobUnicodeType;
-
 template <class S>
 TVorBlobKey<S>::TVorBlobKey(VorTag tag, const S& source) : CVorTypeKey(tag), fValue(nullptr, false) {
   setFlag(kVorKeyWideString, sizeof(typename BlobOps<S>::Unit) == 2);
@@ -224,8 +215,8 @@ CVorBlobUnicodeKey* VorGetBlobUnicodeKey(const CVorPersist* object, VorTag tag) 
 namespace {
 constexpr VorClassID kTypedKeyParent = CVorKey::kClassID;
 const VorKeyClass kBlobKeyClasses[] = {
-    {VorTypedKeyClassID(kVorBlobStringType), kTypedKeyParent, "CVorBlobStringKey", &CVorBlobStringKey::New},
-    {VorTypedKeyClassID(kVorBlobUnicodeType), kTypedKeyParent, "CVorBlobUnicodeKey", &CVorBlobUnicodeKey::New},
+    {CVorBlobStringKey::kClassID, kTypedKeyParent, "CVorBlobStringKey", &CVorBlobStringKey::New},
+    {CVorBlobUnicodeKey::kClassID, kTypedKeyParent, "CVorBlobUnicodeKey", &CVorBlobUnicodeKey::New},
 };
 }  // namespace
 

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 
+#include "objects/VorTypeTraits.h"
 #include "query/VorKeyClasses.h"
 #include "query/VorTypeKey.h"
 #include "values/VorBlobString.h"
@@ -44,11 +45,23 @@
 class CVorPersist;
 class CVorSwizzler;
 
+// The type code of each kind's value.
+template <class S>
+struct PVorBlobKeyCode;
+template <>
+struct PVorBlobKeyCode<EVorString> {
+  static constexpr VorTypeCode kCode = kVorBlobStringType;
+};
+template <>
+struct PVorBlobKeyCode<EVorUnicode> {
+  static constexpr VorTypeCode kCode = kVorBlobUnicodeType;
+};
+
 template <class S>
 class TVorBlobKey : public CVorTypeKey {
  public:
-  static const VorClassID kClassID;
-  static const VorTypeCode kTypeCode;  // 0x98 or 0xB8
+  static constexpr VorTypeCode kTypeCode = PVorBlobKeyCode<S>::kCode;  // 0x98 or 0xB8
+  static constexpr VorClassID kClassID = VorTypedKeyClassID(kTypeCode);
 
   // On `tag`, holding a copy of the source's text (the empty text for an
   // empty source).

@@ -114,15 +114,20 @@ TEST_F(VorWildKeyTest, Flag24MarksALeadingWildcard) {
   EXPECT_EQ(static_cast<CVorStringCaseKey*>(caseCopy.get())->value(), shared);
 }
 
-TEST_F(VorWildKeyTest, OnlyKeysWhoseMatchesLieTogetherPositionASearch) {
+TEST_F(VorWildKeyTest, NeitherKindPositionsASearchAloneOrAsAnAndTerm) {
   struct Case {
     const char* name;
     TVorSwizzler<CVorKey> key;
     bool positions;
   };
   TVorSwizzler<CVorKey> caseKey(new CVorStringCaseKey(kVorTestTextTag, "abc"));
+  TVorSwizzler<CVorKey> plain(new TVorKey<PVorStringPtrType>());
+  plain->setTag(kVorTestTextTag);
   const Case cases[] = {
-      {"a plain pattern", Wild("abc"), true},
+      {"a String key", plain, true},
+      // Even without wildcards: the match orders high bytes otherwise
+      // than the index (see the String index tests).
+      {"a plain pattern", Wild("abc"), false},
       {"a leading wildcard", Wild("*abc"), false},
       {"? inside", Wild("a?c"), false},
       {"% inside", Wild("a%c"), false},
@@ -138,7 +143,8 @@ TEST_F(VorWildKeyTest, OnlyKeysWhoseMatchesLieTogetherPositionASearch) {
     // can position.
     TVorSwizzler<CVorAndKey> both(new CVorAndKey);
     both->setFlag(kVorKeyReorderable, true);
-    TVorSwizzler<CVorKey> other(new CVorWildKey(kVorTestXTag, "x"));
+    TVorSwizzler<CVorKey> other(new TVorKey<PVorStringPtrType>());
+    other->setTag(kVorTestXTag);
     both->addTerm(other.get(), -1);
     both->addTerm(c.key.get(), -1);
     bool answer = !c.positions;

@@ -511,7 +511,7 @@ TEST_F(VorTextIndexModelTest, EveryStringKeyKindFindsWhatAScanFinds) {
   Create();
   const std::string p32(32, 'm');
   const std::vector<std::string> texts = {"abc", "abd", "axc", "b", "ABC", "", "aXc", p32 + "a", p32 + "b",
-                                          p32 + "xb", "mm", "c%c"};
+                                          p32 + "xb", "mm", "c%c", "b\xE1", "\x90z", "\xE1"};
   std::map<VorObjectID, std::string> byID;
   for (const std::string& text : texts) {
     TVorSwizzler<VorTypedThing> thing = Thing(text);
@@ -541,7 +541,8 @@ TEST_F(VorTextIndexModelTest, EveryStringKeyKindFindsWhatAScanFinds) {
       {"a*", wild("a*", true), false, {"aXc", "abc", "abd", "axc"}},
       {"*c", wild("*c", true), false, {"aXc", "abc", "axc", "c%c"}},
       {"A?C ignoring case", wild("A?C", false), false, {"ABC", "aXc", "abc", "axc"}},
-      {"a plain pattern", wild("ab", true), true, {"abc", "abd"}},
+      {"a plain pattern", wild("ab", true), false, {"abc", "abd"}},
+      {"a plain pattern among high bytes", wild("b", true), false, {"b", "b\xE1"}},
       {"a plain pattern ignoring case", wild("AB", false), false, {"ABC", "abc", "abd"}},
       {"a '*' past the indexed prefix", wild("m*b", true), false, {p32 + "b", p32 + "xb"}},
       {"32 '?' and b", wild(std::string(32, '?') + "b", true), false, {p32 + "b"}},
