@@ -8,6 +8,7 @@
 #include "query/VorStringKey.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSwizzler.h"
+#include "storage/VorFilter.h"
 #include "storage/VorStream.h"
 #include "text/VorTextCompare.h"
 #include "types/VorType.h"
@@ -77,6 +78,14 @@ const char* EmptyText<char>() { return ""; }
 template <>
 const char16_t* EmptyText<char16_t>() { return u""; }
 
+
+// The container stream a stream reads from, through any filters; null for
+// another kind, whose length bounds nothing.
+const CVorStream* FileUnder(const CVorStream* stream) {
+  while (stream != nullptr && stream->isFilterStream())
+    stream = static_cast<const CVorFilter*>(stream)->getInnerStream();
+  return stream != nullptr && stream->isContainerStream() ? stream : nullptr;
+}
 
 template <class K, class S>
 K* KeyOf(const CVorPersist* object, VorTag tag) {
@@ -174,8 +183,8 @@ void TVorBlobKey<S>::readValue(CVorStream* stream) {
   typedef typename BlobOps<S>::Unit Unit;
   VorLong length = stream->readLong(EVorBlob::kLengthTag);
   bool bad = length < 0 || length % VorLong(sizeof(Unit)) != 0;
-  if (!bad && stream->isContainerStream())
-    bad = uint64_t(stream->getMark()) + uint64_t(length) > uint64_t(stream->getLength());
+  const CVorStream* file = FileUnder(stream);
+  if (!bad && file != nullptr) bad = uint64_t(file->getMark()) + uint64_t(length) > uint64_t(file->getLength());
   if (bad) VorFail("Bad blob string key!");
   std::vector<Unit> units;
   try {

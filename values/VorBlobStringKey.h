@@ -30,7 +30,8 @@
 //     the bytes (under 'obj2'), 16-bit units for the Unicode key    length
 // getFileLength is exactly what writeObject writes. Reading refuses a
 // negative length, an odd one for 16-bit text, and on a container stream
-// one that runs past the stream's end ("Bad blob string key!"); the text
+// (or a filter over one) a length that runs past the stream's end ("Bad
+// blob string key!"); the text
 // read ends at its first zero unit or at the length, whatever the bytes.
 #ifndef VOR_VALUES_VORBLOBSTRINGKEY_H
 #define VOR_VALUES_VORBLOBSTRINGKEY_H

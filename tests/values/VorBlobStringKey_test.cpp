@@ -216,12 +216,15 @@ TEST_F(VorBlobStringKeyTest, ABadStoredLengthIsRefused) {
     for (int i = 0; i < 4; ++i) bytes[17 + i] = uint8_t(VorULong(length) >> (8 * i));
     return bytes;
   };
-  for (VorLong length : {VorLong(-2), VorLong(5), VorLong(0x01000000), VorLong(0x7FFFFFF0)}) {
-    std::vector<uint8_t> bad = put(good, length);
-    TVorSwizzler<CVorKey> read;
-    EXPECT_THROW(VorKeyReadBytes(bad, false, [&](CVorStream* s) { s->readKey(read, kVorNullTag, true, kVorNullTag); }),
-                 int)
-        << length;
+  for (bool throughFilter : {false, true}) {
+    for (VorLong length : {VorLong(-2), VorLong(5), VorLong(0x01000000), VorLong(0x7FFFFFF0)}) {
+      std::vector<uint8_t> bad = put(good, length);
+      TVorSwizzler<CVorKey> read;
+      EXPECT_THROW(VorKeyReadBytes(bad, throughFilter,
+                                   [&](CVorStream* s) { s->readKey(read, kVorNullTag, true, kVorNullTag); }),
+                   int)
+          << length << (throughFilter ? " through a filter" : "");
+    }
   }
   // Bytes without a terminator still end at the length.
   std::vector<uint8_t> open = good;
