@@ -43,6 +43,8 @@ VorLong CVorKeyBase::getOrder(CVorOrder* order) const { return order->addTag(fTa
 
 bool CVorKeyBase::isOrderReversed() const { return false; }
 
+bool CVorKeyBase::canPosition() const { return !hasFlag(kVorKeyCannotPosition); }
+
 VorLong CVorKeyBase::getFileLength(const CVorFormat*) const { return 13; }
 
 void CVorKeyBase::readObject(CVorStream*, VorTag tag, VorLong operation, VorTag) {

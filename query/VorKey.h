@@ -163,6 +163,12 @@ class CVorKeyBase : public CVorRefCnt {
   // The address of the key's value.
   virtual void* getValuePtr(VorTypeCode type) = 0;
   virtual bool isOrderReversed() const;  // false
+  // Whether a search of an index ordered on the key's tag can be positioned
+  // by the key, its matches lying together in the index's order: here when
+  // flag 24 is clear. Keys whose matches are scattered over that order (a
+  // pattern with a wildcard inside, a compare that ignores case) say no,
+  // whatever their flag 24 says.
+  virtual bool canPosition() const;
   virtual VorLong getFileLength(const CVorFormat* format) const;  // 13
   // Called by the stream's readKey inside the frame's list: stores the tag
   // and the operation; the kinds read their own items after.

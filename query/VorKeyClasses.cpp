@@ -12,6 +12,7 @@
 #include "query/VorStoredKeys.h"
 #include "query/VorStringKey.h"
 #include "query/VorTypedKey.h"
+#include "query/VorWildKey.h"
 #include "storage/VorContainerStreamSeams.h"
 #include "storage/VorStreamSeams.h"
 
@@ -47,6 +48,9 @@ constexpr VorKeyClass kClasses[] = {
     {kVorNativeStringKeyID, kRoot, "CVorNativeStringKey", &TVorKey<PVorNativeStringType>::New},
     {kVorUnicodeKeyID, kRoot, "CVorUnicodeKey", &TVorKey<PVorUnicodePtrType>::New},
     {kVorUnicodePtrKeyID, kRoot, "CVorUnicodePtrKey", &TVorKey<PVorUnicodePtrType>::New},
+    // The two refinements of the String key, drawing on its pool.
+    {CVorStringCaseKey::kClassID, kVorStringKeyID, "CVorStringCaseKey", &CVorStringCaseKey::New},
+    {CVorWildKey::kClassID, kVorStringKeyID, "CVorWildKey", &CVorWildKey::New},
 };
 
 void ClearPools() {

@@ -121,7 +121,12 @@ VorULong TVorKey<T>::getHashValue() {
 
 template <class T>
 void TVorKey<T>::writeObject(CVorStream* stream, VorTag tag) const {
-  stream->openComparision(StoredClassID(), this, tag);
+  writeFrame(stream, tag, StoredClassID());
+}
+
+template <class T>
+void TVorKey<T>::writeFrame(CVorStream* stream, VorTag tag, VorClassID classID) const {
+  stream->openComparision(classID, this, tag);
   stream->writeBoolean(hasFlag(kVorKeyCaseSensitive), kVorKeyCaseTag);
   stream->writeBoolean(hasFlag(kVorKeyStringAttribute), kVorKeyAttributeTag);
   if (!storesNoValue()) writeValue(stream);

@@ -109,6 +109,9 @@ class TVorKey : public CVorTypeKey {
   static VorClassID StoredClassID();
 
  protected:
+  // The stored frame under `classID`: what writeObject writes under the
+  // class's own ID, shared with the keys that refine this one.
+  void writeFrame(CVorStream* stream, VorTag tag, VorClassID classID) const;
   void readValue(CVorStream* stream) override;
   void writeValue(CVorStream* stream) const override;
 

@@ -113,3 +113,50 @@ int VorWcsnicmp(const char16_t* a, const char16_t* b, VorLong n) {
   VorLong bLength = BoundedLength(b, n);
   return VorFoldCompare(a, a + aLength, b, b + bLength);
 }
+
+// The step of '*': the rest of the pattern is tried at each text position
+// in turn. `remaining` bounds the text characters still to be read, the
+// skipped ones included, so the whole match never reads more than the
+// caller's count.
+int VorWildMatch(const char* text, const char* pattern, const int8_t* map, VorLong count) {
+  if (text == nullptr) text = "";
+  if (pattern == nullptr) pattern = "";
+  VorLong n = count - 1;
+  while (n >= 0 && *pattern != 0 && *pattern != '*') {
+    uint8_t c = uint8_t(*text++);
+    if (c == 0) return -1;
+    uint8_t pc = uint8_t(*pattern++);
+    if (pc != '?' && pc != '%' && map[pc] != map[c]) return map[c] - map[pc];
+    --n;
+  }
+  if (n < 0 || *pattern != '*') return 0;
+  ++pattern;
+  if (*pattern == 0) return 0;
+  while (n >= 0 && *text != 0) {
+    if (VorWildMatch(text, pattern, map, n + 1) == 0) return 0;
+    ++text;
+    --n;
+  }
+  if (n < 0) return 0;
+  return map[uint8_t(*text)] - map[uint8_t(*pattern)];
+}
+
+int VorStrnWildCmp(const char* text, const char* pattern, VorLong count) {
+  return Sign(VorWildMatch(text, pattern, charMapCaseSensitive, count));
+}
+
+int VorStrnCaseWildCmp(const char* text, const char* pattern, VorLong count) {
+  return Sign(VorWildMatch(text, pattern, charMapCaseInsensitive, count));
+}
+
+namespace {
+VorLong SignedBound(unsigned int n) { return n > 0x7FFFFFFFu ? VorLong(0x7FFFFFFF) : VorLong(n); }
+}  // namespace
+
+int __Vorstrnwildcmp(const void* text, const void* pattern, unsigned int n) {
+  return VorStrnWildCmp(static_cast<const char*>(text), static_cast<const char*>(pattern), SignedBound(n));
+}
+
+int __Vorstrncasewildcmp(const void* text, const void* pattern, unsigned int n) {
+  return VorStrnCaseWildCmp(static_cast<const char*>(text), static_cast<const char*>(pattern), SignedBound(n));
+}

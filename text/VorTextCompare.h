@@ -27,6 +27,17 @@
 //   charMapCaseSensitive    only 0xC1-0xDA to 0xE1-0xFA (the case-sensitive
 //                           wildcard match)
 //
+// Wildcard matches: the tested text against a pattern in which '*' stands
+// for any run of characters and '?' or '%' for any one.
+//   __Vorstrnwildcmp      through charMapCaseSensitive: -1, 0 or 1
+//   __Vorstrncasewildcmp  through charMapCaseInsensitive: -1, 0 or 1
+// 0 means the pattern matches a prefix of the text, or that the bound ran
+// out with every character so far matching: a caller comparing a 32-unit
+// index prefix then compares the whole text again, so a match that needs
+// characters past the prefix is not lost. Characters that '*' skips count
+// against the bound like those compared one to one, so no more than n
+// characters of the text are ever read.
+
 // 16-bit case-insensitive compares fold both texts by Unicode full case
 // folding (text/VorFold.h) and compare the foldings.
 #ifndef VOR_TEXT_VORTEXTCOMPARE_H
@@ -42,6 +53,8 @@ extern const int8_t charMapCaseSensitive[256];
 int __Vorstrncmp(const void* a, const void* b, unsigned int n);
 int __Vorstrnicmp(const void* a, const void* b, unsigned int n);
 int __Vorstrncasecmp(const void* a, const void* b, unsigned int n);
+int __Vorstrnwildcmp(const void* text, const void* pattern, unsigned int n);
+int __Vorstrncasewildcmp(const void* text, const void* pattern, unsigned int n);
 int __Vorwcsncmp(const void* a, const void* b, unsigned int n);
 int __Vorwcsnicmp(const void* a, const void* b, unsigned int n);
 
@@ -53,6 +66,17 @@ int VorStrnCaseDiff(const char* a, const char* b, unsigned int n);
 // The two above folded to their sign: -1, 0 or 1.
 int VorStrCaseCmp(const char* a, const char* b);
 int VorStrnCaseCmp(const char* a, const char* b, unsigned int n);
+
+// The wildcard match under `map` (a character map above) over at most
+// `count` characters of the text (count 0 or below reads none and answers
+// 0): 0 on a match; otherwise the difference of the mapped characters where
+// the match failed (the text's first), or -1 when the text ends before the
+// characters the pattern asks for.
+int VorWildMatch(const char* text, const char* pattern, const int8_t* map, VorLong count);
+// VorWildMatch through charMapCaseSensitive / charMapCaseInsensitive,
+// folded to -1, 0 or 1.
+int VorStrnWildCmp(const char* text, const char* pattern, VorLong count);
+int VorStrnCaseWildCmp(const char* text, const char* pattern, VorLong count);
 
 // Case-insensitive compares of 0-terminated 16-bit texts through case
 // folding, the second over at most n units of each: -1, 0 or 1. A null

@@ -549,7 +549,7 @@ bool LeadingTerms(const CVorKey* key, const VorTag* tags) {
       const CVorKey* term = andKey->getTermAtOffset(i);
       const bool match = term->getTag() == CVorAndKeyBase::kClassID
                              ? LeadingTerms(term, tag)
-                             : term->getTag() == *tag && (term->getFlags() & kVorKeyCannotPosition) == 0;
+                             : term->getTag() == *tag && term->canPosition();
       if (!match) continue;
       if (i == n) {
         ++n;

@@ -22,7 +22,7 @@ bool VorIDLeafKeyManager(void* result, VorULong selector, const void* a, const v
   if (orderTag == kVorNullTag) orderTag = kVorObjectIDTag;
   const auto* key = static_cast<const CVorKey*>(a);
   if (key == nullptr || key->getTag() == orderTag) {
-    *static_cast<bool*>(result) = key == nullptr || (key->getFlags() & kVorKeyCannotPosition) == 0;
+    *static_cast<bool*>(result) = key == nullptr || key->canPosition();
     return true;
   }
   VorTag tags[3] = {orderTag, kVorObjectIDTag, kVorNullTag};

@@ -43,9 +43,9 @@
 // the order tag (none leading answers 0).
 //
 // A String index ordered on a blob-string member (an order tag whose type
-// code has the bit pattern 10xx10xx) cannot key its objects yet: 'vgky'
-// refuses with "String indexes cannot be ordered on blob strings yet!"
-// (VorFail); 'vgek' empties its result.
+// code has the bit pattern 10xx10xx): 'vgky' answers an AND key led by a
+// blob string key holding a copy of the object's text (the empty text
+// when it has none); 'vgek' empties its result.
 #ifndef VOR_TYPED_VORTEXTINDEX_H
 #define VOR_TYPED_VORTEXTINDEX_H
 
@@ -57,6 +57,7 @@
 #include "query/VorStringKey.h"
 #include "runtime/VorError.h"
 #include "typed/VorTypedKeyManager.h"
+#include "values/VorBlobStringKey.h"
 
 // The units an entry keeps of a text.
 constexpr int kVorEntryTextUnits = 32;
@@ -151,6 +152,7 @@ struct TVorTextKeyValue {
     key->setTag(tag);
     return key;
   }
+  static bool OtherObjectKey(const CVorPersistBase*, VorTag, TVorSwizzler<CVorKey>&) { return false; }
   static bool CanPosition(const CVorKey* key) {
     const VorULong flags = key->getFlags();
     return (flags & kVorKeyCannotPosition) == 0 && (flags & kVorKeyCaseSensitive) != 0;
@@ -203,14 +205,19 @@ struct TVorPointerKeyValue : TVorTextKeyValue<T> {
 
 template <>
 struct TVorIndexKeyValue<PVorStringPtrType> : TVorPointerKeyValue<PVorStringPtrType, PVorStringType> {
-  // Blob-string orders wait for the blob-string keys.
-  static void CheckOrder(VorTag tag) {
-    const VorTypeCode code = VorTypeCode(tag >> 24);
-    if ((code & 0xCC) == 0x88) VorFail("String indexes cannot be ordered on blob strings yet!");
+  static bool IsBlobOrder(VorTag tag) { return (VorTypeCode(tag >> 24) & 0xCC) == 0x88; }
+  // A blob-string order: the object's value key is a blob string key with
+  // a copy of its text; an object without one is keyed by the empty text,
+  // as its entry holds it.
+  static bool OtherObjectKey(const CVorPersistBase* object, VorTag tag, TVorSwizzler<CVorKey>& key) {
+    if (!IsBlobOrder(tag)) return false;
+    key = VorGetBlobStringKey(static_cast<const CVorPersist*>(object), tag);
+    if (key == nullptr) key = new CVorBlobStringKey(tag, EVorString());
+    return true;
   }
+  // The entry of a blob-string order gives no key.
   static bool FromEntry(const Entry* entry, VorTag tag, Key* key) {
-    const VorTypeCode code = VorTypeCode(tag >> 24);
-    if ((code & 0xCC) == 0x88) return false;
+    if (IsBlobOrder(tag)) return false;
     return TVorPointerKeyValue::FromEntry(entry, tag, key);
   }
 };

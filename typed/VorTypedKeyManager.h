@@ -22,11 +22,12 @@
 // The fourth argument is never read; 'vcsp' hands the fifth on to
 // CVorCollection::KeyManager.
 //
-// 'vcsp': a null key, or a key on the current order tag whose flag bit 24
-// (cannot position) is clear, answers 1; the same key with bit 24 set
-// answers 0. Any other key goes to CVorCollection::KeyManager with the tag
-// list (current order tag, object-ID tag or the null tag when the order tag
-// is the object-ID tag itself, null tag): an AND key has its terms on the
+// 'vcsp': a null key, or a key on the current order tag that can position
+// (CVorKeyBase::canPosition: flag bit 24 clear, and no scattered matches;
+// and the value type's own rule) answers 1; one that cannot answers 0. Any
+// other key goes to CVorCollection::KeyManager with the tag list (current
+// order tag, object-ID tag or the null tag when the order tag is the
+// object-ID tag itself, null tag): an AND key has its terms on the
 // order tag moved to the front, then those on the object-ID tag, and its
 // leading-term count set to how many lead; every other key answers 0.
 //
@@ -90,6 +91,10 @@ struct TVorIndexKeyValue {
   static bool AfterLeading(CVorKey*, VorTag) { return true; }
   // Called with the order tag before an object's key is made.
   static void CheckOrder(VorTag) {}
+  // An object's value key of another class than Key, for orders whose
+  // member holds its value in another form: true when it answered, `key`
+  // then holding the value key (never null). False here: Key serves.
+  static bool OtherObjectKey(const CVorPersistBase*, VorTag, TVorSwizzler<CVorKey>&) { return false; }
 };
 
 template <class E, class T, class C>
@@ -109,7 +114,15 @@ struct TVorKeyManager<PVorIndirectEntry, T, C> {
       return;
     }
     auto& out = *static_cast<TVorSwizzler<CVorKey>*>(result);
-    if (selector == kVorGetKeySelector && subject != nullptr) Value::CheckOrder(orderTag);
+    if (selector == kVorGetKeySelector && subject != nullptr) {
+      const auto* object = static_cast<const CVorPersistBase*>(subject);
+      Value::CheckOrder(orderTag);
+      TVorSwizzler<CVorKey> other;
+      if (Value::OtherObjectKey(object, orderTag, other)) {
+        EntryKey(out, other.get(), object->getID());
+        return;
+      }
+    }
     TVorSwizzler<ValueKey> value(Value::NewKey(orderTag));
     VorObjectID id = 0;
     bool found = false;
@@ -128,21 +141,26 @@ struct TVorKeyManager<PVorIndirectEntry, T, C> {
       out = nullptr;
       return;
     }
+    EntryKey(out, value.get(), id);
+  }
+
+ private:
+  // The entry key of `value` and the object ID `id` into `out`.
+  static void EntryKey(TVorSwizzler<CVorKey>& out, CVorKey* value, VorObjectID id) {
     CVorAndKey* both = new CVorAndKey;
     out = both;
-    both->addTerm(value.get(), -1);
+    both->addTerm(value, -1);
     both->addTerm(new CVorIDKey(id), -1);
     both->setLeadingCount(2);
   }
 
- private:
   static void CanPosition(bool* answer, const CVorKey* key, VorTag orderTag, const void* third) {
     if (key == nullptr) {
       *answer = true;
       return;
     }
     if (key->getTag() == orderTag) {
-      *answer = Value::CanPosition(key);
+      *answer = key->canPosition() && Value::CanPosition(key);
       return;
     }
     const VorTag tags[3] = {orderTag, orderTag == kVorObjectIDTag ? kVorNullTag : kVorObjectIDTag,

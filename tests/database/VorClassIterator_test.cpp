@@ -88,10 +88,12 @@ TEST(VorClassIterators, TheFamiliesOfTheLibraryClasses) {
   CVorMetaClassBase::GetAttributeIterator(iterator, 0, nullptr);
   EXPECT_TRUE(Walk(iterator).empty());
   CVorMetaClassBase::GetDomainIterator(iterator, 0, false, false, nullptr);
-  EXPECT_TRUE(Walk(iterator).empty());  // the library registers no application class
+  // The library registers no application class; only the case-insensitive
+  // string key has an ID ('strc') in that range.
+  EXPECT_EQ(Walk(iterator), (std::vector<VorClassID>{0x73747263u}));
   CVorMetaClassBase::GetKeyIterator(iterator, 0, nullptr);
   std::vector<VorClassID> keys = Walk(iterator);
-  EXPECT_EQ(keys.size(), 23u);
+  EXPECT_EQ(keys.size(), 26u);  // with the wildcard key and the two blob string keys
   for (VorClassID id : keys) EXPECT_EQ(id >> 24, 0x82u);
 }
 

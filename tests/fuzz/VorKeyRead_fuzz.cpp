@@ -11,7 +11,7 @@
 // and the key read back answers as the key it was written from.
 //
 // The key classes are registered in the registry double of the key tests,
-// with one class that is not a key. Built with VOR_BUILD_FUZZ (clang,
+// with the blob string keys and one class that is not a key. Built with VOR_BUILD_FUZZ (clang,
 // libFuzzer); the test builds replay the kept inputs of corpus/VorKeyRead.
 // VOR_FUZZ_TRACE=1 prints how many keys each input gave.
 #include <cstdint>
@@ -30,6 +30,7 @@
 #include "tests/query/support/VorKeyTestRegistry.h"
 #include "tests/query/support/VorStoredKeyKinds.h"
 #include "types/VorType.h"
+#include "values/VorBlobStringKey.h"
 
 namespace {
 
@@ -152,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CVorKeyTestRegistry registry;
   registry.add(0x00C100AAu, kVorPersistID, &MakeNotAKey);
+  std::size_t blobKeyCount = 0;
+  const VorKeyClass* blobKeys = VorBlobKeyClasses(&blobKeyCount);
+  for (std::size_t i = 0; i < blobKeyCount; ++i) registry.add(blobKeys[i].classID, blobKeys[i].parentID, blobKeys[i].factory);
   std::vector<TVorSwizzler<CVorKey>> keys;
   {
     CVorKeyTestFile file(bytes, throughFilter, &format);

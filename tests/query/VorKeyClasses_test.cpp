@@ -13,6 +13,7 @@
 #include "query/VorAndKey.h"
 #include "query/VorClassKey.h"
 #include "query/VorIDKey.h"
+#include "query/VorWildKey.h"
 #include "query/VorObjectKey.h"
 #include "query/VorOrKey.h"
 #include "query/VorReverseKey.h"
@@ -53,6 +54,8 @@ TEST(VorKeyClasses, EveryKeyClassIsListedWithItsParentNameAndFactory) {
       {0x829C0000u, 0x82000000u, "CVorNativeStringKey", &typeid(TVorKey<PVorNativeStringType>)},
       {0x82B40000u, 0x82000000u, "CVorUnicodeKey", &typeid(TVorKey<PVorUnicodePtrType>)},
       {0x82B50000u, 0x82000000u, "CVorUnicodePtrKey", &typeid(TVorKey<PVorUnicodePtrType>)},
+      {0x73747263u, 0x82940000u, "CVorStringCaseKey", &typeid(CVorStringCaseKey)},
+      {0x82F00000u, 0x82940000u, "CVorWildKey", &typeid(CVorWildKey)},
   };
   size_t count = 0;
   const VorKeyClass* classes = VorKeyClasses(&count);

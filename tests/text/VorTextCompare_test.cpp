@@ -98,4 +98,54 @@ TEST(VorTextCompare, AFullFieldIsReadNoFurtherThanTheBound) {
   EXPECT_EQ(__Vorwcsnicmp(wide.data(), wideKey.data(), 32), 0);
 }
 
+TEST(VorTextCompare, WildcardPatternsAgainstTexts) {
+  const unsigned int kAll = 0x7FFFFFFF;
+  const Case cases[] = {
+      {"a?c matches abc, n 3", &__Vorstrnwildcmp, "abc", "a?c", 3, 0},
+      {"a?c matches abc, n 7", &__Vorstrnwildcmp, "abc", "a?c", 7, 0},
+      {"a?c matches abc, unbounded", &__Vorstrnwildcmp, "abc", "a?c", kAll, 0},
+      {"a?c matches axc", &__Vorstrnwildcmp, "axc", "a?c", kAll, 0},
+      {"a?c against abd", &__Vorstrnwildcmp, "abd", "a?c", kAll, 1},
+      {"a? matches a prefix", &__Vorstrnwildcmp, "abc", "a?", kAll, 0},
+      {"the text ends first", &__Vorstrnwildcmp, "ab", "abc", kAll, -1},
+      {"b* after a", &__Vorstrnwildcmp, "abc", "b*", kAll, -1},
+      {"a%c ignoring case", &__Vorstrncasewildcmp, "ABCD", "a%c", kAll, 0},
+      {"a%c with case", &__Vorstrnwildcmp, "ABCD", "a%c", kAll, -1},
+      {"*x found nowhere", &__Vorstrnwildcmp, "abc", "*x", kAll, -1},
+      {"ab* takes any rest", &__Vorstrnwildcmp, "abc", "ab*", kAll, 0},
+      {"a lone * and the empty text", &__Vorstrnwildcmp, "", "*", kAll, 0},
+      {"a*d over a run", &__Vorstrnwildcmp, "axyzd9", "a*d", kAll, 0},
+      {"a*d ignoring case", &__Vorstrncasewildcmp, "AXYZD", "a*d", kAll, 0},
+      {"a*d with case", &__Vorstrnwildcmp, "AXYZD", "a*d", kAll, -1},
+      {"a mismatch under the bound counts", &__Vorstrnwildcmp, "abx", "abc", 3, 1},
+      {"a mismatch past the bound does not", &__Vorstrnwildcmp, "abx", "abc", 2, 0},
+      {"count 0 compares nothing", &__Vorstrnwildcmp, "abc", "x", 0, 0},
+      // The match of *d needs the 5th character: under a bound of 3 the
+      // answer is 0, so that the caller compares the whole text again.
+      {"the bound runs out inside a *", &__Vorstrnwildcmp, "abcxd", "*d", 3, 0},
+      {"the same unbounded", &__Vorstrnwildcmp, "abcxd", "*d", kAll, 0},
+      {"the same unbounded, no d", &__Vorstrnwildcmp, "abcxe", "*d", kAll, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sign(c.compare(c.a, c.b, c.n)), c.sign) << c.name;
+  // The raw match answers differences of mapped characters, and a missing
+  // character -1.
+  EXPECT_EQ(VorWildMatch("abc", "b*", charMapCaseSensitive, 0x7FFFFFFF), 'a' - 'b');
+  EXPECT_EQ(VorWildMatch("abc", "*x", charMapCaseSensitive, 0x7FFFFFFF), 0 - 'x');
+  EXPECT_EQ(VorWildMatch("ab", "abc", charMapCaseSensitive, 0x7FFFFFFF), -1);
+}
+
+TEST(VorTextCompare, AWildcardMatchReadsNoFurtherThanTheBound) {
+  // A full 32-character entry, no terminator, on the heap: character 33 is
+  // never read, whether compared one to one or skipped by '*'.
+  std::vector<char> entry(32, 'a');
+  const char* patterns[] = {"*b", "a*b", "*a*b", "????????????????????????????????x", "a*", "*"};
+  for (const char* pattern : patterns) {
+    EXPECT_EQ(__Vorstrnwildcmp(entry.data(), pattern, 32), 0) << pattern;
+    EXPECT_EQ(__Vorstrncasewildcmp(entry.data(), pattern, 32), 0) << pattern;
+  }
+  std::vector<char> other(32, 'a');
+  other[5] = 'c';
+  EXPECT_EQ(__Vorstrnwildcmp(other.data(), "aaaaab*", 32), 1);
+}
+
 }  // namespace

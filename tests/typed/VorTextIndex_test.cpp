@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "objects/VorIndex.h"
+#include "objects/VorRecordMember.h"
 #include "runtime/VorSavedValue.h"
 #include "support/VorFailure.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
@@ -29,6 +30,12 @@
 #include "typed/VorTypedFamily.h"
 #include "typed/support/VorTypedTestSupport.h"
 #include "typed/support/VorTypedTreeTestSupport.h"
+#include "query/VorWildKey.h"
+#include "objects/VorMetaSwizzler.h"
+#include "values/VorBlobStringKey.h"
+#include "values/VorBlobStringMember.h"
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -291,11 +298,18 @@ TEST(VorTextIndexKeyManagers, KeysOwnTerminatedCopiesAndHashTheIndexedPrefix) {
     EXPECT_EQ(std::string(static_cast<const char*>(text)), longText);
     EXPECT_EQ(static_cast<CVorIDKey*>(both->getTermAtOffset(1))->getObjectID(), 31);
   }
+  // Ordered on a blob-string member the object lacks: an AND key led by a
+  // blob string key holding the empty text.
   TVorSavedValue<CVorOrder> blob(CVorMetaClassBase::FSysOrder, OrderOn(0x98C07401u));
   TVorSwizzler<CVorKey> key(new CVorAndKey);
-  VorExpectFails([&] { PVorStringIndirectIndexClassTraits::KeyManager(&key, kVorGetKeySelector,
-                                                                     Thing("a").get(), nullptr, nullptr); },
-                 "String indexes cannot be ordered on blob strings yet!");
+  PVorStringIndirectIndexClassTraits::KeyManager(&key, kVorGetKeySelector, Thing("a", 12).get(), nullptr, nullptr);
+  auto* blobBoth = dynamic_cast<CVorAndKey*>(key.get());
+  ASSERT_NE(blobBoth, nullptr);
+  auto* blobTerm = dynamic_cast<CVorBlobStringKey*>(blobBoth->getTermAtOffset(0));
+  ASSERT_NE(blobTerm, nullptr);
+  EXPECT_EQ(blobTerm->getTag(), 0x98C07401u);
+  EXPECT_EQ(blobTerm->value().getLength(), 0);
+  EXPECT_EQ(static_cast<CVorIDKey*>(blobBoth->getTermAtOffset(1))->getObjectID(), 12);
   StringEntry entry;
   PVorStringIndirectIndexClassTraits::KeyManager(&key, kVorGetEntryKeySelector, &entry, nullptr, nullptr);
   EXPECT_EQ(key, nullptr);
@@ -579,6 +593,162 @@ TEST_F(VorTextHashTreeTest, EveryFullEntryIsFoundByItsObjectsKey) {
   std::vector<VorObjectID> left;
   for (const auto& thing : things) left.push_back(thing.first);
   EXPECT_EQ(walked, left);
+}
+
+// Finding through a String index with the case-insensitive, wildcard and
+// blob string keys: each finds what a scan of the objects finds, in the
+// index's order, whether or not it can position the index search.
+TEST_F(VorTextIndexModelTest, EveryStringKeyKindFindsWhatAScanFinds) {
+  Index(0x95);
+  Create();
+  const std::string p32(32, 'm');
+  const std::vector<std::string> texts = {"abc", "abd", "axc", "b", "ABC", "", "aXc", p32 + "a", p32 + "b",
+                                          p32 + "xb", "mm", "c%c", "b\xE1", "\x90z", "\xE1"};
+  std::map<VorObjectID, std::string> byID;
+  for (const std::string& text : texts) {
+    TVorSwizzler<VorTypedThing> thing = Thing(text);
+    db->addObject(thing.get(), false, nullptr);
+    byID[thing->getID()] = text;
+  }
+  Reopen();
+  const std::vector<VorObjectID> all = Walk(0x95);
+  ASSERT_EQ(all.size(), texts.size());
+  const VorTag tag = VorTypedTag(0x95);
+  auto wild = [&](const std::string& pattern, bool sensitive) {
+    CVorKey* key = new CVorWildKey(tag, nullptr);
+    EXPECT_TRUE(key->setValue(kVorWildCardType, pattern.c_str()));  // owned copy
+    key->setFlag(kVorKeyCaseSensitive, sensitive);
+    return key;
+  };
+  EVorString blobText;
+  blobText.setText("abd", 3);
+  struct Case {
+    const char* name;
+    TVorSwizzler<CVorKey> key;
+    bool positions;                  // the index can position the search
+    std::vector<std::string> found;  // the texts, in index order
+  };
+  const Case cases[] = {
+      {"a?c over abc, abd, axc", wild("a?c", true), false, {"aXc", "abc", "axc"}},
+      {"a*", wild("a*", true), false, {"aXc", "abc", "abd", "axc"}},
+      {"*c", wild("*c", true), false, {"aXc", "abc", "axc", "c%c"}},
+      {"A?C ignoring case", wild("A?C", false), false, {"ABC", "aXc", "abc", "axc"}},
+      {"a plain pattern", wild("ab", true), false, {"abc", "abd"}},
+      {"a plain pattern among high bytes", wild("b", true), false, {"b", "b\xE1"}},
+      {"a plain pattern ignoring case", wild("AB", false), false, {"ABC", "abc", "abd"}},
+      {"a '*' past the indexed prefix", wild("m*b", true), false, {p32 + "b", p32 + "xb"}},
+      {"32 '?' and b", wild(std::string(32, '?') + "b", true), false, {p32 + "b"}},
+      {"a case key", new CVorStringCaseKey(tag, "abc"), false, {"ABC", "abc"}},
+      {"a blob string key", new CVorBlobStringKey(tag, blobText), true, {"abd"}},
+  };
+  TVorSavedValue<CVorOrder> onText(CVorMetaClassBase::FSysOrder, OrderOn(tag));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answer = !c.positions;
+    PVorStringIndirectIndexClassTraits::KeyManager(&answer, kVorCanServeSelector, c.key.get(), nullptr, nullptr);
+    EXPECT_EQ(answer, c.positions);
+    std::vector<std::string> scan;
+    for (VorObjectID id : all) {
+      TVorSwizzler<VorTypedThing> probe = Thing(byID[id]);
+      if (c.key->compare(probe.get(), -1, nullptr) == kVorEqual) scan.push_back(byID[id]);
+    }
+    std::vector<std::string> found;
+    for (VorObjectID id : Select(c.key.get(), 0x95)) found.push_back(byID[id]);
+    EXPECT_EQ(scan, c.found);
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+// A class whose String index is ordered on a blob-string member.
+constexpr VorClassID kBlobThingID = 0x7E7E0011u;
+constexpr VorTag kBlobTextTag = 0x98C07402u;
+
+class BlobThing : public CVorPersist {
+ public:
+  VorClassID getClassID() const override { return kBlobThingID; }
+  CVorRecordMember** getMembers() const override { return &FMembers; }
+  static void New(CVorSwizzler& result) { result = new BlobThing; }
+  EVorString fText{this, false};
+  static CVorRecordMember* FMembers;
+};
+CVorRecordMember* BlobThing::FMembers = nullptr;
+
+class VorBlobStringIndexTest : public VorTypedDatabaseTest {
+ public:
+  ~VorBlobStringIndexTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorTypedDatabaseTest::SetUp();
+    if (BlobThing::FMembers == nullptr) {
+      BlobThing probe;
+      const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fText) - reinterpret_cast<const char*>(&probe));
+      BlobThing::FMembers =
+          CVorPersist::CreateMetadata(
+          new CVorRecordMember(new CVorBlobStringMember(offset, kBlobTextTag, "Text"), kVorNullTag, "BlobThing"),
+          kBlobThingID);
+    }
+    fHolder.setObject2(new CVorMetaClass(kBlobThingID, kVorPersistID, "BlobThing", BlobThing::FMembers,
+                                         &BlobThing::New, &CVorPersistBase::KeyManager, nullptr, false));
+    CVorMetaClassBase::AddIndex(kBlobThingID, new CVorIndex(0x819400A0u, kBlobThingID, OrderOn(kBlobTextTag)), true);
+  }
+  void TearDown() override {
+    VorTypedDatabaseTest::TearDown();
+    fHolder.setObject2(nullptr);
+  }
+  std::vector<std::string> Find(CVorKey* key) {
+    const CVorOrder order = OrderOn(kBlobTextTag);
+    TVorSwizzler<CVorIterator> iterator;
+    db->getIterator(iterator, kBlobThingID, true, key, &order, true, 0, false);
+    std::vector<std::string> texts;
+    if (iterator == nullptr) return texts;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object)) {
+      const EVorString& text = dynamic_cast<BlobThing*>(object.get())->fText;
+      const char* bytes = text.getLength() > 0 ? text.getBlob() : nullptr;
+      texts.push_back(bytes == nullptr ? std::string() : std::string(bytes));
+    }
+    return texts;
+  }
+  CVorMetaSwizzler fHolder;
+};
+
+TEST_F(VorBlobStringIndexTest, WalkedInTheOrderOfTheTextsAndSearchedByBlobStringKeys) {
+  Create();
+  const std::string p32(32, 'q');
+  std::vector<std::string> texts = {"pear", "", "apple", p32 + "z", p32 + "a", "Apple", std::string(300, 'k')};
+  for (const std::string& text : texts) {
+    TVorSwizzler<BlobThing> thing(new BlobThing);
+    thing->fText.setText(text.c_str(), VorLong(text.size()));
+    db->addObject(thing.get(), false, nullptr);
+  }
+  std::vector<std::string> sorted = texts;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Find(nullptr), sorted);
+  Reopen();
+  EXPECT_EQ(Find(nullptr), sorted);
+  struct Case {
+    const char* text;
+    bool sensitive;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"apple", true, {"apple"}},
+      {"apple", false, {"Apple", "apple"}},
+      {"", true, {""}},  // the empty key is the empty text, not "any"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EVorString source;
+    source.setText(c.text, VorLong(std::strlen(c.text)));
+    TVorSwizzler<CVorKey> key(new CVorBlobStringKey(kBlobTextTag, source));
+    key->setFlag(kVorKeyCaseSensitive, c.sensitive);
+    EXPECT_EQ(Find(key.get()), c.found);
+  }
+  TVorSwizzler<CVorKey> past(new CVorWildKey(kBlobTextTag, nullptr));
+  const std::string pattern = p32 + "z";
+  ASSERT_TRUE(past->setValue(kVorStringType, pattern.c_str()));
+  EXPECT_EQ(Find(past.get()), std::vector<std::string>{p32 + "z"});
 }
 
 }  // namespace

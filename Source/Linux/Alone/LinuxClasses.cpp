@@ -18,6 +18,7 @@
 #include "trees/VorIDSwizzledIndex.h"
 #include "trees/VorInode.h"
 #include "trees/VorHashNode.h"
+#include "values/VorBlobStringKey.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
   const VorKeyClass* keys = VorKeyClasses(&keyCount);
   for (std::size_t i = 0; i < keyCount; ++i)
     rows.push_back({keys[i].classID, keys[i].parentID, keys[i].name, none, keys[i].factory, nullptr});
+  // The blob string keys, which hold blob strings and so live with them.
+  const VorKeyClass* blobKeys = VorBlobKeyClasses(&keyCount);
+  for (std::size_t i = 0; i < keyCount; ++i)
+    rows.push_back({blobKeys[i].classID, blobKeys[i].parentID, blobKeys[i].name, none, blobKeys[i].factory,
+                    nullptr});
   // The locations.
   VorKeyManagerFunc base = &CVorPersistBase::KeyManager;
   rows.push_back({CVorLocation::kClassID, kVorPersistID, "CVorLocation", &CVorLocation::FMembers, nullptr,

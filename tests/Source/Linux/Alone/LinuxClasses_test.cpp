@@ -12,6 +12,7 @@
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironmentSeams.h"
+#include "values/VorBlobStringKey.h"
 
 namespace {
 
@@ -50,6 +51,15 @@ TEST(LinuxClasses, EveryLibraryClassIsRegisteredOnceInASortedTable) {
   std::size_t keyCount = 0;
   const VorKeyClass* keys = VorKeyClasses(&keyCount);
   for (std::size_t i = 0; i < keyCount; ++i) EXPECT_EQ(registered.count(keys[i].classID), 1u) << keys[i].name;
+  // And so is every blob string key, under its parent.
+  const VorKeyClass* blobKeys = VorBlobKeyClasses(&keyCount);
+  ASSERT_EQ(keyCount, 2u);
+  for (std::size_t i = 0; i < keyCount; ++i) {
+    EXPECT_EQ(registered.count(blobKeys[i].classID), 1u) << blobKeys[i].name;
+    CVorMetaClassBase* meta = CVorMetaClassBase::FindByName(blobKeys[i].name);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->classID(), i == 0 ? 0x82980000u : 0x82B80000u);
+  }
 }
 
 TEST(LinuxClasses, ThePersistentBaseSharesItsRecordWithClassesWithoutMembers) {
