@@ -10,6 +10,24 @@
 #include "query/VorIDKey.h"
 #include "query/VorObjectKey.h"
 #include "query/VorOrKey.h"
+#include "query/VorStringKey.h"
+#include "query/VorWildKey.h"
+
+namespace {
+
+// Text members the test objects do not have: the keys are stored, not
+// answered by value.
+constexpr VorTag kTextTag = 0x95C07478u;
+constexpr VorTag kWideTextTag = 0xB5C07478u;
+constexpr VorTag kNativeTextTag = 0x9CC07478u;
+
+CVorKey* TextKey(VorTypeCode code, VorTag tag, const void* value, VorLong operation) {
+  CVorKey* key = VorNewStringKey(code, tag, value);
+  key->setOperation(operation);
+  return key;
+}
+
+}  // namespace
 
 CVorKey* VorXKey(VorLong operation, VorLong value) { return VorTypedTestKey<PVorLongType>(operation, value); }
 CVorKey* VorYKey(VorLong operation, VorLong value) {
@@ -90,6 +108,20 @@ const std::vector<VorStoredKeyKind>& VorStoredKeyKinds() {
          return key;
        }},
       {"operation 7", [] { return VorXKey(kVorAny, 5); }},
+      {"8-bit text", [] {
+         const char* text = "abc";
+         return TextKey(kVorStringPtrType, kTextTag, &text, kVorGreaterThan);
+       }},
+      {"16-bit text", [] {
+         const char16_t* text = u"\u00e9t\u00e9";
+         return TextKey(kVorUnicodePtrType, kWideTextTag, &text, kVorEqual);
+       }},
+      {"native text", [] {
+         const CVorString text("native");
+         return TextKey(kVorNativeStringType, kNativeTextTag, &text, kVorLessOrEqual);
+       }},
+      {"case-insensitive text", [] { return new CVorStringCaseKey(kTextTag, "AbC"); }},
+      {"wildcard", [] { return new CVorWildKey(kTextTag, "a?c*"); }},
       {"ID", [] { return new CVorIDKey(6); }},
       {"ID 0", [] { return new CVorIDKey(0); }},
       {"AND", [] { return VorComplexTestKey<CVorAndKey>({VorXKey(kVorGreaterThan, 5), VorYKey(kVorEqual, 3)}); }},
