@@ -28,6 +28,7 @@
 #include "typed/VorTypedFamilies.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
+#include "values/VorQuery.h"
 #include "values/VorSet.h"
 
 namespace {
@@ -96,6 +97,7 @@ void VorLinuxMainStaticInit() {
   VorIndexUpkeepStaticInit();      // and of the index upkeep
   VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorQueryStaticInit(1, 0xFFFF);  // the query's record, before its class row
   VorRegisterLibraryClasses();
   EVorSet::InstallInvertedCallbacks();  // what inverted sets hand to invert
   //    The typed index families' node classes, the table sorted again.
@@ -167,6 +169,7 @@ void VorLinuxMainStaticExit() {
   //    with step 10); the typed families then release their node
   //    metaclasses and pools, last started first.
   VorUnregisterLibraryClasses();
+  VorQueryStaticInit(0, 0xFFFF);
   VorGuidStaticInit(0, 0xFFFF);
   VorLongDoubleStaticInit(0, 0xFFFF);
   VorDoubleStaticInit(0, 0xFFFF);
