@@ -19,6 +19,7 @@
 #include "trees/VorInode.h"
 #include "trees/VorHashNode.h"
 #include "values/VorQuery.h"
+#include "values/VorSetObject.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
   // The stored queries.
   rows.push_back({CVorQuery::kClassID, kVorPersistID, "CVorQuery", &CVorQuery::FMembers, &CVorQuery::New,
                   base});
+  // The set object.
+  rows.push_back({CVorSet::kClassID, kVorPersistID, "CVorSet", &CVorSet::FMembers, &CVorSet::New, base});
   return rows;
 }
 

@@ -30,6 +30,7 @@
 #include "values/VorBlobSeams.h"
 #include "values/VorQuery.h"
 #include "values/VorSet.h"
+#include "values/VorSetObject.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ void VorLinuxMainStaticInit() {
   VorIndexUpkeepStaticInit();      // and of the index upkeep
   VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorSetStaticInit(1, 0xFFFF);  // the set callbacks, set members' row, CVorSet's record
   VorQueryStaticInit(1, 0xFFFF);  // the query's record, before its class row
   VorRegisterLibraryClasses();
-  EVorSet::InstallInvertedCallbacks();  // what inverted sets hand to invert
   //    The typed index families' node classes, the table sorted again.
   VorBooleanStaticInit(1, 0xFFFF);
   VorShortStaticInit(1, 0xFFFF);
@@ -163,8 +164,7 @@ void VorLinuxMainStaticExit() {
   // 5. The library's metaclasses leave the global table, which is released;
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
-  EVorSet::AddInvertedToSetPtr = nullptr;
-  EVorSet::RemoveInvertedFromSetPtr = nullptr;
+  VorSetStaticInit(0, 0xFFFF);
   //    The table goes first (its search needs the key-node seam, gone
   //    with step 10); the typed families then release their node
   //    metaclasses and pools, last started first.

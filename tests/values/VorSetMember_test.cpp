@@ -1,0 +1,280 @@
+// Set members: values by type, a member without a field, locking, the
+// relation operations and the iterators a set member hands out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "objects/VorRecordMember.h"
+#include "objects/VorSelect.h"
+#include "query/VorTypedKey.h"
+#include "tests/support/VorFailure.h"
+#include "tests/types/support/VorValueTestStream.h"
+#include "tests/values/support/VorSetKinds.h"
+#include "tests/values/support/VorSetTestSupport.h"
+#include "trees/VorIDList.h"
+#include "trees/VorIterator.h"
+#include "values/VorSetMember.h"
+
+namespace {
+
+class VorSetMemberTest : public VorSetTest {
+ protected:
+  static CVorSetMember* MemberOf(const VorSetHolder* holder) {
+    return static_cast<CVorSetMember*>(holder->getMemberByTag(kVorSetFieldTag));
+  }
+  // The IDs the iterator hands out from where it stands.
+  static std::vector<VorObjectID> Walk(CVorIterator* it) {
+    std::vector<VorObjectID> ids;
+    if (it == nullptr) return ids;
+    TVorSwizzler<CVorPersistBase> object;
+    it->currentObject(object);
+    while (object != nullptr) {
+      ids.push_back(object->getID());
+      it->nextObject(object);
+    }
+    return ids;
+  }
+  // Elements of the values, each adopted by the holder's set.
+  std::vector<TVorSwizzler<VorSetElement>> Fill(VorSetHolder* holder, const std::vector<VorLong>& values) {
+    std::vector<TVorSwizzler<VorSetElement>> made;
+    for (VorLong v : values) {
+      made.push_back(Element(v));
+      EXPECT_TRUE(holder->adopt(kVorSetFieldTag, made.back()));
+    }
+    return made;
+  }
+};
+
+// --- values by type ----------------------------------------------------------------
+
+TEST_F(VorSetMemberTest, OnlyTheSetAndPointerTypesPassTheFieldsAddress) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
+  CVorSetMember* member = MemberOf(owner);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->getDataType(), kVorSetDataType);
+  for (VorTypeCode type : {kVorSetType, kVorPointerType}) {
+    EVorSet* address = nullptr;
+    EXPECT_TRUE(member->getValue(owner.get(), type, &address)) << int(type);
+    EXPECT_EQ(address, &owner->fSet) << int(type);
+  }
+  // Other types go through the converter, which has no rule from a set:
+  // the buffer is left as it was.
+  for (VorTypeCode type : {PVorLongType::FTypeCode, PVorDoubleType::FTypeCode, kVorBooleanType}) {
+    unsigned char guard[16];
+    std::memset(guard, 0xA5, sizeof guard);
+    EXPECT_FALSE(member->getValue(owner.get(), type, guard)) << int(type);
+    for (unsigned char byte : guard) ASSERT_EQ(byte, 0xA5) << int(type);
+    VorLong value = 5;
+    EXPECT_FALSE(member->setValue(owner.get(), type, &value)) << int(type);
+  }
+}
+
+TEST_F(VorSetMemberTest, SetValueCopiesASetAndTheDefaultIsEmpty) {
+  TVorSwizzler<VorSetHolder> from = Holder(VorIDListSet());
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(from, {4, 5, 6});
+  TVorSwizzler<VorSetHolder> to = Holder(VorIDListSet());
+  CVorSetMember* member = MemberOf(to);
+  const EVorSet* source = &from->fSet;
+  ASSERT_TRUE(member->setValue(to.get(), kVorSetType, &source));
+  EXPECT_EQ(EntryIDs(to->fSet), EntryIDs(from->fSet));
+  EXPECT_EQ(to->fSet.getCount(), 3);
+  const EVorSet* none = nullptr;
+  EXPECT_FALSE(member->setValue(to.get(), kVorSetType, &none));
+
+  EVorSet* target = &to->fSet;
+  ASSERT_TRUE(member->getDefaultValue(kVorSetType, &target));
+  EXPECT_TRUE(EntryIDs(to->fSet).empty());
+  EXPECT_EQ(to->fSet.getCount(), 0);
+  EXPECT_EQ(member->getDefaultValuePtr(), &member->getDefault());
+  EXPECT_EQ(member->getDefault().getObjClassID(), kVorSetElementID) << "from setRelativeInfo";
+  CVorSetMember fresh(8, kVorSetFieldTag, "Fresh");
+  EXPECT_EQ(fresh.getDefault().getLeafClassID(), CVorIDList::kClassID);
+  EXPECT_EQ(fresh.getDefault().getObjClassID(), kVorPersistID);
+  EXPECT_TRUE(fresh.getDefault().countsUses());
+  EXPECT_EQ(fresh.getDefault().getCount(), 0);
+  unsigned char guard[8];
+  std::memset(guard, 0x5A, sizeof guard);
+  EXPECT_FALSE(member->getDefaultValue(PVorLongType::FTypeCode, guard));
+  for (unsigned char byte : guard) EXPECT_EQ(byte, 0x5A);
+}
+
+// --- a member without a field ---------------------------------------------------------
+
+TEST_F(VorSetMemberTest, AMemberWithoutAFieldTouchesNoMemory) {
+  CVorSetMember member(-1, kVorSetFieldTag, "None");
+  unsigned char object[256];
+  std::memset(object, 0xC3, sizeof object);
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
+  member.construct(object, owner);
+  member.lock(object);
+  member.unlock(object);
+  member.add(object, db, owner);
+  VorLong goal = 1 << 20;
+  EXPECT_TRUE(member.purge(object, &goal));
+  EXPECT_TRUE(member.revert(object));
+  member.resetValue(object, owner.get());
+  member.update(object, owner.get(), object);
+  member.convert(object, nullptr, nullptr);
+  EXPECT_FALSE(member.commit(object, nullptr, true, false, false));
+  EVorSet* address = nullptr;
+  EXPECT_FALSE(member.getValue(object, kVorSetType, &address));
+  EXPECT_EQ(member.getValuePtr(object, kVorSetType), nullptr);
+  TVorSwizzler<VorSetElement> e = Element(1);
+  EXPECT_FALSE(member.adopt(object, owner, e));
+  EXPECT_FALSE(member.orphan(object, owner, nullptr, true));
+  EXPECT_EQ(member.getRelativeCount(object, owner), 0);
+  CVorSwizzler relative;
+  member.getRelative(relative, object, owner);
+  EXPECT_EQ(relative.get(), nullptr);
+  member.remove(object, owner, db);
+  for (unsigned char byte : object) ASSERT_EQ(byte, 0xC3);
+
+  // It writes an empty set's record and reads (and drops) a stored one.
+  VorValueTestStream empty;
+  member.writeObject(object, &empty);
+  EVorSet back(nullptr, kVorSetElementID, 0, kVorSetValueTag, false, false, false);
+  back.readObject(&empty, kVorSetFieldTag);
+  EXPECT_EQ(back.getCount(), 0);
+  EXPECT_EQ(back.getLeafClassID(), CVorIDList::kClassID);
+  VorValueTestStream stored;
+  owner->fSet.fCount = 7;
+  owner->fSet.writeObject(&stored, kVorSetFieldTag);
+  owner->fSet.fCount = 0;
+  member.readObject(object, &stored, owner);
+  const VorMark dropped = stored.getMark();
+  stored.setMark(0);
+  EVorSet field(nullptr, kVorSetElementID, 0, kVorNullTag, false, false, false);
+  field.readObject(&stored, kVorSetFieldTag);
+  EXPECT_EQ(field.getCount(), 7);
+  EXPECT_EQ(dropped, stored.getMark()) << "the record is read as a field reads it";
+  for (unsigned char byte : object) ASSERT_EQ(byte, 0xC3);
+}
+
+// --- locking ---------------------------------------------------------------------------
+
+TEST_F(VorSetMemberTest, LockSavesTheStateExceptAtOffsetZero) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
+  CVorSetMember* member = MemberOf(owner);
+  ASSERT_NE(member->getOffset(), 0);
+  member->lock(owner.get());
+  EXPECT_TRUE(owner->fSet.isLocked());
+  member->unlock(owner.get());
+  EXPECT_FALSE(owner->fSet.isLocked());
+  owner->fSet.setLocked(true);
+  member->lock(owner.get());
+  member->unlock(owner.get());
+  EXPECT_TRUE(owner->fSet.isLocked()) << "the former state comes back";
+  owner->fSet.setLocked(false);
+
+  // At offset 0 the set is an entry of a list: never locked this way.
+  CVorSetMember entry(0, kVorSetFieldTag, "Entry");
+  entry.lock(&owner->fSet);
+  EXPECT_FALSE(owner->fSet.isLocked());
+  owner->fSet.setLocked(true);
+  entry.unlock(&owner->fSet);
+  EXPECT_TRUE(owner->fSet.isLocked());
+  owner->fSet.setLocked(false);
+}
+
+// --- relations --------------------------------------------------------------------------
+
+TEST_F(VorSetMemberTest, RelationsAnswerFromTheSet) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorLongSortedSet());
+  CVorSwizzler relative;
+  owner->getRelative(relative, kVorSetFieldTag);
+  EXPECT_EQ(relative.get(), nullptr) << "an empty set has no relative";
+  EXPECT_EQ(owner->getRelativeCount(kVorSetFieldTag), 0);
+
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {30, 10, 20});
+  EXPECT_EQ(owner->getRelativeCount(kVorSetFieldTag), 3);
+  owner->getRelative(relative, kVorSetFieldTag);
+  EXPECT_EQ(relative.get(), elements[1].get()) << "the first in the set's order";
+  EXPECT_FALSE(owner->adopt(kVorSetFieldTag, elements[1])) << "no second entry";
+
+  EXPECT_TRUE(owner->orphan(kVorSetFieldTag, elements[1], false));
+  EXPECT_FALSE(owner->orphan(kVorSetFieldTag, elements[1], false)) << "no longer there";
+  owner->getRelative(relative, kVorSetFieldTag);
+  EXPECT_EQ(relative.get(), elements[2].get());
+
+  // doUntil walks the set's tree and stops at the first non-zero answer.
+  int calls = 0;
+  CVorSwizzler result;
+  EXPECT_EQ(MemberOf(owner)->doUntil(
+                result, owner.get(),
+                [](CVorSwizzler&, CVorPersistBase*, void* data, VorLong, VorLong) -> VorULong {
+                  ++*static_cast<int*>(data);
+                  return 9;
+                },
+                &calls, true, 0),
+            9u);
+  EXPECT_EQ(calls, 1);
+
+  // Without a relative the set is emptied; the members stay in the database.
+  EXPECT_TRUE(owner->orphan(kVorSetFieldTag, nullptr, false));
+  EXPECT_EQ(owner->getRelativeCount(kVorSetFieldTag), 0);
+  EXPECT_TRUE(EntryIDs(owner->fSet).empty());
+  for (auto& e : elements) EXPECT_EQ(e->getDatabase(), db.get());
+}
+
+TEST_F(VorSetMemberTest, AnOwningMemberRemovesTheOrphans) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()));
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {1, 2, 3});
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
+  CVorSetMember* member = MemberOf(owner);
+  member->setOwning(true);
+  const bool orphaned = owner->orphan(kVorSetFieldTag, nullptr, false);
+  member->setOwning(false);
+  EXPECT_TRUE(orphaned);
+  EXPECT_EQ(owner->fSet.getCount(), 0);
+  for (auto& e : elements) EXPECT_EQ(e->getDatabase(), nullptr) << "removed from the database";
+}
+
+TEST_F(VorSetMemberTest, RemovingAnOwnerEmptiesTheSetOnlyWithARelativeTag) {
+  for (VorTag relativeTag : {kVorNullTag, kVorSetValueTag}) {
+    SCOPED_TRACE(relativeTag);
+    TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
+    std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {1, 2});
+    const std::vector<VorObjectID> before = EntryIDs(owner->fSet);
+    CVorSetMember member(MemberOf(owner)->getOffset(), kVorSetFieldTag, "Set");
+    member.setRelativeInfo(relativeTag, kVorSetElementID, true);
+    member.remove(owner.get(), owner.get(), db);
+    if (relativeTag == kVorNullTag) {
+      EXPECT_EQ(owner->fSet.getCount(), 2);
+      EXPECT_EQ(EntryIDs(owner->fSet), before);
+    } else {
+      EXPECT_EQ(owner->fSet.getCount(), 0);
+    }
+  }
+}
+
+// --- iterators -------------------------------------------------------------------------
+
+TEST_F(VorSetMemberTest, TheSetsOwnOrderServesAPrefixAndAKeyWithoutOrder) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorValueSortedSet());
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {5, 1, 4, 2, 3});
+  const std::vector<VorObjectID> byValue = EntryIDs(owner->fSet);
+  ASSERT_EQ(byValue.size(), 5u);
+  CVorOrder valueOrder;
+  valueOrder.addTag(kVorSetValueTag);
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    std::vector<VorObjectID> want = byValue;
+    if (!forward) std::reverse(want.begin(), want.end());
+    TVorSwizzler<CVorIterator> it;
+    owner->getIterator(it, kVorSetFieldTag, TVorSwizzler<CVorKey>(), &valueOrder, forward, 0);
+    EXPECT_EQ(Walk(it), want) << "(Value) is the set's own order";
+    owner->getIterator(it, kVorSetFieldTag, forward, 0);
+    EXPECT_EQ(Walk(it), want) << "no order";
+  }
+  // A key and no order: only the members the key accepts, in set order.
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 3));
+  key->setOperation(kVorGreaterOrEqual);
+  TVorSwizzler<CVorIterator> it;
+  owner->getIterator(it, kVorSetFieldTag, key, nullptr, true, 0);
+  EXPECT_EQ(Walk(it), (std::vector<VorObjectID>{elements[4]->getID(), elements[2]->getID(),
+                                                elements[0]->getID()}));
+}
+
+}  // namespace
