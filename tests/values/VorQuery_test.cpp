@@ -12,6 +12,8 @@
 #include "database/VorDatabase.h"
 #include "database/support/VorIteratorTestSupport.h"
 #include "objects/VorMetaClass.h"
+#include "storage/VorContainerStream.h"
+#include "runtime/VorFormat.h"
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
@@ -324,6 +326,70 @@ TEST_F(VorQueryTest, AStoredQueryKeepsItsSelectionAndSortedListsInTheFile) {
   EXPECT_EQ(query->list(0).getCount(), 100);
   EXPECT_EQ(ListIDs(query, 0), wantValue);
   EXPECT_EQ(ListIDs(query, 1), wantID);
+}
+
+// Converting the file to another format rewrites the stored query with its
+// lists, and a clone of the file copies it: both read back in order.
+TEST_F(VorQueryTest, ConvertAndCloneCarryStoredQueriesWithTheirLists) {
+  std::vector<VorLong> values;
+  for (int i = 0; i < 30; ++i) values.push_back(VorLong((i * 7) % 11));
+  auto elements = Elements(values);
+  const auto wantValue = ByValue(elements);
+  VorObjectID queryID = 0;
+  {
+    auto query = Query();
+    const CVorOrder byValue = ValueOrder();
+    query->addList(&byValue, db.get());
+    query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+    TVorSwizzler<CVorIterator> walk;
+    query->execute(db.get(), walk, 0xFFFFFFFFu);
+    db->addObject(query, true, nullptr);
+    queryID = query->getID();
+  }
+  auto stored = [&](CVorDatabase* database) {
+    CVorSwizzler found;
+    CVorPersistBase::FindByID(found, database, CVorQuery::kClassID, queryID, false, -1);
+    return TVorSwizzler<CVorQuery>(dynamic_cast<CVorQuery*>(found.get()));
+  };
+  commit();
+  // The clone into the second database: the elements (a class of no
+  // parent, outside the persistent root's tree), then the query.
+  TVorSwizzler<CVorIterator> it;
+  db->createIterator(it, kVorSetElementID, false, nullptr, nullptr, true, -1);
+  db->clone(second.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(second->getObjectCount(kVorSetElementID, false), 30);
+  db->clone(second.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(it, nullptr);
+  auto copy = stored(second.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getDatabase(), second.get());
+  EXPECT_EQ(copy->getListCount(), 2);
+  EXPECT_EQ(copy->list(0).getCount(), 30);
+  EXPECT_EQ(copy->list(0).getOrder(), ValueOrder());
+  EXPECT_EQ(ListIDs(copy, 0), wantValue);
+  EXPECT_EQ(ListIDs(copy, 1), ByID(elements));
+  copy = nullptr;
+  // The conversion of the file itself.
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  CVorFormat* out = new CVorFormat(*before);
+  out->fObjectsHaveVersion = false;
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+  db->convert();
+  elements.clear();
+  // Read back in the converted format (read only: no conversion on open).
+  commit();
+  db->close(false);
+  db = new CVorDatabase();
+  ASSERT_EQ(db->open(CVorString(path("catalogue.db").c_str()), CVorDatabaseBase::kReadOnly, false), 0);
+  DefineSetClasses(db.get());
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
+  auto query = stored(db.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->getListCount(), 2);
+  EXPECT_EQ(ListIDs(query, 0), wantValue);
+  EXPECT_EQ(query->list(1).getCount(), 30);
 }
 
 // A count outside 0..4 never reaches past the four lists.
