@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "tests/fuzz/support/VorQueryFuzz.h"
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
@@ -469,6 +472,62 @@ TEST_F(VorQueryTest, TemporaryQueriesDoNotOutliveTheirIteratorsAcrossCommitsAndR
   ReopenSets();
   EXPECT_NO_THROW(held = nullptr);
   EXPECT_EQ(StoredQueries(), 0) << "opening for writing removed the temporary query";
+}
+
+}  // namespace
+
+namespace {
+
+// The body of the query-record fuzz target over seeded inputs: both
+// formats read the records they write, and damaged, cut and random bytes
+// fail only clearly. With VOR_QUERY_SEEDS=<folder> the records are written
+// there as the target's seeds.
+TEST(VorQueryRecords, ReadTheirOwnBytesAndFailOnlyClearly) {
+  const char* seeds = std::getenv("VOR_QUERY_SEEDS");
+  std::mt19937 random(2901);
+  for (int byte : {0x00, 0x01, 0x08, 0x09, 0x10, 0x11, 0x18, 0x19}) {
+    for (int lists = 0; lists <= 4; ++lists) {
+      std::vector<uint8_t> record = VorFuzzQueryRecord(uint8_t(byte), lists);
+      EXPECT_EQ(VorFuzzQueryRead(record.data(), record.size()), 1) << byte << " " << lists;
+      if (seeds != nullptr && (lists == 2 || lists == 4)) {
+        std::ofstream out(std::string(seeds) + "/seed-" + std::to_string(byte) + "-" + std::to_string(lists),
+                          std::ios::binary);
+        out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+      }
+      for (size_t length = 1; length < record.size(); length += 3) VorFuzzQueryRead(record.data(), length);
+      for (int flip = 0; flip < 16; ++flip) {
+        std::vector<uint8_t> damaged = record;
+        damaged[1 + random() % (damaged.size() - 1)] = uint8_t(random());
+        VorFuzzQueryRead(damaged.data(), damaged.size());
+      }
+    }
+  }
+  for (int run = 0; run < 300; ++run) {
+    std::vector<uint8_t> bytes(1 + random() % 200);
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    VorFuzzQueryRead(bytes.data(), bytes.size());
+  }
+}
+
+// A stored "Count" of 5 or of -1 is refused before any list is read.
+TEST(VorQueryRecords, AStoredCountOutsideTheFourListsIsRefused) {
+  for (int byte : {0x00, 0x01, 0x18}) {
+    const std::vector<uint8_t> four = VorFuzzQueryRecord(uint8_t(byte), 4);
+    const std::vector<uint8_t> three = VorFuzzQueryRecord(uint8_t(byte), 3);
+    ASSERT_EQ(VorFuzzQueryRead(four.data(), four.size()), 1);
+    // The count is the first item the two records differ in (a Short, low
+    // byte first).
+    size_t at = 1;
+    while (at < three.size() && three[at] == four[at]) ++at;
+    ASSERT_EQ(four[at], 4);
+    ASSERT_EQ(four[at + 1], 0);
+    for (VorShort bad : {VorShort(5), VorShort(-1), VorShort(0x7FFF)}) {
+      std::vector<uint8_t> damaged = four;
+      damaged[at] = uint8_t(VorUShort(bad) & 0xFF);
+      damaged[at + 1] = uint8_t(VorUShort(bad) >> 8);
+      EXPECT_EQ(VorFuzzQueryRead(damaged.data(), damaged.size()), 0) << byte << " " << bad;
+    }
+  }
 }
 
 }  // namespace
