@@ -11,7 +11,7 @@
 #include "objects/VorParent.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorSelectMember.h"
-#include "objects/VorSwizzlerMember.h"
+#include "query/VorKeyMember.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSavedValue.h"
 #include "trees/VorIndexID.h"
@@ -98,7 +98,7 @@ CVorRecordMember* CVorQuery::CreateMetadata(CVorRecordMember* record, VorClassID
                                                            "Query Select"),
                                       0, kAnyUserFormat, 0x600, kLastVersion);
   select->addAlternative(new CVorFormatMember(
-      new CVorSwizzlerMember(OffsetIn(probe, probe.fSelect.getKey()), kKeyTag, "Selection Key"), 0,
+      new CVorKeyMember(OffsetIn(probe, probe.fSelect.getKey()), kKeyTag, "Selection Key"), 0,
       kAnyUserFormat, 0, 0x501));
   count->setNext(deeply);
   deeply->setNext(target);

@@ -19,6 +19,8 @@
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "tests/fuzz/support/VorFuzzRecord.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
 #include "tests/fuzz/support/VorQueryFuzz.h"
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetTestSupport.h"
@@ -527,6 +529,35 @@ TEST(VorQueryRecords, AStoredCountOutsideTheFourListsIsRefused) {
       damaged[at + 1] = uint8_t(VorUShort(bad) >> 8);
       EXPECT_EQ(VorFuzzQueryRead(damaged.data(), damaged.size()), 0) << byte << " " << bad;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Written in version 0x501 a query keeps its key alone (the selection's
+// class reads back as any class); in 0x600 the whole selection.
+TEST(VorQueryRecords, OldFilesKeepTheKeyAndCurrentFilesTheWholeSelection) {
+  CVorScopedBlockQueue queue(4);
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 12));
+  const CVorSelect select(kVorSetElementID, false, key, static_cast<const CVorOrder*>(nullptr));
+  TVorSwizzler<CVorQuery> query(new CVorQuery(&select, true));
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);
+  for (VorULong version : {VorULong(0x501), VorULong(0x600)}) {
+    SCOPED_TRACE(version);
+    CVorFormat format(0, version, true, true, true, true, 16, 8, 4, 4, 4);
+    const std::vector<uint8_t> record = VorFuzzWrittenRecord(query, format);
+    TVorSwizzler<CVorQuery> back(new CVorQuery(nullptr, true));
+    ASSERT_TRUE(VorFuzzReadRecord(back, format, record.data(), record.size()));
+    ASSERT_TRUE(back->getSelect().hasKey());
+    auto* read = dynamic_cast<TVorTypeKey<PVorLongType>*>(back->getSelect().getKey().get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getTag(), kVorSetValueTag);
+    EXPECT_EQ(back->getSelect().getClassID(), version == 0x501 ? kVorPersistID : kVorSetElementID);
+    EXPECT_EQ(back->getSelect().isDeep(), false) << "the deep flag is stored in both";
+    EXPECT_EQ(back->getListCount(), 1);
+    EXPECT_EQ(back->list(0).getOrder().getTag(0), kVorIDTag);
   }
 }
 
