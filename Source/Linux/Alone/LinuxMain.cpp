@@ -28,6 +28,7 @@
 #include "typed/VorTypedFamilies.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
+#include "values/VorQuery.h"
 #include "values/VorSet.h"
 #include "values/VorSetObject.h"
 
@@ -98,6 +99,7 @@ void VorLinuxMainStaticInit() {
   VorRegisterPersistClass();
   VorPersistStaticInit();
   VorSetStaticInit(1, 0xFFFF);  // the set callbacks, set members' row, CVorSet's record
+  VorQueryStaticInit(1, 0xFFFF);  // the query's record, before its class row
   VorRegisterLibraryClasses();
   //    The typed index families' node classes, the table sorted again.
   VorBooleanStaticInit(1, 0xFFFF);
@@ -167,6 +169,7 @@ void VorLinuxMainStaticExit() {
   //    with step 10); the typed families then release their node
   //    metaclasses and pools, last started first.
   VorUnregisterLibraryClasses();
+  VorQueryStaticInit(0, 0xFFFF);
   VorGuidStaticInit(0, 0xFFFF);
   VorLongDoubleStaticInit(0, 0xFFFF);
   VorDoubleStaticInit(0, 0xFFFF);
