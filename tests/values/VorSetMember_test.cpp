@@ -386,4 +386,72 @@ TEST_F(VorSetMemberTest, TheSetsOwnOrderServesAPrefixAndAKeyWithoutOrder) {
                                                 elements[0]->getID()}));
 }
 
+// A set in (Value, ID) order serves (Value) and (Value, ID) itself; (ID)
+// and (Value, Uses) go through a temporary query; the objects come back
+// sorted both ways.
+TEST_F(VorSetMemberTest, OrdersTheSetCannotGiveGoThroughATemporaryQuery) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorValueSortedSet());
+  CVorOrder setOrder;
+  setOrder.addTag(kVorSetValueTag);
+  setOrder.addTag(kVorIDTag);
+  owner->fSet.setOrder(&setOrder);
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {3, 1, 3, 2, 1, 2, 3});
+  for (std::size_t i = 0; i < elements.size(); ++i) elements[i]->fUses = VorLong(10 - i % 3);
+  // `sortedBy`: what the result is sorted by. A query's list keeps its
+  // entries in a node of the order's first tag, ties by ID, so (Value,
+  // Uses) comes back by Value alone.
+  struct Row {
+    const char* name;
+    std::vector<VorTag> order;
+    std::vector<VorTag> sortedBy;
+  };
+  const Row rows[] = {
+      {"(Value)", {kVorSetValueTag}, {kVorSetValueTag}},
+      {"(Value, ID)", {kVorSetValueTag, kVorIDTag}, {kVorSetValueTag}},
+      {"(ID)", {kVorIDTag}, {}},
+      {"(Value, Uses)", {kVorSetValueTag, kVorSetUsesTag}, {kVorSetValueTag}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CVorOrder order;
+    for (VorTag tag : row.order) order.addTag(tag);
+    std::vector<VorSetElement*> sorted;
+    for (auto& e : elements) sorted.push_back(e.get());
+    auto keyOf = [&](const VorSetElement* e) {
+      std::vector<VorLong> key;
+      for (VorTag tag : row.sortedBy) key.push_back(tag == kVorSetValueTag ? e->fValue : e->fUses);
+      key.push_back(e->getID());  // ties by ID
+      return key;
+    };
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const VorSetElement* a, const VorSetElement* b) { return keyOf(a) < keyOf(b); });
+    std::vector<VorObjectID> want;
+    for (auto* e : sorted) want.push_back(e->getID());
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(forward);
+      TVorSwizzler<CVorIterator> it;
+      owner->getIterator(it, kVorSetFieldTag, TVorSwizzler<CVorKey>(), &order, forward, 0);
+      std::vector<VorObjectID> got = Walk(it);
+      if (!forward) std::reverse(got.begin(), got.end());
+      EXPECT_EQ(got, want);
+    }
+  }
+  // A key the sorted walk goes through: only the accepted members, sorted.
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 3));
+  CVorOrder byID;
+  byID.addTag(kVorIDTag);
+  TVorSwizzler<CVorIterator> it;
+  owner->getIterator(it, kVorSetFieldTag, key, &byID, true, 0);
+  EXPECT_EQ(Walk(it), (std::vector<VorObjectID>{elements[0]->getID(), elements[2]->getID(),
+                                                elements[6]->getID()}));
+  // A key that accepts none gives an empty list whose target database is
+  // the temporary query's: none.
+  TVorSwizzler<CVorKey> none(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 99));
+  owner->getIterator(it, kVorSetFieldTag, none, &byID, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_TRUE(Walk(it).empty());
+  EXPECT_EQ(it->getTargetDatabase(), nullptr);
+  EXPECT_EQ(owner->fSet.getCount(), 7) << "the set itself is unchanged";
+}
+
 }  // namespace
