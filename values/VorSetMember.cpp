@@ -8,6 +8,7 @@
 #include "runtime/VorError.h"
 #include "trees/VorIterator.h"
 #include "types/VorType.h"
+#include "values/VorQuery.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ VorULong CVorSetMember::doUntil(CVorSwizzler& result, void* object, VorDoUntilFu
 }
 
 void CVorSetMember::getIterator(TVorSwizzler<CVorIterator>& iterator, const void* object,
-                                const CVorPersistBase*, const CVorSelect* select, bool forward,
+                                const CVorPersistBase* owner, const CVorSelect* select, bool forward,
                                 VorLong userValue) const {
   EVorSet* set = field(object);
   if (set == nullptr) {
@@ -152,7 +153,18 @@ void CVorSetMember::getIterator(TVorSwizzler<CVorIterator>& iterator, const void
     set->getIterator(iterator, select->getKey().get(), forward, userValue);
     return;
   }
-  VorFail("Set members cannot sort through a query yet!");
+  // The set cannot give the order: its members the key accepts go into a
+  // temporary query's one list in the wanted order, in no database; the
+  // iterator over that list holds the query.
+  CVorDatabase* database = owner != nullptr ? owner->getDatabase() : nullptr;
+  CVorSelect copy(*select);
+  TVorSwizzler<CVorQuery> query(new CVorQuery(&copy, true));
+  query->setTemporary(true);
+  TVorSwizzler<CVorIterator> walk;
+  set->getIterator(walk, select->getKey().get(), forward, userValue);
+  query->addList(&copy.getOrder(), database);
+  query->execute(database, walk, 0xFFFFFFFFu);
+  query->getIterator(iterator, nullptr, forward, userValue);
 }
 
 void CVorSetMember::getRelative(CVorSwizzler& result, const void* object, CVorPersistBase*) const {

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "objects/VorRecordMember.h"
+#include "runtime/VorFormat.h"
 #include "objects/VorSelect.h"
 #include "query/VorTypedKey.h"
 #include "tests/support/VorFailure.h"
@@ -249,6 +252,112 @@ TEST_F(VorSetMemberTest, RemovingAnOwnerEmptiesTheSetOnlyWithARelativeTag) {
   }
 }
 
+// --- the owner's life ------------------------------------------------------------------
+
+// Through the owner's own operations (adopt, orphan, commit, reopen,
+// purge, convert, and finally removal), against a model of the entries
+// and of each element's use count.
+TEST_F(VorSetMemberTest, FollowsTheOwnersLifeAgainstAModel) {
+  struct Kind {
+    const char* name;
+    VorSetSettings settings;
+  };
+  const Kind kinds[] = {
+      {"by ID", VorCountingUses(VorIDListSet())},
+      {"by a Long", VorCountingUses(VorLongSortedSet())},
+      {"random", VorCountingUses(VorRandom(VorIDListSet()))},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    VorSetHolder::FactorySettings() = kind.settings;
+    std::mt19937 random(2929);
+    TVorSwizzler<VorSetHolder> owner = Holder(kind.settings);
+    const VorObjectID ownerID = owner->getID();
+    std::vector<VorObjectID> ids;
+    std::map<VorObjectID, VorLong> valueOf;
+    std::map<VorObjectID, TVorSwizzler<VorSetElement>> pool;
+    for (int i = 0; i < 20; ++i) {
+      TVorSwizzler<VorSetElement> e = Element(VorLong(random() % 5));
+      e->incrementUseCnt();  // held elsewhere, so that it stays stored
+      ids.push_back(e->getID());
+      valueOf[e->getID()] = e->fValue;
+      pool[e->getID()] = e;
+    }
+    auto before = [&](VorObjectID a, VorObjectID b) {
+      if (kind.settings.sortTag == kVorSetValueTag)
+        return std::make_pair(valueOf[a], a) < std::make_pair(valueOf[b], b);
+      return a < b;
+    };
+    std::vector<VorObjectID> model;
+    std::map<VorObjectID, int> in;
+    for (int step = 0; step < 300; ++step) {
+      SCOPED_TRACE(step);
+      const VorObjectID id = ids[random() % ids.size()];
+      const int op = int(random() % 10);
+      if (op <= 3) {
+        const bool goesIn = kind.settings.random || in[id] == 0;
+        ASSERT_EQ(owner->adopt(kVorSetFieldTag, pool[id]), goesIn);
+        if (goesIn) {
+          if (kind.settings.random)
+            model.push_back(id);
+          else
+            model.insert(std::upper_bound(model.begin(), model.end(), id, before), id);
+          ++in[id];
+        }
+      } else if (op <= 5) {
+        const bool there = in[id] > 0;
+        ASSERT_EQ(owner->orphan(kVorSetFieldTag, pool[id], false), there);
+        if (there) {
+          model.erase(std::find(model.begin(), model.end(), id));
+          --in[id];
+        }
+      } else if (op == 6) {
+        ASSERT_NE(db->commit(0, false, nullptr), 0);
+      } else if (op == 7) {
+        ASSERT_NE(db->commit(0, false, nullptr), 0);
+        CVorSwizzler holder(owner.get());
+        VorLong goal = 1 << 30;
+        MemberOf(owner)->purge(owner.get(), &goal);
+        CVorFormat* format = VorDatabaseOutputFormat(db.get());
+        owner->convert(format, format);
+      } else if (op == 8) {
+        owner = nullptr;
+        pool.clear();
+        Reopen();
+        DefineSetClasses(db);
+        TVorSwizzler<CVorPersistBase> found = Load(kVorSetHolderID, ownerID);
+        owner = TVorSwizzler<VorSetHolder>(dynamic_cast<VorSetHolder*>(found.get()));
+        ASSERT_NE(owner, nullptr);
+        for (VorObjectID each : ids) {
+          TVorSwizzler<CVorPersistBase> element = Load(kVorSetElementID, each);
+          pool[each] = TVorSwizzler<VorSetElement>(dynamic_cast<VorSetElement*>(element.get()));
+          ASSERT_NE(pool[each], nullptr);
+        }
+      }
+      ASSERT_EQ(EntryIDs(owner->fSet), model);
+      ASSERT_EQ(owner->getRelativeCount(kVorSetFieldTag), VorLong(model.size()));
+      for (VorObjectID each : ids) ASSERT_EQ(pool[each]->fUses, 1 + in[each]) << "element " << each;
+    }
+    // Removing the owner gives back every use its set held.
+    db->removeObject(owner, true);
+    for (VorObjectID each : ids) EXPECT_EQ(pool[each]->fUses, 1) << "element " << each;
+    VorSetHolder::FactorySettings() = VorSetSettings();
+  }
+}
+
+TEST_F(VorSetMemberTest, RevertOfTheOwnerGoesBackToTheStoredSet) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {1, 2});
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
+  const std::vector<VorObjectID> stored = EntryIDs(owner->fSet);
+  TVorSwizzler<VorSetElement> extra = Element(3);
+  ASSERT_TRUE(owner->adopt(kVorSetFieldTag, extra));
+  ASSERT_EQ(owner->getRelativeCount(kVorSetFieldTag), 3);
+  owner->revert(db);
+  EXPECT_EQ(owner->getRelativeCount(kVorSetFieldTag), 2);
+  EXPECT_EQ(EntryIDs(owner->fSet), stored);
+}
+
 // --- iterators -------------------------------------------------------------------------
 
 TEST_F(VorSetMemberTest, TheSetsOwnOrderServesAPrefixAndAKeyWithoutOrder) {
@@ -275,6 +384,74 @@ TEST_F(VorSetMemberTest, TheSetsOwnOrderServesAPrefixAndAKeyWithoutOrder) {
   owner->getIterator(it, kVorSetFieldTag, key, nullptr, true, 0);
   EXPECT_EQ(Walk(it), (std::vector<VorObjectID>{elements[4]->getID(), elements[2]->getID(),
                                                 elements[0]->getID()}));
+}
+
+// A set in (Value, ID) order serves (Value) and (Value, ID) itself; (ID)
+// and (Value, Uses) go through a temporary query; the objects come back
+// sorted both ways.
+TEST_F(VorSetMemberTest, OrdersTheSetCannotGiveGoThroughATemporaryQuery) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorValueSortedSet());
+  CVorOrder setOrder;
+  setOrder.addTag(kVorSetValueTag);
+  setOrder.addTag(kVorIDTag);
+  owner->fSet.setOrder(&setOrder);
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {3, 1, 3, 2, 1, 2, 3});
+  for (std::size_t i = 0; i < elements.size(); ++i) elements[i]->fUses = VorLong(10 - i % 3);
+  // `sortedBy`: what the result is sorted by. A query's list keeps its
+  // entries in a node of the order's first tag, ties by ID, so (Value,
+  // Uses) comes back by Value alone.
+  struct Row {
+    const char* name;
+    std::vector<VorTag> order;
+    std::vector<VorTag> sortedBy;
+  };
+  const Row rows[] = {
+      {"(Value)", {kVorSetValueTag}, {kVorSetValueTag}},
+      {"(Value, ID)", {kVorSetValueTag, kVorIDTag}, {kVorSetValueTag}},
+      {"(ID)", {kVorIDTag}, {}},
+      {"(Value, Uses)", {kVorSetValueTag, kVorSetUsesTag}, {kVorSetValueTag}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CVorOrder order;
+    for (VorTag tag : row.order) order.addTag(tag);
+    std::vector<VorSetElement*> sorted;
+    for (auto& e : elements) sorted.push_back(e.get());
+    auto keyOf = [&](const VorSetElement* e) {
+      std::vector<VorLong> key;
+      for (VorTag tag : row.sortedBy) key.push_back(tag == kVorSetValueTag ? e->fValue : e->fUses);
+      key.push_back(e->getID());  // ties by ID
+      return key;
+    };
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const VorSetElement* a, const VorSetElement* b) { return keyOf(a) < keyOf(b); });
+    std::vector<VorObjectID> want;
+    for (auto* e : sorted) want.push_back(e->getID());
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(forward);
+      TVorSwizzler<CVorIterator> it;
+      owner->getIterator(it, kVorSetFieldTag, TVorSwizzler<CVorKey>(), &order, forward, 0);
+      std::vector<VorObjectID> got = Walk(it);
+      if (!forward) std::reverse(got.begin(), got.end());
+      EXPECT_EQ(got, want);
+    }
+  }
+  // A key the sorted walk goes through: only the accepted members, sorted.
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 3));
+  CVorOrder byID;
+  byID.addTag(kVorIDTag);
+  TVorSwizzler<CVorIterator> it;
+  owner->getIterator(it, kVorSetFieldTag, key, &byID, true, 0);
+  EXPECT_EQ(Walk(it), (std::vector<VorObjectID>{elements[0]->getID(), elements[2]->getID(),
+                                                elements[6]->getID()}));
+  // A key that accepts none gives an empty list whose target database is
+  // the temporary query's: none.
+  TVorSwizzler<CVorKey> none(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 99));
+  owner->getIterator(it, kVorSetFieldTag, none, &byID, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_TRUE(Walk(it).empty());
+  EXPECT_EQ(it->getTargetDatabase(), nullptr);
+  EXPECT_EQ(owner->fSet.getCount(), 7) << "the set itself is unchanged";
 }
 
 }  // namespace
