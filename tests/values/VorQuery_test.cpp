@@ -13,6 +13,7 @@
 
 #include "database/VorDatabase.h"
 #include "database/support/VorIteratorTestSupport.h"
+#include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
 #include "storage/VorContainerStream.h"
 #include "runtime/VorFormat.h"
@@ -294,6 +295,41 @@ TEST_F(VorQueryTest, SetKeyEmptiesTheListsAndTheSameKeyChangesNothingElse) {
   EXPECT_FALSE(query->isLocked());
   query->execute(db.get(), walk, 0xFFFFFFFFu);
   EXPECT_EQ(ListIDs(query, 0), std::vector<VorObjectID>{elements[2]->getID()});
+  db->removeObject(query, true);
+}
+
+// A re-entry that throws puts the query back under its former key, with
+// its locked flag, before the exception passes.
+TEST_F(VorQueryTest, SetKeyWhoseReentryThrowsRestoresTheFormerKey) {
+  TVorSwizzler<CVorKey> former(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 1));
+  TVorSwizzler<CVorKey> wanted(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 2));
+  auto query = Query();
+  query->setKey(former.get());
+  db->addObject(query, true, nullptr);
+  static auto real = VorGetDatabaseSeams().addObject;
+  static int failures = 0;
+  failures = 1;
+  real = VorGetDatabaseSeams().addObject;
+  VorGetDatabaseSeams().addObject = [](CVorDatabase* database, CVorPersistBase* object, bool flag,
+                                       CVorDatabase* other) {
+    if (failures > 0) {
+      --failures;
+      throw VorCode(VorFourCC('t', 'e', 's', 't'));
+    }
+    real(database, object, flag, other);
+  };
+  VorCode thrown = 0;
+  try {
+    query->setKey(wanted.get());
+  } catch (VorCode code) {
+    thrown = code;
+  }
+  VorGetDatabaseSeams().addObject = real;
+  EXPECT_EQ(thrown, VorCode(VorFourCC('t', 'e', 's', 't')));
+  EXPECT_EQ(query->getSelect().getKey().get(), former.get());
+  EXPECT_FALSE(query->isLocked());
+  EXPECT_NE(query->getMark(), 0u) << "back in its database";
+  EXPECT_EQ(StoredQueries(), 1);
   db->removeObject(query, true);
 }
 
