@@ -395,8 +395,8 @@ void CVorQuery::setTargetDatabase(CVorDatabase* database) {
   fTarget.assignIDSwizzler(EVorSet::kLocationClassID, local.get());
 }
 
-void CVorQuery::setTargetLocation(CVorContainerLocation* location) {
-  auto* held = reinterpret_cast<CVorPersistBase*>(location);
+void CVorQuery::setTargetLocation(CVorPersistBase* location) {
+  CVorPersistBase* held = location;
   CVorDatabase* own = getDatabase();
   if (held == nullptr || (own != nullptr && VorSetLocations().getTarget(held) == own)) {
     setTargetDatabase(nullptr);

@@ -62,7 +62,6 @@
 #include "values/VorSet.h"
 
 class CVorCollection;
-class CVorContainerLocation;
 class CVorContainerStream;
 class CVorDatabase;
 class CVorFormat;
@@ -160,7 +159,10 @@ class CVorQuery : public CVorPersist {
   CVorDatabase* getTargetDatabase() const;
   // Null or the query's own database empties the target location.
   void setTargetDatabase(CVorDatabase* database);
-  void setTargetLocation(CVorContainerLocation* location);
+  // `location` is a CVorContainerLocation (passed as the persistent object
+  // it is, as sets take theirs); null, or one of the query's own database,
+  // empties the target location.
+  void setTargetLocation(CVorPersistBase* location);
   // Answers the former value.
   bool setLocked(bool locked);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/VorDatabase.h"
+#include "database/VorLocation.h"
 #include "database/support/VorIteratorTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
@@ -330,6 +331,38 @@ TEST_F(VorQueryTest, SetKeyWhoseReentryThrowsRestoresTheFormerKey) {
   EXPECT_FALSE(query->isLocked());
   EXPECT_NE(query->getMark(), 0u) << "back in its database";
   EXPECT_EQ(StoredQueries(), 1);
+  db->removeObject(query, true);
+}
+
+// A target location naming the query's own database is never kept; one
+// naming another database makes that database the lists' and survives a
+// reopen.
+TEST_F(VorQueryTest, TheTargetLocationNamesAnotherDatabaseOnly) {
+  auto query = Query();
+  db->addObject(query, true, nullptr);
+  query->setTargetDatabase(db.get());
+  EXPECT_FALSE(query->getTargetLocation().getStoredID() != 0 || query->getTargetLocation().getLoaded());
+  EXPECT_EQ(query->getTargetDatabase(), db.get());
+  TVorSwizzler<CVorContainerLocation> own;
+  db->getLocation(own);
+  query->setTargetLocation(own.get());
+  EXPECT_EQ(query->getTargetLocation().getLoaded(), nullptr);
+  EXPECT_EQ(query->getTargetDatabase(), db.get());
+
+  // Elements of the second database, collected by a query of the first.
+  std::vector<TVorSwizzler<VorSetElement>> there;
+  for (VorLong v : {30, 10, 20}) there.push_back(Element(v, true, second.get()));
+  query->setTargetLocation(secondLocation.get());
+  EXPECT_EQ(query->getTargetDatabase(), second.get());
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, second.get());
+  TVorSwizzler<CVorIterator> it;
+  query->getIterator(it, VorShort(0), nullptr, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->getTargetDatabase(), second.get()) << "an empty list's iterator carries the target";
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(nullptr, walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 0), ByValue(there));
   db->removeObject(query, true);
 }
 
