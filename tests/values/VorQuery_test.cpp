@@ -190,7 +190,28 @@ TEST_F(VorQueryTest, ListsAreFoundByLeafClassAndOrderAndTheMiddleOneDeleted) {
 
   TVorSwizzler<CVorIterator> walk;
   query->execute(db.get(), walk, 0xFFFFFFFFu);
+  // An iterator over a list that would move (or a clone of one) keeps the
+  // lists where they are; one over a list in front does not.
+  TVorSwizzler<CVorIterator> front;
+  query->getIterator(front, VorShort(0), nullptr, true, 0);
+  {
+    TVorSwizzler<CVorIterator> behind;
+    query->getIterator(behind, VorShort(2), nullptr, true, 0);
+    TVorSwizzler<CVorIterator> copy(behind->clone());
+    behind = nullptr;
+    try {
+      query->deleteList(longLeaf, &byValue);
+      ADD_FAILURE() << "a list moved from under its iterator";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorQueryListBusy);
+    }
+    EXPECT_EQ(query->getListCount(), 3);
+    EXPECT_EQ(query->list(1).getCount(), 3);
+    EXPECT_EQ(VorRestIDs(copy), ByID(elements));
+  }
   EXPECT_TRUE(query->deleteList(longLeaf, &byValue));
+  EXPECT_EQ(VorRestIDs(front), ByID(elements)) << "the list in front stayed";
+  front = nullptr;
   ASSERT_EQ(query->getListCount(), 2);
   EXPECT_EQ(query->getListOffset(idLeaf, kVorIDTag), 1) << "moved up one place";
   EXPECT_EQ(ListIDs(query, 1), ByID(elements)) << "the moved list keeps its entries";
