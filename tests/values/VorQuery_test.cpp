@@ -384,6 +384,10 @@ TEST_F(VorQueryTest, TheTargetLocationNamesAnotherDatabaseOnly) {
   TVorSwizzler<CVorIterator> walk;
   query->execute(nullptr, walk, 0xFFFFFFFFu);
   EXPECT_EQ(ListIDs(query, 0), ByValue(there));
+  // Reverting forgets the location.
+  query->revert(db.get());
+  EXPECT_EQ(query->getTargetLocation().getStoredID(), 0);
+  EXPECT_EQ(query->getTargetLocation().getLoaded(), nullptr);
   db->removeObject(query, true);
 }
 
