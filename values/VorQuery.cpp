@@ -11,46 +11,19 @@
 #include "objects/VorParent.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorSelectMember.h"
-#include "objects/VorSwizzlerMember.h"
+#include "query/VorKeyMember.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSavedValue.h"
 #include "trees/VorIndexID.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTreeRecords.h"
+#include "values/VorSetMember.h"
 #include "values/VorSetSeams.h"
 
 namespace {
 
 constexpr VorULong kAnyUserFormat = 0xFFFFFFFFu;
 constexpr VorULong kLastVersion = 0xFFFFFFFFu;
-
-// One result list inside the query's record: the set's own stored form and
-// its upkeep with the query's life.
-class CQueryListMember : public CVorMember {
- public:
-  CQueryListMember(VorLong offset, VorTag tag, const char* name) : CVorMember(offset, tag, name) {}
-
-  VorDataType getDataType() const override { return 0xEEC0; }
-  bool getDefaultValue(VorTypeCode, void*) const override { return false; }
-  const void* getDefaultValuePtr() const override { return nullptr; }
-  bool getValue(const void*, VorTypeCode, void*) const override { return false; }
-  void* getValuePtr(const void* object, VorTypeCode) const override { return set(object); }
-  bool setValue(void*, VorTypeCode, const void*) override { return false; }
-  VorLong getFileLength(const void* object, const CVorFormat* format) const override {
-    return VorLong(set(object)->getFileLength(format));
-  }
-  void readObject(void* object, CVorStream* stream, CVorPersistBase*) override {
-    set(object)->readObject(stream, getTag());
-  }
-  void writeObject(const void* object, CVorStream* stream) override { set(object)->writeObject(stream, getTag()); }
-  // The query passes its life on to the lists in use itself.
-  void update(void*, CVorParent*, const void*) override {}
-
- private:
-  EVorSet* set(const void* object) const {
-    return reinterpret_cast<EVorSet*>(static_cast<char*>(const_cast<void*>(object)) + getOffset());
-  }
-};
 
 // The member's field offset from the start of a query.
 template <class F>
@@ -118,14 +91,14 @@ CVorRecordMember* CVorQuery::CreateMetadata(CVorRecordMember* record, VorClassID
   auto* location = new CVorIDSwizzlerMember(OffsetIn(probe, probe.fTarget), kTargetTag, "Target Location",
                                             EVorSet::kLocationClassID);
   auto* target = new CVorFormatMember(location, 0, kAnyUserFormat, 0x501, kLastVersion);
-  auto* entry = new CQueryListMember(0, kListTag, "Query List");
+  auto* entry = new CVorSetMember(0, kListTag, "Query List");
   auto* lists = new CVorListMember(OffsetIn(probe, probe.fLists[0]), VorLong(sizeof(EVorSet)), kMaxLists,
                                    kListTag, "Results List", entry);
   auto* select = new CVorFormatMember(new CVorSelectMember(OffsetIn(probe, probe.fSelect), kSelectTag,
                                                            "Query Select"),
                                       0, kAnyUserFormat, 0x600, kLastVersion);
   select->addAlternative(new CVorFormatMember(
-      new CVorSwizzlerMember(OffsetIn(probe, probe.fSelect.getKey()), kKeyTag, "Selection Key"), 0,
+      new CVorKeyMember(OffsetIn(probe, probe.fSelect.getKey()), kKeyTag, "Selection Key"), 0,
       kAnyUserFormat, 0, 0x501));
   count->setNext(deeply);
   deeply->setNext(target);
@@ -473,13 +446,21 @@ void CVorQuery::update(const CVorPersistBase* source) {
   CVorPersist::update(source);
   const auto* other = dynamic_cast<const CVorQuery*>(source);
   if (other == nullptr) return;
+  const VorShort before = fCount;
   fCount = other->fCount;
   fSelect.setDeep(other->fSelect.isDeep());
   fSelect.setClassID(other->fSelect.getClassID());
   fSelect.setOrder(other->fSelect.getOrder());
   fSelect.key() = other->fSelect.getKey();
   if (fTarget.getLoaded() == nullptr) fTarget.setStoredID(other->fTarget.getEffectiveID());
-  for (VorShort i = 0; i < fCount; ++i) fLists[i].update(&other->fLists[i]);
+  CVorDatabase* database = getMark() != 0 ? getDatabase() : nullptr;
+  for (VorShort i = 0; i < fCount; ++i) {
+    fLists[i].update(&other->fLists[i]);
+    // A list newly in use in a stored query was not there when the query
+    // entered its database (a clone is added before it is filled): its
+    // tree enters now, or it would never reach the file.
+    if (i >= before && database != nullptr) fLists[i].add(database);
+  }
 }
 
 bool CVorQuery::commit(CVorContainerStream* stream, bool force, bool compact, bool flag) {
@@ -496,7 +477,8 @@ bool CVorQuery::purge(CVorSwizzler& holder, VorLong* goal) const {
 }
 
 VorMark CVorQuery::convert(CVorFormat* from, CVorFormat* to) {
-  for (VorShort i = 0; i < fCount; ++i) fLists[i].convert(from, to);
+  // The record's list member converts each list in use (its set member's
+  // convert): converting them here as well would convert them twice.
   return CVorPersist::convert(from, to);
 }
 

@@ -35,8 +35,11 @@
 //   "Results List"     list of 4 sets, count member "Count"; each entry a
 //                      set member "Query List", 0xD0C0716C    all
 //   "Query Select"     Select 0xECC0, 0xECC00000               0x600 and later
-//   "Selection Key"    Swizzler 0x10C0, 0x10C0716B             up to 0x501
-// "Selection Key" is the alternative behind "Query Select". A stored count
+//   "Selection Key"    the key alone, 0x10C0716B               up to 0x501
+// "Selection Key" is the alternative behind "Query Select"; it is stored as
+// a key member stores its key (query/VorKeyMember.h: the key's frame, or
+// the null tag), since a swizzler member stores nothing and the older
+// files are to keep the key. A stored count
 // outside 0..4 is refused ("OS Error!", the list member's check). Files of
 // version 0x5FF and older know the class by the old ID -9 (0xFFFFFFF7).
 //

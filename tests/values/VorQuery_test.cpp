@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <vector>
@@ -12,9 +14,14 @@
 #include "database/VorDatabase.h"
 #include "database/support/VorIteratorTestSupport.h"
 #include "objects/VorMetaClass.h"
+#include "storage/VorContainerStream.h"
+#include "runtime/VorFormat.h"
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "tests/fuzz/support/VorFuzzRecord.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
+#include "tests/fuzz/support/VorQueryFuzz.h"
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
@@ -326,6 +333,70 @@ TEST_F(VorQueryTest, AStoredQueryKeepsItsSelectionAndSortedListsInTheFile) {
   EXPECT_EQ(ListIDs(query, 1), wantID);
 }
 
+// Converting the file to another format rewrites the stored query with its
+// lists, and a clone of the file copies it: both read back in order.
+TEST_F(VorQueryTest, ConvertAndCloneCarryStoredQueriesWithTheirLists) {
+  std::vector<VorLong> values;
+  for (int i = 0; i < 30; ++i) values.push_back(VorLong((i * 7) % 11));
+  auto elements = Elements(values);
+  const auto wantValue = ByValue(elements);
+  VorObjectID queryID = 0;
+  {
+    auto query = Query();
+    const CVorOrder byValue = ValueOrder();
+    query->addList(&byValue, db.get());
+    query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+    TVorSwizzler<CVorIterator> walk;
+    query->execute(db.get(), walk, 0xFFFFFFFFu);
+    db->addObject(query, true, nullptr);
+    queryID = query->getID();
+  }
+  auto stored = [&](CVorDatabase* database) {
+    CVorSwizzler found;
+    CVorPersistBase::FindByID(found, database, CVorQuery::kClassID, queryID, false, -1);
+    return TVorSwizzler<CVorQuery>(dynamic_cast<CVorQuery*>(found.get()));
+  };
+  commit();
+  // The clone into the second database: the elements (a class of no
+  // parent, outside the persistent root's tree), then the query.
+  TVorSwizzler<CVorIterator> it;
+  db->createIterator(it, kVorSetElementID, false, nullptr, nullptr, true, -1);
+  db->clone(second.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(second->getObjectCount(kVorSetElementID, false), 30);
+  db->clone(second.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(it, nullptr);
+  auto copy = stored(second.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getDatabase(), second.get());
+  EXPECT_EQ(copy->getListCount(), 2);
+  EXPECT_EQ(copy->list(0).getCount(), 30);
+  EXPECT_EQ(copy->list(0).getOrder(), ValueOrder());
+  EXPECT_EQ(ListIDs(copy, 0), wantValue);
+  EXPECT_EQ(ListIDs(copy, 1), ByID(elements));
+  copy = nullptr;
+  // The conversion of the file itself.
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  CVorFormat* out = new CVorFormat(*before);
+  out->fObjectsHaveVersion = false;
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+  db->convert();
+  elements.clear();
+  // Read back in the converted format (read only: no conversion on open).
+  commit();
+  db->close(false);
+  db = new CVorDatabase();
+  ASSERT_EQ(db->open(CVorString(path("catalogue.db").c_str()), CVorDatabaseBase::kReadOnly, false), 0);
+  DefineSetClasses(db.get());
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
+  auto query = stored(db.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->getListCount(), 2);
+  EXPECT_EQ(ListIDs(query, 0), wantValue);
+  EXPECT_EQ(query->list(1).getCount(), 30);
+}
+
 // A count outside 0..4 never reaches past the four lists.
 TEST_F(VorQueryTest, ACountOutsideTheFourListsIsRefused) {
   auto query = Query();
@@ -403,6 +474,91 @@ TEST_F(VorQueryTest, TemporaryQueriesDoNotOutliveTheirIteratorsAcrossCommitsAndR
   ReopenSets();
   EXPECT_NO_THROW(held = nullptr);
   EXPECT_EQ(StoredQueries(), 0) << "opening for writing removed the temporary query";
+}
+
+}  // namespace
+
+namespace {
+
+// The body of the query-record fuzz target over seeded inputs: both
+// formats read the records they write, and damaged, cut and random bytes
+// fail only clearly. With VOR_QUERY_SEEDS=<folder> the records are written
+// there as the target's seeds.
+TEST(VorQueryRecords, ReadTheirOwnBytesAndFailOnlyClearly) {
+  const char* seeds = std::getenv("VOR_QUERY_SEEDS");
+  std::mt19937 random(2901);
+  for (int byte : {0x00, 0x01, 0x08, 0x09, 0x10, 0x11, 0x18, 0x19}) {
+    for (int lists = 0; lists <= 4; ++lists) {
+      std::vector<uint8_t> record = VorFuzzQueryRecord(uint8_t(byte), lists);
+      EXPECT_EQ(VorFuzzQueryRead(record.data(), record.size()), 1) << byte << " " << lists;
+      if (seeds != nullptr && (lists == 2 || lists == 4)) {
+        std::ofstream out(std::string(seeds) + "/seed-" + std::to_string(byte) + "-" + std::to_string(lists),
+                          std::ios::binary);
+        out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+      }
+      for (size_t length = 1; length < record.size(); length += 3) VorFuzzQueryRead(record.data(), length);
+      for (int flip = 0; flip < 16; ++flip) {
+        std::vector<uint8_t> damaged = record;
+        damaged[1 + random() % (damaged.size() - 1)] = uint8_t(random());
+        VorFuzzQueryRead(damaged.data(), damaged.size());
+      }
+    }
+  }
+  for (int run = 0; run < 300; ++run) {
+    std::vector<uint8_t> bytes(1 + random() % 200);
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    VorFuzzQueryRead(bytes.data(), bytes.size());
+  }
+}
+
+// A stored "Count" of 5 or of -1 is refused before any list is read.
+TEST(VorQueryRecords, AStoredCountOutsideTheFourListsIsRefused) {
+  for (int byte : {0x00, 0x01, 0x18}) {
+    const std::vector<uint8_t> four = VorFuzzQueryRecord(uint8_t(byte), 4);
+    const std::vector<uint8_t> three = VorFuzzQueryRecord(uint8_t(byte), 3);
+    ASSERT_EQ(VorFuzzQueryRead(four.data(), four.size()), 1);
+    // The count is the first item the two records differ in (a Short, low
+    // byte first).
+    size_t at = 1;
+    while (at < three.size() && three[at] == four[at]) ++at;
+    ASSERT_EQ(four[at], 4);
+    ASSERT_EQ(four[at + 1], 0);
+    for (VorShort bad : {VorShort(5), VorShort(-1), VorShort(0x7FFF)}) {
+      std::vector<uint8_t> damaged = four;
+      damaged[at] = uint8_t(VorUShort(bad) & 0xFF);
+      damaged[at + 1] = uint8_t(VorUShort(bad) >> 8);
+      EXPECT_EQ(VorFuzzQueryRead(damaged.data(), damaged.size()), 0) << byte << " " << bad;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Written in version 0x501 a query keeps its key alone (the selection's
+// class reads back as any class); in 0x600 the whole selection.
+TEST(VorQueryRecords, OldFilesKeepTheKeyAndCurrentFilesTheWholeSelection) {
+  CVorScopedBlockQueue queue(4);
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 12));
+  const CVorSelect select(kVorSetElementID, false, key, static_cast<const CVorOrder*>(nullptr));
+  TVorSwizzler<CVorQuery> query(new CVorQuery(&select, true));
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);
+  for (VorULong version : {VorULong(0x501), VorULong(0x600)}) {
+    SCOPED_TRACE(version);
+    CVorFormat format(0, version, true, true, true, true, 16, 8, 4, 4, 4);
+    const std::vector<uint8_t> record = VorFuzzWrittenRecord(query, format);
+    TVorSwizzler<CVorQuery> back(new CVorQuery(nullptr, true));
+    ASSERT_TRUE(VorFuzzReadRecord(back, format, record.data(), record.size()));
+    ASSERT_TRUE(back->getSelect().hasKey());
+    auto* read = dynamic_cast<TVorTypeKey<PVorLongType>*>(back->getSelect().getKey().get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getTag(), kVorSetValueTag);
+    EXPECT_EQ(back->getSelect().getClassID(), version == 0x501 ? kVorPersistID : kVorSetElementID);
+    EXPECT_EQ(back->getSelect().isDeep(), false) << "the deep flag is stored in both";
+    EXPECT_EQ(back->getListCount(), 1);
+    EXPECT_EQ(back->list(0).getOrder().getTag(0), kVorIDTag);
+  }
 }
 
 }  // namespace
