@@ -516,4 +516,24 @@ TEST_F(VorSetMemberTest, AReferenceWithTheSetAsInverseKeepsTheSet) {
   EXPECT_EQ(relative.get(), children[1].get());
 }
 
+// A random set holds its members in insertion order, so an order by ID
+// is sorted through a query, not taken from the set's order field.
+TEST_F(VorSetMemberTest, ARandomSetServesNoOrder) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorRandom(VorIDListSet()));
+  std::vector<TVorSwizzler<VorSetElement>> elements;
+  for (int i = 0; i < 5; ++i) elements.push_back(Element(i));
+  for (int i : {3, 0, 4, 1, 2}) ASSERT_TRUE(owner->adopt(kVorSetFieldTag, elements[i]));
+  std::vector<VorObjectID> inserted, byID;
+  for (int i : {3, 0, 4, 1, 2}) inserted.push_back(elements[i]->getID());
+  for (auto& e : elements) byID.push_back(e->getID());
+  ASSERT_EQ(EntryIDs(owner->fSet), inserted);
+  CVorOrder order;
+  order.addTag(kVorIDTag);
+  TVorSwizzler<CVorIterator> it;
+  owner->getIterator(it, kVorSetFieldTag, TVorSwizzler<CVorKey>(), &order, true, 0);
+  EXPECT_EQ(Walk(it), byID);
+  owner->getIterator(it, kVorSetFieldTag, true, 0);
+  EXPECT_EQ(Walk(it), inserted) << "without an order: the set's own";
+}
+
 }  // namespace
