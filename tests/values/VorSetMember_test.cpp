@@ -516,8 +516,8 @@ TEST_F(VorSetMemberTest, AReferenceWithTheSetAsInverseKeepsTheSet) {
   EXPECT_EQ(relative.get(), children[1].get());
 }
 
-// A random set holds its members in insertion order, so an order by ID
-// is sorted through a query, not taken from the set's order field.
+// A random set holds its members in insertion order; asked for an order
+// by ID it hands them back by ID.
 TEST_F(VorSetMemberTest, ARandomSetServesNoOrder) {
   TVorSwizzler<VorSetHolder> owner = Holder(VorRandom(VorIDListSet()));
   std::vector<TVorSwizzler<VorSetElement>> elements;
