@@ -17,6 +17,7 @@
 #include "trees/VorIndexID.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTreeRecords.h"
+#include "values/VorSetIterator.h"
 #include "values/VorSetMember.h"
 #include "values/VorSetSeams.h"
 
@@ -31,6 +32,26 @@ VorLong OffsetIn(const CVorQuery& probe, const F& field) {
   return VorLong(reinterpret_cast<const char*>(&field) -
                  reinterpret_cast<const char*>(static_cast<const CVorPersistBase*>(&probe)));
 }
+
+// A set iterator over one of the query's lists, counted by the query while
+// it lives, so that deleteList never moves a list from under it.
+class CQueryListIterator : public CVorSetIterator {
+ public:
+  CQueryListIterator(CVorQuery* query, VorShort position, CVorKey* key, bool forward, VorLong value)
+      : CVorSetIterator(&query->list(position), key, forward, value, true), fQuery(query), fPosition(position) {
+    ++query->fListIterators[position];
+  }
+  CQueryListIterator(const CQueryListIterator& source)
+      : CVorSetIterator(source), fQuery(source.fQuery), fPosition(source.fPosition) {
+    ++fQuery->fListIterators[fPosition];
+  }
+  ~CQueryListIterator() noexcept(false) override { --fQuery->fListIterators[fPosition]; }
+  CQueryListIterator* clone() const override { return new CQueryListIterator(*this); }
+
+ private:
+  TVorSwizzler<CVorQuery> fQuery;
+  VorShort fPosition;
+};
 
 // The first tag of an order, kVorNullTag for an empty one.
 VorTag FirstTag(const CVorOrder& order) { return order.getCount() > 0 ? order.getTag(0) : kVorNullTag; }
@@ -248,6 +269,8 @@ void MoveSlot(EVorSet& to, EVorSet& from, CVorQuery* owner) {
 bool CVorQuery::deleteList(VorClassID leafClassID, const CVorOrder* order) {
   const VorLong at = FindList(*this, [&](const EVorSet& l) { return Matches(l, leafClassID, order); });
   if (at < 0) return false;
+  for (VorShort i = VorShort(at); i < fCount; ++i)
+    if (fListIterators[i] != 0) throw kVorQueryListBusy;
   fLists[at].removeSet(nullptr, true, false);
   for (VorShort i = VorShort(at); i + 1 < fCount; ++i) MoveSlot(fLists[i], fLists[i + 1], this);
   --fCount;
@@ -328,8 +351,8 @@ void CVorQuery::getIterator(TVorSwizzler<CVorIterator>& iterator, VorShort posit
   iterator = nullptr;
   if (position < 0 || position >= fCount) return;
   EVorSet& chosen = fLists[position];
-  chosen.getIterator(iterator, key, forward, value);
-  if (iterator != nullptr && chosen.getCount() == 0) {
+  iterator = new CQueryListIterator(this, position, key, forward, value);
+  if (chosen.getCount() == 0) {
     CVorDatabase* target = getTargetDatabase();
     iterator->setTargetDatabase(target, target != nullptr ? VorDatabaseOwner(target) : nullptr);
   }
@@ -395,8 +418,8 @@ void CVorQuery::setTargetDatabase(CVorDatabase* database) {
   fTarget.assignIDSwizzler(EVorSet::kLocationClassID, local.get());
 }
 
-void CVorQuery::setTargetLocation(CVorContainerLocation* location) {
-  auto* held = reinterpret_cast<CVorPersistBase*>(location);
+void CVorQuery::setTargetLocation(CVorPersistBase* location) {
+  CVorPersistBase* held = location;
   CVorDatabase* own = getDatabase();
   if (held == nullptr || (own != nullptr && VorSetLocations().getTarget(held) == own)) {
     setTargetDatabase(nullptr);

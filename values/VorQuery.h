@@ -62,7 +62,6 @@
 #include "values/VorSet.h"
 
 class CVorCollection;
-class CVorContainerLocation;
 class CVorContainerStream;
 class CVorDatabase;
 class CVorFormat;
@@ -115,7 +114,9 @@ class CVorQuery : public CVorPersist {
   void addList(VorTag sortTag, VorClassID leafClassID);
   // Removes the first list of the leaf class and order (or first tag);
   // the lists behind it move up one place. False and no change without a
-  // match.
+  // match. While an iterator the query handed out over that list or one
+  // behind it lives, throws kVorQueryListBusy and changes nothing (the
+  // iterator would walk whatever list moved into its place).
   bool deleteList(VorClassID leafClassID, const CVorOrder* order);
   bool deleteList(VorClassID leafClassID, VorTag sortTag);
   // The position of the first matching list, or -1; a sort tag of
@@ -144,7 +145,9 @@ class CVorQuery : public CVorPersist {
   // `key` ('vcsp'), else list 0; null without lists.
   void getIterator(TVorSwizzler<CVorIterator>& iterator, CVorKey* key, bool forward, VorLong value);
   // An iterator over the list at `position`; null when no list is there.
-  // An empty list's iterator carries the target database.
+  // An empty list's iterator carries the target database. The query counts
+  // the iterators it hands out over each list (and their clones) while
+  // they live.
   void getIterator(TVorSwizzler<CVorIterator>& iterator, VorShort position, CVorKey* key, bool forward,
                    VorLong value);
 
@@ -160,7 +163,10 @@ class CVorQuery : public CVorPersist {
   CVorDatabase* getTargetDatabase() const;
   // Null or the query's own database empties the target location.
   void setTargetDatabase(CVorDatabase* database);
-  void setTargetLocation(CVorContainerLocation* location);
+  // `location` is a CVorContainerLocation (passed as the persistent object
+  // it is, as sets take theirs); null, or one of the query's own database,
+  // empties the target location.
+  void setTargetLocation(CVorPersistBase* location);
   // Answers the former value.
   bool setLocked(bool locked);
 
@@ -194,13 +200,17 @@ class CVorQuery : public CVorPersist {
   CVorSelect fSelect;
   CVorIDSwizzler fTarget;
   EVorSet fLists[kMaxLists];
+  // The live iterators handed out over each list.
+  VorLong fListIterators[kMaxLists] = {0, 0, 0, 0};
 
  private:
   void IVorQuery(const CVorSelect* select, bool useCounts);
 };
 
-// The long code addList throws with four lists in use ("qful").
+// The long codes: addList with four lists in use ("qful"), deleteList while
+// an iterator over a list it would delete or move lives ("qbsy").
 constexpr VorCode kVorQueryFull = VorCode(VorFourCC('q', 'f', 'u', 'l'));
+constexpr VorCode kVorQueryListBusy = VorCode(VorFourCC('q', 'b', 's', 'y'));
 
 // The start-up step: with `start` the record member is built (before the
 // class list registers the metaclass over it); at exit nothing is left to

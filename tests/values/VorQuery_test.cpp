@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "database/VorDatabase.h"
+#include "database/VorLocation.h"
 #include "database/support/VorIteratorTestSupport.h"
+#include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
 #include "storage/VorContainerStream.h"
 #include "runtime/VorFormat.h"
@@ -188,7 +190,28 @@ TEST_F(VorQueryTest, ListsAreFoundByLeafClassAndOrderAndTheMiddleOneDeleted) {
 
   TVorSwizzler<CVorIterator> walk;
   query->execute(db.get(), walk, 0xFFFFFFFFu);
+  // An iterator over a list that would move (or a clone of one) keeps the
+  // lists where they are; one over a list in front does not.
+  TVorSwizzler<CVorIterator> front;
+  query->getIterator(front, VorShort(0), nullptr, true, 0);
+  {
+    TVorSwizzler<CVorIterator> behind;
+    query->getIterator(behind, VorShort(2), nullptr, true, 0);
+    TVorSwizzler<CVorIterator> copy(behind->clone());
+    behind = nullptr;
+    try {
+      query->deleteList(longLeaf, &byValue);
+      ADD_FAILURE() << "a list moved from under its iterator";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorQueryListBusy);
+    }
+    EXPECT_EQ(query->getListCount(), 3);
+    EXPECT_EQ(query->list(1).getCount(), 3);
+    EXPECT_EQ(VorRestIDs(copy), ByID(elements));
+  }
   EXPECT_TRUE(query->deleteList(longLeaf, &byValue));
+  EXPECT_EQ(VorRestIDs(front), ByID(elements)) << "the list in front stayed";
+  front = nullptr;
   ASSERT_EQ(query->getListCount(), 2);
   EXPECT_EQ(query->getListOffset(idLeaf, kVorIDTag), 1) << "moved up one place";
   EXPECT_EQ(ListIDs(query, 1), ByID(elements)) << "the moved list keeps its entries";
@@ -294,6 +317,73 @@ TEST_F(VorQueryTest, SetKeyEmptiesTheListsAndTheSameKeyChangesNothingElse) {
   EXPECT_FALSE(query->isLocked());
   query->execute(db.get(), walk, 0xFFFFFFFFu);
   EXPECT_EQ(ListIDs(query, 0), std::vector<VorObjectID>{elements[2]->getID()});
+  db->removeObject(query, true);
+}
+
+// A re-entry that throws puts the query back under its former key, with
+// its locked flag, before the exception passes.
+TEST_F(VorQueryTest, SetKeyWhoseReentryThrowsRestoresTheFormerKey) {
+  TVorSwizzler<CVorKey> former(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 1));
+  TVorSwizzler<CVorKey> wanted(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 2));
+  auto query = Query();
+  query->setKey(former.get());
+  db->addObject(query, true, nullptr);
+  static auto real = VorGetDatabaseSeams().addObject;
+  static int failures = 0;
+  failures = 1;
+  real = VorGetDatabaseSeams().addObject;
+  VorGetDatabaseSeams().addObject = [](CVorDatabase* database, CVorPersistBase* object, bool flag,
+                                       CVorDatabase* other) {
+    if (failures > 0) {
+      --failures;
+      throw VorCode(VorFourCC('t', 'e', 's', 't'));
+    }
+    real(database, object, flag, other);
+  };
+  VorCode thrown = 0;
+  try {
+    query->setKey(wanted.get());
+  } catch (VorCode code) {
+    thrown = code;
+  }
+  VorGetDatabaseSeams().addObject = real;
+  EXPECT_EQ(thrown, VorCode(VorFourCC('t', 'e', 's', 't')));
+  EXPECT_EQ(query->getSelect().getKey().get(), former.get());
+  EXPECT_FALSE(query->isLocked());
+  EXPECT_NE(query->getMark(), 0u) << "back in its database";
+  EXPECT_EQ(StoredQueries(), 1);
+  db->removeObject(query, true);
+}
+
+// A target location naming the query's own database is never kept; one
+// naming another database makes that database the lists' and survives a
+// reopen.
+TEST_F(VorQueryTest, TheTargetLocationNamesAnotherDatabaseOnly) {
+  auto query = Query();
+  db->addObject(query, true, nullptr);
+  query->setTargetDatabase(db.get());
+  EXPECT_FALSE(query->getTargetLocation().getStoredID() != 0 || query->getTargetLocation().getLoaded());
+  EXPECT_EQ(query->getTargetDatabase(), db.get());
+  TVorSwizzler<CVorContainerLocation> own;
+  db->getLocation(own);
+  query->setTargetLocation(own.get());
+  EXPECT_EQ(query->getTargetLocation().getLoaded(), nullptr);
+  EXPECT_EQ(query->getTargetDatabase(), db.get());
+
+  // Elements of the second database, collected by a query of the first.
+  std::vector<TVorSwizzler<VorSetElement>> there;
+  for (VorLong v : {30, 10, 20}) there.push_back(Element(v, true, second.get()));
+  query->setTargetLocation(secondLocation.get());
+  EXPECT_EQ(query->getTargetDatabase(), second.get());
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, second.get());
+  TVorSwizzler<CVorIterator> it;
+  query->getIterator(it, VorShort(0), nullptr, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->getTargetDatabase(), second.get()) << "an empty list's iterator carries the target";
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(nullptr, walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 0), ByValue(there));
   db->removeObject(query, true);
 }
 
