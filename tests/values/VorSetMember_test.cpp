@@ -8,10 +8,13 @@
 #include <random>
 #include <vector>
 
+#include "objects/VorIDSwizzlerMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorFormat.h"
 #include "objects/VorSelect.h"
 #include "query/VorTypedKey.h"
+#include "tests/objects/support/VorObjectTestSupport.h"
 #include "tests/support/VorFailure.h"
 #include "tests/types/support/VorValueTestStream.h"
 #include "tests/values/support/VorSetKinds.h"
@@ -21,6 +24,31 @@
 #include "values/VorSetMember.h"
 
 namespace {
+
+constexpr VorClassID kVorSetChildID = 0x7E5E0003u;
+constexpr VorTag kVorSetParentTag = 0x20C00054u;
+
+// A child that names its parent holder through an ID reference whose
+// inverse is the holder's set: pointing a child at a holder puts it into
+// the holder's set.
+class VorSetChild : public CVorPersist {
+ public:
+  static constexpr VorClassID kClassID = kVorSetChildID;
+  VorClassID getClassID() const override { return kClassID; }
+  CVorRecordMember** getMembers() const override {
+    static CVorRecordMember* record = [] {
+      auto* parent = new CVorIDSwizzlerMember(VorTestOffset(&VorSetChild::fParent), kVorSetParentTag,
+                                              "Parent", kVorSetHolderID);
+      parent->setInverseTag(kVorSetFieldTag);
+      return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(VorChain({parent}), nullptr),
+                                             kClassID);
+    }();
+    return &record;
+  }
+  static void New(CVorSwizzler& result) { result = new VorSetChild; }
+
+  TVorIDSwizzler<VorSetHolder> fParent;
+};
 
 class VorSetMemberTest : public VorSetTest {
  protected:
@@ -452,6 +480,60 @@ TEST_F(VorSetMemberTest, OrdersTheSetCannotGiveGoThroughATemporaryQuery) {
   EXPECT_TRUE(Walk(it).empty());
   EXPECT_EQ(it->getTargetDatabase(), nullptr);
   EXPECT_EQ(owner->fSet.getCount(), 7) << "the set itself is unchanged";
+}
+
+// The relation from the other side: a reference whose inverse is the set
+// adds its owner to the set, moves it when it points elsewhere and takes
+// it out when emptied; orphaning the set's member lets the child go.
+TEST_F(VorSetMemberTest, AReferenceWithTheSetAsInverseKeepsTheSet) {
+  new CVorMetaClass(kVorSetChildID, kVorPersistID, "SetChild", *VorSetChild().getMembers(), &VorSetChild::New,
+                    nullptr, db, false);
+  VorSetSettings settings = VorIDListSet();
+  settings.elementClassID = kVorSetChildID;
+  TVorSwizzler<VorSetHolder> first = Holder(settings);
+  TVorSwizzler<VorSetHolder> other = Holder(settings);
+  std::vector<TVorSwizzler<VorSetChild>> children;
+  for (int i = 0; i < 3; ++i) {
+    children.emplace_back(new VorSetChild);
+    children.back()->fParent.setOwner(children.back().get());
+    db->addObject(children.back(), false, nullptr);
+  }
+  auto ids = [](std::initializer_list<VorSetChild*> list) {
+    std::vector<VorObjectID> out;
+    for (auto* c : list) out.push_back(c->getID());
+    return out;
+  };
+  for (auto& c : children) c->fParent = first;
+  EXPECT_EQ(EntryIDs(first->fSet), ids({children[0], children[1], children[2]}));
+  children[1]->fParent = other;
+  EXPECT_EQ(EntryIDs(first->fSet), ids({children[0], children[2]}));
+  EXPECT_EQ(EntryIDs(other->fSet), ids({children[1]}));
+  children[0]->fParent = nullptr;
+  EXPECT_EQ(EntryIDs(first->fSet), ids({children[2]}));
+  EXPECT_EQ(first->getRelativeCount(kVorSetFieldTag), 1);
+  CVorSwizzler relative;
+  other->getRelative(relative, kVorSetFieldTag);
+  EXPECT_EQ(relative.get(), children[1].get());
+}
+
+// A random set holds its members in insertion order; asked for an order
+// by ID it hands them back by ID.
+TEST_F(VorSetMemberTest, ARandomSetServesNoOrder) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorRandom(VorIDListSet()));
+  std::vector<TVorSwizzler<VorSetElement>> elements;
+  for (int i = 0; i < 5; ++i) elements.push_back(Element(i));
+  for (int i : {3, 0, 4, 1, 2}) ASSERT_TRUE(owner->adopt(kVorSetFieldTag, elements[i]));
+  std::vector<VorObjectID> inserted, byID;
+  for (int i : {3, 0, 4, 1, 2}) inserted.push_back(elements[i]->getID());
+  for (auto& e : elements) byID.push_back(e->getID());
+  ASSERT_EQ(EntryIDs(owner->fSet), inserted);
+  CVorOrder order;
+  order.addTag(kVorIDTag);
+  TVorSwizzler<CVorIterator> it;
+  owner->getIterator(it, kVorSetFieldTag, TVorSwizzler<CVorKey>(), &order, true, 0);
+  EXPECT_EQ(Walk(it), byID);
+  owner->getIterator(it, kVorSetFieldTag, true, 0);
+  EXPECT_EQ(Walk(it), inserted) << "without an order: the set's own";
 }
 
 }  // namespace

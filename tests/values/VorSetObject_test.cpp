@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "objects/VorClassIDMap.h"
+#include "runtime/VorFormat.h"
+#include "storage/VorContainerStream.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
 #include "query/VorTypedKey.h"
@@ -120,6 +122,69 @@ TEST_F(VorSetObjectTest, AHundredMembersStoredReopenedAndWalked) {
   EXPECT_EQ(Load(CVorSet::kClassID, setID), nullptr);
   EXPECT_EQ(Load(kVorSetElementID, model.front().second), nullptr);
   EXPECT_EQ(Load(kVorSetElementID, model.back().second), nullptr);
+}
+
+// A file holding set objects is cloned into another database and
+// converted to a format without object versions; the sets come through
+// both with their members in order.
+TEST_F(VorSetObjectTest, CloneAndConvertKeepTheSets) {
+  TVorSwizzler<CVorSet> byID(new CVorSet(kVorSetElementID, 0, kVorNullTag));
+  TVorSwizzler<CVorSet> byValue(new CVorSet(kVorSetElementID, 0, kVorSetValueTag));
+  db->addObject(byID, false, nullptr);
+  db->addObject(byValue, false, nullptr);
+  std::vector<std::pair<VorLong, VorObjectID>> model;
+  for (int i = 0; i < 40; ++i) {
+    TVorSwizzler<VorSetElement> e = Element(VorLong((i * 7) % 13));
+    ASSERT_EQ(byID->set().addToSet(e), 1);
+    ASSERT_EQ(byValue->set().addToSet(e), 1);
+    model.push_back({e->fValue, e->getID()});
+  }
+  std::vector<VorObjectID> inIDOrder;
+  for (auto& m : model) inIDOrder.push_back(m.second);
+  std::sort(model.begin(), model.end());
+  std::vector<VorObjectID> inValueOrder;
+  for (auto& m : model) inValueOrder.push_back(m.second);
+  const VorObjectID idSet = byID->getID(), valueSet = byValue->getID();
+  byID = nullptr;
+  byValue = nullptr;
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
+
+  auto check = [&](CVorDatabase* database, const char* where) {
+    SCOPED_TRACE(where);
+    for (auto [id, want] : {std::make_pair(idSet, inIDOrder), std::make_pair(valueSet, inValueOrder)}) {
+      TVorSwizzler<CVorPersistBase> found = Load(database, CVorSet::kClassID, id);
+      auto* set = dynamic_cast<CVorSet*>(found.get());
+      ASSERT_NE(set, nullptr);
+      EXPECT_EQ(set->set().getCount(), 40);
+      TVorSwizzler<CVorIterator> it;
+      set->getIterator(it, EVorSet::kSetTag, true, 0);
+      EXPECT_EQ(Walk(it), want);
+      CVorSwizzler first;
+      it->reset();
+      it->currentObject(first);
+      ASSERT_NE(first.get(), nullptr);
+      EXPECT_EQ(static_cast<CVorPersistBase*>(first.get())->getDatabase(), database);
+    }
+  };
+  TVorSwizzler<CVorIterator> walk;
+  db->clone(second, walk, 0xFFFFFFFFu);
+  ASSERT_EQ(walk, nullptr);
+  check(db, "the source");
+  check(second, "the clone");
+
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  auto* out = new CVorFormat(*before);
+  out->fObjectsHaveVersion = false;
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+  db->convert();
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
+  // Read again from the file (the test classes live in the database's
+  // table only until it is read again: they are defined again).
+  db->revert(true, nullptr);
+  DefineSetClasses(db);
+  check(db, "converted and read again");
 }
 
 }  // namespace

@@ -202,9 +202,9 @@ CVorMetaSwizzler* CVorTestInvertedLeaf::Register() {
 // --- VorSetTest --------------------------------------------------------------
 
 void VorSetTest::DefineSetClasses(CVorDatabase* database) {
-  new CVorMetaClass(kVorSetElementID, 0, "SetElement", *VorSetElement().getMembers(), &VorSetElement::New,
+  new CVorMetaClass(kVorSetElementID, kVorPersistID, "SetElement", *VorSetElement().getMembers(), &VorSetElement::New,
                     nullptr, database, false);
-  new CVorMetaClass(kVorSetHolderID, 0, "SetHolder", *VorSetHolder().getMembers(), &VorSetHolder::New,
+  new CVorMetaClass(kVorSetHolderID, kVorPersistID, "SetHolder", *VorSetHolder().getMembers(), &VorSetHolder::New,
                     nullptr, database, false);
   new CVorMetaClass(kVorTestInvertedNodeID, kVorPersistID, "CVorTestInvertedLeaf",
                     *CVorTestInvertedLeaf().getMembers(), &CVorTestInvertedLeaf::New,

@@ -84,6 +84,7 @@ struct VorSetSettings {
 
 class VorSetHolder : public CVorPersist {
  public:
+  static constexpr VorClassID kClassID = kVorSetHolderID;
   explicit VorSetHolder(const VorSetSettings& settings = VorSetSettings());
 
   VorClassID getClassID() const override { return kVorSetHolderID; }
