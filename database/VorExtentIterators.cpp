@@ -4,8 +4,12 @@
 // A selection (class, subclasses or not, key, order) becomes an index
 // iterator (database/VorIndexIterator.h) when it wants no order, or when an
 // index of its class has the order wanted; an order that no index has is
-// sorted through a temporary query, which is not part of the engine yet, so
-// such a selection fails clearly instead of handing out unsorted objects.
+// sorted through a temporary query (values/VorQuery.h): one list in the
+// wanted order, filled from an order-less walk, handed out as a set
+// iterator over that list. The query added to the database leaves it again
+// when the last reference to it outside the database goes (the iterator's,
+// or its clones'), so that sorted walks leave nothing behind; that removal
+// never throws and does nothing once the database is closed.
 //
 // The iterator walks one tree per class. ResetIterator places it on the
 // tree of its current class (the class the walk begins with, or a subclass
@@ -43,8 +47,44 @@
 #include "query/VorTraversingInfo.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSavedValue.h"
+#include "values/VorQuery.h"
+#include "values/VorSetIterator.h"
 
 namespace {
+
+// The iterator over a temporary query's list. `inside` is the number of
+// references the database itself holds to the query; the iterator holds
+// two (its own and the set owner's), so when no one else holds it the
+// query leaves its database.
+class CVorTemporaryQueryIterator : public CVorSetIterator {
+ public:
+  CVorTemporaryQueryIterator(CVorQuery* query, bool forward, VorLong value, VorLong inside)
+      : CVorSetIterator(&query->list(0), nullptr, forward, value, true), fQuery(query), fInside(inside) {}
+  CVorTemporaryQueryIterator(const CVorTemporaryQueryIterator& source)
+      : CVorSetIterator(source), fQuery(source.fQuery), fInside(source.fInside) {}
+  ~CVorTemporaryQueryIterator() noexcept(false) override {
+    try {
+      Release();
+    } catch (...) {
+      // Releasing an iterator never fails; a query left behind is removed
+      // with the database's temporary objects when it is next opened.
+    }
+  }
+  CVorTemporaryQueryIterator* clone() const override { return new CVorTemporaryQueryIterator(*this); }
+
+ private:
+  void Release() {
+    CVorQuery* query = fQuery.get();
+    if (query == nullptr) return;
+    if (query->getRefCount() - fInside - 2 > 0) return;
+    auto* database = static_cast<CVorDatabaseBase*>(query->getDatabase());
+    if (database == nullptr || !database->isOpen() || query->getMark() == 0) return;
+    database->removeObject(query, true);
+  }
+
+  TVorSwizzler<CVorQuery> fQuery;
+  VorLong fInside;
+};
 
 // Whether the class has a metaclass in the database's table or the global
 // one.
@@ -152,6 +192,38 @@ bool WantsChoice(CVorIndexIterator* iterator) {
   return iterator->getKey() != nullptr || iterator->getVerb().fOrder.getCount() > 0;
 }
 
+
+// Sorts the selection through a temporary query of one list in its order
+// (added to the database as a temporary object with `addQuery`); an
+// exception takes the query out of the database again.
+void SortThroughQuery(CVorDatabaseBase* database, TVorSwizzler<CVorIterator>& iterator,
+                      const CVorSelect* select, bool forward, VorLong value, bool addQuery) {
+  CVorDatabase* self = static_cast<CVorDatabase*>(database);
+  const CVorSelect copy(*select);
+  TVorSwizzler<CVorQuery> query(new CVorQuery(&copy, false));
+  bool added = false;
+  try {
+    if (addQuery) {
+      database->addObject(query.get(), true, nullptr);
+      added = query->getMark() != 0;
+      query->setTemporary(true);
+    }
+    query->addList(&copy.getOrder(), self);
+    TVorSwizzler<CVorIterator> walk;
+    query->execute(self, walk, 0xFFFFFFFFu);
+    // The references held now: `query` here and the database's own.
+    const VorLong inside = query->getRefCount() - 1;
+    TVorSwizzler<CVorTemporaryQueryIterator> made(
+        new CVorTemporaryQueryIterator(query.get(), forward, value, inside));
+    // An empty list's iterator still names the database its objects are in.
+    if (query->list(0).getCount() == 0) made->setTargetDatabase(self);
+    iterator = made.get();
+  } catch (...) {
+    iterator = nullptr;
+    if (added && query->getMark() != 0) database->removeObject(query.get(), true);
+    throw;
+  }
+}
 }  // namespace
 
 // --- handing out iterators ---------------------------------------------------------------
@@ -164,7 +236,7 @@ void CVorDatabaseBase::createIterator(TVorSwizzler<CVorIterator>& iterator, VorC
 }
 
 void CVorDatabaseBase::getIterator(TVorSwizzler<CVorIterator>& iterator, const CVorSelect* select,
-                                   bool forward, VorLong value, bool) {
+                                   bool forward, VorLong value, bool addQuery) {
   iterator = nullptr;
   const CVorSelect all;
   if (select == nullptr) select = &all;
@@ -190,9 +262,10 @@ void CVorDatabaseBase::getIterator(TVorSwizzler<CVorIterator>& iterator, const C
     createIterator(iterator, select->getClassID(), select->isDeep(), key, &working, forward, value);
     return;
   }
-  // No index has the order: the objects are to be sorted by a query.
-  VorFail("Databases cannot sort a selection by an order no index has yet!");
+  // No index has the order: the objects are sorted by a temporary query.
+  SortThroughQuery(this, iterator, select, forward, value, addQuery);
 }
+
 
 void CVorDatabaseBase::getIterator(TVorSwizzler<CVorIterator>& iterator, VorClassID classID, bool deep,
                                    CVorKey* key, const CVorOrder* order, bool forward, VorLong value,

@@ -24,6 +24,7 @@
 #include "runtime/VorFocus.h"
 #include "runtime/VorRecyclable.h"
 #include "trees/VorIndexID.h"
+#include "values/VorQuery.h"
 
 namespace {
 
@@ -199,7 +200,9 @@ void CVorClass::removeTemps(bool all) {
 
 void EVorClassEntry::removeTemps(CVorClass* node, VorLong index, bool all) {
   if (CVorMetaClassBase::GetMetaClass(node->getDatabase(), fID) == nullptr) return;
-  if (fTemporary == 0 && !all) return;
+  // Stored queries flagged temporary are the sorted walks' queries that a
+  // database closed or lost before their iterators went: they always go.
+  if (fTemporary == 0 && !all && fID != CVorQuery::kClassID) return;
   TVorSwizzler<CVorCollection> root;
   {
     CVorPersistGate rootGate(kVorGateSearch);

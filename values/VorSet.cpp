@@ -125,7 +125,8 @@ VorULong EVorSet::getFileLength(const CVorFormat* format) const {
 
 void EVorSet::writeObject(CVorStream* stream, VorTag) const {
   const bool filter = stream->isFilterStream();
-  if (filter && fCount != 0 && fObjClassID != 0) VorFail("Set entries cannot be exported yet!");
+  const bool entries = filter && fCount != 0 && fObjClassID != 0;
+  if (entries && WriteSetEntriesPtr == nullptr) VorFail("Set entries cannot be exported yet!");
   const CVorFormat* format = stream->getOutputFormat();
   const VorULong version = VorFormatVersionOf(format);
   if (!VorIsOldFormat(format)) {
@@ -140,7 +141,10 @@ void EVorSet::writeObject(CVorStream* stream, VorTag) const {
     if (!filter && StoresOrder(format)) fOrder.writeObject(stream, kOrderTag);
     if (StoresElementClass(format)) stream->writeID(CVorClassIDMap::New2Old(fObjClassID), kElementClassTag);
   }
-  if (filter) return;
+  if (filter) {
+    if (entries) WriteSetEntriesPtr(this, stream);
+    return;
+  }
   if (version > 0x4FF) {
     stream->writeBoolean(isRandom(), kRandomTag);
     stream->writeBoolean(allowsDuplicates(), kDuplicatesTag);

@@ -203,6 +203,10 @@ class EVorSet : public EVorHeadHeavy {
   static VorInvertFunc AddInvertedToSetPtr;
   static VorInvertFunc RemoveInvertedFromSetPtr;
   static void InstallInvertedCallbacks();
+  // What writes the entries list of a set on a filter stream (installed
+  // by the start-up, values/VorSetObject.h); without it such a set fails
+  // with "Set entries cannot be exported yet!" before writing anything.
+  static void (*WriteSetEntriesPtr)(const EVorSet* set, CVorStream* stream);
 
   // --- upkeep with the owner's life (values/VorSetUpkeep.cpp) -----------------
   // The owner enters `database`: the tree is added (not when locked or not

@@ -30,6 +30,7 @@
 #include "values/VorSetSeams.h"
 
 VorInvertFunc EVorSet::AddInvertedToSetPtr = nullptr;
+void (*EVorSet::WriteSetEntriesPtr)(const EVorSet*, CVorStream*) = nullptr;
 VorInvertFunc EVorSet::RemoveInvertedFromSetPtr = nullptr;
 
 void EVorSet::InstallInvertedCallbacks() {

@@ -80,10 +80,10 @@ TEST_F(VorClassTest, GetOneMakesANodeWithFileSpaceInTheDatabase) {
 // come before the application's.
 TEST_F(VorClassTest, EntriesStandInSignedOrderOfClassID) {
   enter(0x00001234, 3);
-  enter(0x88000009, 2);
+  enter(0x88000077, 2);
   enter(0x80000000, 1);
-  EXPECT_EQ(classIDs(), (std::vector<VorClassID>{0x80000000u, 0x88000009u, 0x00001234u}));
-  for (VorClassID id : {0x80000000u, 0x88000009u, 0x00001234u}) {
+  EXPECT_EQ(classIDs(), (std::vector<VorClassID>{0x80000000u, 0x88000077u, 0x00001234u}));
+  for (VorClassID id : {0x80000000u, 0x88000077u, 0x00001234u}) {
     VorLong index = -1;
     TVorSwizzler<CVorClass> node = find(id, index);
     ASSERT_NE(node, nullptr) << std::hex << id;

@@ -28,6 +28,7 @@
 #include "query/VorTypedKey.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIterator.h"
+#include "values/VorQuery.h"
 
 namespace {
 
@@ -491,10 +492,10 @@ TEST_F(VorExtentIteratorsTest, AnIndexBeingRebuiltIsPassedForEachClassesExtent) 
   }
 }
 
-// An order that no index of the class has would need a sorting query: the
-// iterator is refused clearly rather than handing out unsorted objects. An
-// order an index has, or the key's own order, gives an iterator in it.
-TEST_F(VorExtentIteratorsTest, AnOrderNoIndexHasFailsClearlyAndAnIndexedOrderIsServed) {
+// An order that no index of the class has is sorted through a temporary
+// query, which leaves the database with the iterator; an order an index
+// has, or the key's own order, is served by the tree itself.
+TEST_F(VorExtentIteratorsTest, AnOrderNoIndexHasIsSortedThroughAQueryAndAnIndexedOrderIsServed) {
   DefineSharedTree();
   std::vector<TVorSwizzler<VorNestingThing>> held;
   std::vector<VorObjectID> inG;
@@ -519,17 +520,12 @@ TEST_F(VorExtentIteratorsTest, AnOrderNoIndexHasFailsClearlyAndAnIndexedOrderIsS
     CVorOrder order;
     for (VorTag tag : c.order) order.addTag(tag);
     TVorSwizzler<CVorIterator> it;
-    if (c.served) {
-      db->getIterator(it, kG, false, c.key.get(), &order, true, 0, true);
-      ASSERT_NE(it, nullptr);
-      EXPECT_EQ(VorRestIDs(it), inG);
-      continue;
-    }
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(db->getIterator(it, kG, false, c.key.get(), &order, true, 0, true), int);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Databases cannot sort a selection by an order no index has yet!\n");
-    EXPECT_EQ(it, nullptr) << "nothing is handed out";
+    db->getIterator(it, kG, false, c.key.get(), &order, true, 0, true);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(db->getObjectCount(CVorQuery::kClassID, false), c.served ? 0 : 1);
+    EXPECT_EQ(VorRestIDs(it), inG);
+    it = nullptr;
+    EXPECT_EQ(db->getObjectCount(CVorQuery::kClassID, false), 0) << "no query is left behind";
   }
 }
 

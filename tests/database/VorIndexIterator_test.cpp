@@ -532,8 +532,8 @@ TEST_F(VorIndexIteratorSharedTest, AnOrderServedByASharedTreeGivesEachObjectOnce
   EXPECT_EQ(walk(kA, false), a) << "the class term keeps B's objects out";
   EXPECT_EQ(walk(kB, false), b);
   EXPECT_EQ(walk(kB, true), b);
-  // C keeps no tree on X: its order would need sorting.
-  VorExpectFails([&] { walk(kC, true); }, "Databases cannot sort a selection by an order no index has yet!");
+  // C keeps no tree on X: its objects are sorted through a temporary query.
+  EXPECT_EQ(walk(kC, true), c);
 }
 
 TEST_F(VorIndexIteratorSharedTest, OverClassesThatAreAllEmptyTheIteratorStandsOnNoNode) {

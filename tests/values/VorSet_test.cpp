@@ -273,7 +273,14 @@ TEST(VorSetFilterForm, CarriesTheClassesAndTheCount) {
   set.fCount = 2;
   VorValueTestStream more(true);
   VorExpectFails([&] { set.writeObject(&more, 0); }, "Set entries cannot be exported yet!");
-  EXPECT_TRUE(more.chunks.empty()) << "nothing half written";
+  EXPECT_EQ(more.chunks.size(), 3u) << "the record, then the entries' writer";
+  // Without an entries writer nothing is half written.
+  auto* writer = EVorSet::WriteSetEntriesPtr;
+  EVorSet::WriteSetEntriesPtr = nullptr;
+  VorValueTestStream none(true);
+  VorExpectFails([&] { set.writeObject(&none, 0); }, "Set entries cannot be exported yet!");
+  EVorSet::WriteSetEntriesPtr = writer;
+  EXPECT_TRUE(none.chunks.empty()) << "nothing half written";
   // A record with a count of 2 as a filter reads it.
   VorValueTestStream filtered(true);
   set.fCount = 0;

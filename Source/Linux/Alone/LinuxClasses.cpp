@@ -19,6 +19,8 @@
 #include "trees/VorInode.h"
 #include "trees/VorHashNode.h"
 #include "values/VorBlobStringKey.h"
+#include "values/VorQuery.h"
+#include "values/VorSetObject.h"
 
 namespace {
 
@@ -83,6 +85,11 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
   // The hash node.
   rows.push_back({CVorHnode::kClassID, kVorPersistID, "CVorHnode", &CVorHnode::FMembers, &CVorHnode::New,
                   &CVorCollection::KeyManager});
+  // The stored queries.
+  rows.push_back({CVorQuery::kClassID, kVorPersistID, "CVorQuery", &CVorQuery::FMembers, &CVorQuery::New,
+                  base});
+  // The set object.
+  rows.push_back({CVorSet::kClassID, kVorPersistID, "CVorSet", &CVorSet::FMembers, &CVorSet::New, base});
   return rows;
 }
 

@@ -28,7 +28,9 @@
 #include "typed/VorTypedFamilies.h"
 #include "types/VorConvertSeams.h"
 #include "values/VorBlobSeams.h"
+#include "values/VorQuery.h"
 #include "values/VorSet.h"
+#include "values/VorSetObject.h"
 
 namespace {
 
@@ -96,8 +98,9 @@ void VorLinuxMainStaticInit() {
   VorIndexUpkeepStaticInit();      // and of the index upkeep
   VorRegisterPersistClass();
   VorPersistStaticInit();
+  VorSetStaticInit(1, 0xFFFF);  // the set callbacks, set members' row, CVorSet's record
+  VorQueryStaticInit(1, 0xFFFF);  // the query's record, before its class row
   VorRegisterLibraryClasses();
-  EVorSet::InstallInvertedCallbacks();  // what inverted sets hand to invert
   //    The typed index families' node classes, the table sorted again.
   VorBooleanStaticInit(1, 0xFFFF);
   VorShortStaticInit(1, 0xFFFF);
@@ -164,8 +167,6 @@ void VorLinuxMainStaticExit() {
   // 5. The library's metaclasses leave the global table, which is released;
   //    the registry's seams go. Member records stay until the
   //    environment's clean-up.
-  EVorSet::AddInvertedToSetPtr = nullptr;
-  EVorSet::RemoveInvertedFromSetPtr = nullptr;
   //    The table goes first (its search needs the key-node seam, gone
   //    with step 10); the typed families then release their node
   //    metaclasses and pools, last started first.
@@ -182,6 +183,8 @@ void VorLinuxMainStaticExit() {
   VorULongStaticInit(0, 0xFFFF);
   VorShortStaticInit(0, 0xFFFF);
   VorBooleanStaticInit(0, 0xFFFF);
+  VorQueryStaticInit(0, 0xFFFF);
+  VorSetStaticInit(0, 0xFFFF);
   VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
   VorLaundryStaticInit(0, 0xFFFF);
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten

@@ -69,9 +69,13 @@ VorULong FetchID(CVorSwizzler& slot, const CVorCollection* node, VorLong index, 
 }  // namespace
 
 TVorSwizzler<CVorPersistBase> VorObjectTest::Load(VorClassID classID, VorObjectID id) {
+  return Load(db, classID, id);
+}
+
+TVorSwizzler<CVorPersistBase> VorObjectTest::Load(CVorDatabase* database, VorClassID classID, VorObjectID id) {
   Wanted wanted{id};
   CVorSwizzler slot;
-  db->doUntilObject(slot, nullptr, classID, 0, false, &FetchID, &wanted);
+  database->doUntilObject(slot, nullptr, classID, 0, false, &FetchID, &wanted);
   return TVorSwizzler<CVorPersistBase>(dynamic_cast<CVorPersistBase*>(slot.get()));
 }
 

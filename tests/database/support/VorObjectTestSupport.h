@@ -71,6 +71,7 @@ class VorObjectTest : public VorClassUseTest {
   // The object of the class's ID index with `id` (read from the file when
   // needed), or none.
   TVorSwizzler<CVorPersistBase> Load(VorClassID classID, VorObjectID id);
+  TVorSwizzler<CVorPersistBase> Load(CVorDatabase* database, VorClassID classID, VorObjectID id);
 
   // Set before SetUp: the classes store the Long member "X".
   bool fWithLongX = false;

@@ -9,6 +9,7 @@
 #include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "tests/values/support/VorSetTestSupport.h"
+#include "values/VorSetObject.h"
 
 namespace {
 
@@ -55,6 +56,15 @@ int VorFuzzSetRead(const uint8_t* data, size_t size) {
   if (!VorFuzzReadRecord(again, current, first.data(), first.size())) std::abort();
   if (!SameSet(again->fSet, set)) std::abort();
   if (VorFuzzWrittenRecord(again, current) != first) std::abort();
+  // A set object's record has the same layout (the persistent object's
+  // record, then the set): made as the holder's, it reads the same set
+  // from the same bytes.
+  TVorSwizzler<CVorSet> object(new CVorSet(kVorSetElementID, 0, kVorNullTag));
+  // (Use counting is the object's setting, not stored.)
+  object->set().fFlags &= ~EVorSet::kUseCountFlag;
+  if (!VorFuzzReadRecord(object, format, data + 1, size - 1)) std::abort();
+  if (!SameSet(object->set(), set) || object->set().getOwner() != object.get()) std::abort();
+  if (VorFuzzWrittenRecord(object, current) != first) std::abort();
   return 1;
 }
 

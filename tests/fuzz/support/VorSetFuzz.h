@@ -11,6 +11,8 @@
 // count of 0 or more and a leaf class of an index node, and written back
 // in the current version (within the length the record reserves) and read
 // again it gives the same fields and writes the same bytes a second time.
+// The same bytes read as a set object (values/VorSetObject.h), whose record
+// has the same layout, give the same set and write the same bytes.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorSetRead_fuzz.cpp) and the
 // seeded robustness test (tests/values/VorSet_test.cpp). Answers 1 when

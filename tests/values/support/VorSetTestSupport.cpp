@@ -15,6 +15,7 @@
 #include "trees/VorDoInvertVerb.h"
 #include "trees/VorIDLeaf.h"
 #include "types/VorType.h"
+#include "values/VorSetMember.h"
 
 // --- VorSetElement -----------------------------------------------------------
 
@@ -49,53 +50,6 @@ VorLong VorSetElement::incrementUseCnt() {
 
 // --- VorSetHolder ------------------------------------------------------------
 
-namespace {
-
-// The set field of a holder, passing the owner's life on to the set as a
-// set field does.
-class VorTestSetField : public CVorMember {
- public:
-  VorTestSetField(VorLong offset, VorTag tag, const char* name) : CVorMember(offset, tag, name) {}
-
-  VorDataType getDataType() const override { return kVorSetDataType; }
-  bool getDefaultValue(VorTypeCode, void*) const override { return false; }
-  const void* getDefaultValuePtr() const override { return nullptr; }
-  bool getValue(const void*, VorTypeCode, void*) const override { return false; }
-  void* getValuePtr(const void* object, VorTypeCode) const override { return set(object); }
-  bool setValue(void*, VorTypeCode, const void*) override { return false; }
-
-  VorLong getFileLength(const void* object, const CVorFormat* format) const override {
-    return VorLong(set(object)->getFileLength(format));
-  }
-  void readObject(void* object, CVorStream* stream, CVorPersistBase*) override {
-    set(object)->readObject(stream, getTag());
-  }
-  void writeObject(const void* object, CVorStream* stream) override {
-    set(object)->writeObject(stream, getTag());
-  }
-  bool commit(const void* object, CVorContainerStream* stream, bool force, bool compact,
-              bool flag) override {
-    return set(object)->commit(stream, force, compact, flag);
-  }
-  void add(void* object, CVorDatabase* database, CVorPersistBase*) override { set(object)->add(database); }
-  void remove(void* object, CVorPersistBase*, CVorDatabase* database) override {
-    set(object)->remove(database);
-  }
-  bool revert(void* object) override { return set(object)->revert(); }
-  void update(void* object, CVorParent*, const void* source) override {
-    set(object)->update(set(source));
-  }
-  void convert(void* object, CVorFormat* from, CVorFormat* to) override { set(object)->convert(from, to); }
-  bool purge(const void* object, VorLong* goal) const override { return set(object)->purge(goal); }
-
- private:
-  EVorSet* set(const void* object) const {
-    return reinterpret_cast<EVorSet*>(static_cast<char*>(const_cast<void*>(object)) + getOffset());
-  }
-};
-
-}  // namespace
-
 VorSetHolder::VorSetHolder(const VorSetSettings& s)
     : fSet(this, s.elementClassID, s.leafClassID, s.sortTag, s.duplicates, s.random, s.useCounting) {}
 
@@ -106,7 +60,10 @@ VorSetSettings& VorSetHolder::FactorySettings() {
 
 CVorRecordMember** VorSetHolder::getMembers() const {
   static CVorRecordMember* record = [] {
-    CVorMember* chain = VorChain({new VorTestSetField(VorTestOffset(&VorSetHolder::fSet), kVorSetFieldTag, "Set")});
+    auto* set = new CVorSetMember(VorTestOffset(&VorSetHolder::fSet), kVorSetFieldTag, "Set");
+    // No relative tag: removing a holder leaves its set's members alone.
+    set->setRelativeInfo(kVorNullTag, kVorSetElementID, true);
+    CVorMember* chain = VorChain({set});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorSetHolderID);
   }();
   return &record;
@@ -245,9 +202,9 @@ CVorMetaSwizzler* CVorTestInvertedLeaf::Register() {
 // --- VorSetTest --------------------------------------------------------------
 
 void VorSetTest::DefineSetClasses(CVorDatabase* database) {
-  new CVorMetaClass(kVorSetElementID, 0, "SetElement", *VorSetElement().getMembers(), &VorSetElement::New,
+  new CVorMetaClass(kVorSetElementID, kVorPersistID, "SetElement", *VorSetElement().getMembers(), &VorSetElement::New,
                     nullptr, database, false);
-  new CVorMetaClass(kVorSetHolderID, 0, "SetHolder", *VorSetHolder().getMembers(), &VorSetHolder::New,
+  new CVorMetaClass(kVorSetHolderID, kVorPersistID, "SetHolder", *VorSetHolder().getMembers(), &VorSetHolder::New,
                     nullptr, database, false);
   new CVorMetaClass(kVorTestInvertedNodeID, kVorPersistID, "CVorTestInvertedLeaf",
                     *CVorTestInvertedLeaf().getMembers(), &CVorTestInvertedLeaf::New,

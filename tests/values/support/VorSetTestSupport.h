@@ -14,10 +14,8 @@
 //                   fThrowOnInsert make the inverted leaf give it no key or
 //                   fail its insertion
 //   VorSetHolder    an owner (class kVorSetHolderID) with one set in the
-//                   field fSet, described by VorTestSetField, which passes
-//                   the owner's stored form, length, add, remove, revert,
-//                   update, commit, convert and purge on to the set, as a
-//                   set field does; settings through its constructor
+//                   field fSet, described by a set member (values/VorSetMember.h)
+//                   without relative tag; settings through its constructor
 //   CVorTestInvertedLeaf  a leaf of (object ID, Long value) entries in
 //                   (value, ID) order, node class kVorTestInvertedNodeID; a
 //                   set of leaf class kVorTestInvertedLeafID (with the
@@ -86,6 +84,7 @@ struct VorSetSettings {
 
 class VorSetHolder : public CVorPersist {
  public:
+  static constexpr VorClassID kClassID = kVorSetHolderID;
   explicit VorSetHolder(const VorSetSettings& settings = VorSetSettings());
 
   VorClassID getClassID() const override { return kVorSetHolderID; }

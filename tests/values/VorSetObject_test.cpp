@@ -1,0 +1,190 @@
+// Set objects: the class and its record, a set object standing alone in a
+// database (stored, reopened, walked, removed) and the sets' start-up row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "objects/VorClassIDMap.h"
+#include "runtime/VorFormat.h"
+#include "storage/VorContainerStream.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorRecordMember.h"
+#include "query/VorTypedKey.h"
+#include "tests/values/support/VorSetKinds.h"
+#include "tests/values/support/VorSetTestSupport.h"
+#include "trees/VorIDList.h"
+#include "trees/VorIterator.h"
+#include "values/VorSetMember.h"
+#include "values/VorSetObject.h"
+
+namespace {
+
+class VorSetObjectTest : public VorSetTest {
+ protected:
+  static std::vector<VorObjectID> Walk(CVorIterator* it) {
+    std::vector<VorObjectID> ids;
+    if (it == nullptr) return ids;
+    TVorSwizzler<CVorPersistBase> object;
+    it->currentObject(object);
+    while (object != nullptr) {
+      ids.push_back(object->getID());
+      it->nextObject(object);
+    }
+    return ids;
+  }
+  static std::vector<VorLong> Values(CVorIterator* it) {
+    std::vector<VorLong> values;
+    TVorSwizzler<CVorPersistBase> object;
+    it->currentObject(object);
+    while (object != nullptr) {
+      values.push_back(static_cast<VorSetElement*>(object.get())->fValue);
+      it->nextObject(object);
+    }
+    return values;
+  }
+};
+
+TEST(VorSetObjectClass, ClassRecordAndFactoryRow) {
+  CVorMetaClassBase* meta = CVorMetaClassBase::GetMetaClass(CVorSet::kClassID);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_STREQ(meta->getName(), "CVorSet");
+  EXPECT_EQ(meta->getMemberList(), CVorSet::FMembers);
+  EXPECT_EQ(meta->getFactory(), &CVorSet::New);
+  EXPECT_GT(meta->getIndexCount(), 0) << "the object-ID index";
+  ASSERT_NE(CVorSet::FMembers, nullptr);
+  CVorMember* set = CVorSet::FMembers->getEmbeddedMemberByTag(EVorSet::kSetTag);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->getDataType(), kVorSetDataType);
+  EXPECT_STREQ(set->getName(), "Set");
+  EXPECT_NE(CVorSet::FMembers->getEmbeddedMemberByTag(kVorObjectIDTag), nullptr) << "the persistent base's members";
+
+  std::unique_ptr<CVorMember> made(CVorMember::GetByDataType(kVorSetDataType, 12, 0xEEC00077u, "Made"));
+  ASSERT_NE(dynamic_cast<CVorSetMember*>(made.get()), nullptr);
+  EXPECT_EQ(made->getOffset(), 12);
+  EXPECT_EQ(made->getTag(), 0xEEC00077u);
+
+  CVorSwizzler fresh;
+  CVorSet::New(fresh);
+  auto* object = static_cast<CVorSet*>(fresh.get());
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->getClassID(), CVorSet::kClassID);
+  EXPECT_EQ(object->set().getOwner(), object);
+  EXPECT_EQ(object->set().getObjClassID(), kVorPersistID);
+  EXPECT_TRUE(object->set().countsUses());
+  EXPECT_EQ(object->getChildOffset(nullptr), 0);
+  // Old files name the query class by -9.
+  EXPECT_EQ(CVorClassIDMap::Old2New(-9), VorLong(0x88000009u));
+}
+
+TEST_F(VorSetObjectTest, AHundredMembersStoredReopenedAndWalked) {
+  TVorSwizzler<CVorSet> set(new CVorSet(kVorSetElementID, 0, kVorSetValueTag));
+  db->addObject(set, false, nullptr);
+  std::vector<std::pair<VorLong, VorObjectID>> model;
+  for (int i = 0; i < 100; ++i) {
+    TVorSwizzler<VorSetElement> e = Element(VorLong((i * 37) % 100));
+    ASSERT_EQ(set->set().addToSet(e), 1);
+    model.push_back({e->fValue, e->getID()});
+  }
+  std::sort(model.begin(), model.end());
+  const VorObjectID setID = set->getID();
+  set = nullptr;
+  Reopen();
+  DefineSetClasses(db);
+  TVorSwizzler<CVorPersistBase> found = Load(CVorSet::kClassID, setID);
+  auto* back = dynamic_cast<CVorSet*>(found.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->set().getCount(), 100);
+  EXPECT_EQ(back->set().getObjClassID(), kVorSetElementID);
+  std::vector<VorObjectID> want;
+  for (auto& entry : model) want.push_back(entry.second);
+  TVorSwizzler<CVorIterator> it;
+  back->getIterator(it, EVorSet::kSetTag, true, 0);
+  EXPECT_EQ(Walk(it), want);
+  std::reverse(want.begin(), want.end());
+  back->getIterator(it, EVorSet::kSetTag, false, 0);
+  EXPECT_EQ(Walk(it), want);
+  // With a key and the set's own order: the values from 90 up.
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 90));
+  key->setOperation(kVorGreaterOrEqual);
+  CVorOrder byValue;
+  byValue.addTag(kVorSetValueTag);
+  back->getIterator(it, EVorSet::kSetTag, key.get(), &byValue, true, 0);
+  EXPECT_EQ(Values(it), (std::vector<VorLong>{90, 91, 92, 93, 94, 95, 96, 97, 98, 99}));
+  it = nullptr;
+
+  // Removed, it takes its tree along; its members held no other use, so
+  // they leave with their last one.
+  db->removeObject(back, false);
+  found = nullptr;
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
+  EXPECT_EQ(Load(CVorSet::kClassID, setID), nullptr);
+  EXPECT_EQ(Load(kVorSetElementID, model.front().second), nullptr);
+  EXPECT_EQ(Load(kVorSetElementID, model.back().second), nullptr);
+}
+
+// A file holding set objects is cloned into another database and
+// converted to a format without object versions; the sets come through
+// both with their members in order.
+TEST_F(VorSetObjectTest, CloneAndConvertKeepTheSets) {
+  TVorSwizzler<CVorSet> byID(new CVorSet(kVorSetElementID, 0, kVorNullTag));
+  TVorSwizzler<CVorSet> byValue(new CVorSet(kVorSetElementID, 0, kVorSetValueTag));
+  db->addObject(byID, false, nullptr);
+  db->addObject(byValue, false, nullptr);
+  std::vector<std::pair<VorLong, VorObjectID>> model;
+  for (int i = 0; i < 40; ++i) {
+    TVorSwizzler<VorSetElement> e = Element(VorLong((i * 7) % 13));
+    ASSERT_EQ(byID->set().addToSet(e), 1);
+    ASSERT_EQ(byValue->set().addToSet(e), 1);
+    model.push_back({e->fValue, e->getID()});
+  }
+  std::vector<VorObjectID> inIDOrder;
+  for (auto& m : model) inIDOrder.push_back(m.second);
+  std::sort(model.begin(), model.end());
+  std::vector<VorObjectID> inValueOrder;
+  for (auto& m : model) inValueOrder.push_back(m.second);
+  const VorObjectID idSet = byID->getID(), valueSet = byValue->getID();
+  byID = nullptr;
+  byValue = nullptr;
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
+
+  auto check = [&](CVorDatabase* database, const char* where) {
+    SCOPED_TRACE(where);
+    for (auto [id, want] : {std::make_pair(idSet, inIDOrder), std::make_pair(valueSet, inValueOrder)}) {
+      TVorSwizzler<CVorPersistBase> found = Load(database, CVorSet::kClassID, id);
+      auto* set = dynamic_cast<CVorSet*>(found.get());
+      ASSERT_NE(set, nullptr);
+      EXPECT_EQ(set->set().getCount(), 40);
+      TVorSwizzler<CVorIterator> it;
+      set->getIterator(it, EVorSet::kSetTag, true, 0);
+      EXPECT_EQ(Walk(it), want);
+      CVorSwizzler first;
+      it->reset();
+      it->currentObject(first);
+      ASSERT_NE(first.get(), nullptr);
+      EXPECT_EQ(static_cast<CVorPersistBase*>(first.get())->getDatabase(), database);
+    }
+  };
+  TVorSwizzler<CVorIterator> walk;
+  db->clone(second, walk, 0xFFFFFFFFu);
+  ASSERT_EQ(walk, nullptr);
+  check(db, "the source");
+  check(second, "the clone");
+
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  auto* out = new CVorFormat(*before);
+  out->fObjectsHaveVersion = false;
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+  db->convert();
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
+  // Read again from the file (the test classes live in the database's
+  // table only until it is read again: they are defined again).
+  db->revert(true, nullptr);
+  DefineSetClasses(db);
+  check(db, "converted and read again");
+}
+
+}  // namespace
