@@ -9,6 +9,7 @@
 #include "objects/VorClassIDMap.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorContainerStream.h"
+#include "tests/support/VorFailure.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
 #include "query/VorTypedKey.h"
@@ -76,6 +77,29 @@ TEST(VorSetObjectClass, ClassRecordAndFactoryRow) {
   EXPECT_EQ(object->getChildOffset(nullptr), 0);
   // Old files name the query class by -9.
   EXPECT_EQ(CVorClassIDMap::Old2New(-9), VorLong(0x88000009u));
+}
+
+TEST(VorSetObjectClass, TheStartUpStepInstallsAndTakesAwayTheSetCallbacks) {
+  ASSERT_EQ(EVorSet::AddInvertedToSetPtr, &EVorSet::AddInvertedToSet);
+  ASSERT_EQ(EVorSet::RemoveInvertedFromSetPtr, &EVorSet::RemoveInvertedFromSet);
+  ASSERT_EQ(EVorSet::WriteSetEntriesPtr, &VorWriteSetEntries);
+  VorSetStaticInit(0, 0x7FFF);  // another priority: nothing
+  EXPECT_NE(CVorSet::FMembers, nullptr);
+  VorSetStaticInit(0, 0xFFFF);
+  EXPECT_EQ(EVorSet::AddInvertedToSetPtr, nullptr);
+  EXPECT_EQ(EVorSet::RemoveInvertedFromSetPtr, nullptr);
+  EXPECT_EQ(EVorSet::WriteSetEntriesPtr, nullptr);
+  EXPECT_EQ(CVorSet::FMembers, nullptr);
+  EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(kVorSetDataType, 0, 0, "Set"); }), "OS Error!");
+  VorSetStaticInit(1, 0xFFFF);
+  EXPECT_EQ(EVorSet::AddInvertedToSetPtr, &EVorSet::AddInvertedToSet);
+  EXPECT_EQ(EVorSet::RemoveInvertedFromSetPtr, &EVorSet::RemoveInvertedFromSet);
+  EXPECT_EQ(EVorSet::WriteSetEntriesPtr, &VorWriteSetEntries);
+  ASSERT_NE(CVorSet::FMembers, nullptr);
+  EXPECT_NE(CVorSet::FMembers->getEmbeddedMemberByTag(EVorSet::kSetTag), nullptr);
+  // The export of set entries keeps its clear failure until it is built.
+  EVorSet set(nullptr, kVorSetElementID, 0, kVorNullTag, false, false, false);
+  EXPECT_EQ(VorFailureMessage([&] { VorWriteSetEntries(&set, nullptr); }), "Set entries cannot be exported yet!");
 }
 
 TEST_F(VorSetObjectTest, AHundredMembersStoredReopenedAndWalked) {
