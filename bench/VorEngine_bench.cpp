@@ -17,8 +17,8 @@
 // 0x815A00A0, ordered by the key and then by object ID): W2 and W4 find each
 // record by a Long key on that member, which the database's index choice
 // serves from the Long index, and W3 walks the class in the key's order
-// through that index. The string is a blob string (its bytes in an extent
-// of their own); string members and their indexes come later. Dirty
+// through that index. The string is a string member of length 32, the
+// fixed array of 32 characters in the object (full, so unterminated). Dirty
 // objects stay in memory until commit, so the single transaction runs with
 // a memory budget sized for N; the engine also runs at its
 // default budget and cache with a commit every 10^4 records in W1 and W4.
@@ -56,14 +56,13 @@
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorStringMember.h"
 #include "objects/VorTypeMember.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorRecyclable.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
-#include "values/VorBlobString.h"
-#include "values/VorBlobStringMember.h"
 
 namespace {
 
@@ -141,9 +140,8 @@ class BenchRecord : public CVorPersist {
  public:
   static constexpr VorClassID kClassID = 0x00BE0001u;
   static constexpr VorTag kKeyTag = 0x5AC00001u;   // Long
-  static constexpr VorTag kTextTag = 0x98C00002u;  // blob string
+  static constexpr VorTag kTextTag = 0x95C00002u;  // string, 32 characters
 
-  BenchRecord() : fText(this) {}
   VorClassID getClassID() const override { return kClassID; }
   CVorRecordMember** getMembers() const override { return &FMembers; }
   static void New(CVorSwizzler& result) { result = new BenchRecord; }
@@ -155,7 +153,7 @@ class BenchRecord : public CVorPersist {
     const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
     auto offset = [&](const void* field) { return VorLong(static_cast<const char*>(field) - base); };
     CVorMember* key = new TVorTypeMember<PVorLongType>(offset(&probe.fKey), kKeyTag, "Key");
-    key->setNext(new CVorBlobStringMember(offset(&probe.fText), kTextTag, "Text"));
+    key->setNext(new CVorStringMember(offset(&probe.fText), kTextTag, "Text", kValueSize));
     FMembers = CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(key, nullptr), kClassID);
     new CVorMetaClass(kClassID, kVorPersistID, "BenchRecord", FMembers, &New, &CVorPersistBase::KeyManager,
                       nullptr, false);
@@ -168,7 +166,7 @@ class BenchRecord : public CVorPersist {
   }
 
   VorLong fKey = 0;
-  EVorString fText;
+  char fText[kValueSize] = {};
   static CVorRecordMember* FMembers;
 };
 
@@ -182,8 +180,7 @@ void Collect(const CVorSwizzler& slot, Found& found) {
     ++found.misses;
     return;
   }
-  const char* text = record->fText.getBlob();
-  found.add(record->fKey, text, text == nullptr ? 0 : std::strlen(text));
+  found.add(record->fKey, record->fText, strnlen(record->fText, kValueSize));
 }
 
 class Engine : public Store {
@@ -203,7 +200,7 @@ class Engine : public Store {
     fSavedBlocks = CVorEnvironment::FEnvironment->getIOBlockCount();
     CVorRecyclable::FCacheSize = fSavedBudget;
     if (fBatch == 0) {
-      // About 200 bytes of objects, blob bytes and index entries per record
+      // About 200 bytes of objects and index entries per record
       // are charged; a margin keeps recycling out of the single transaction.
       const long wanted = 512 * n + fSavedBudget;
       CVorRecyclable::FCacheSize = VorLong(std::min<long>(wanted, 0x7FFFFFFF));
@@ -232,7 +229,7 @@ class Engine : public Store {
       TVorSwizzler<BenchRecord> record(new BenchRecord);
       record->fKey = VorLong(key);
       const std::string value = ValueOf(key);
-      record->fText.setText(value.data(), kValueSize);
+      std::memcpy(record->fText, value.data(), kValueSize);
       fDb->addObject(record.get(), false, nullptr);
       if (fBatch != 0 && key % fBatch == 0) commit();
       fPeakUsed = std::max(fPeakUsed, CVorRecyclable::FCacheUsed);
@@ -287,8 +284,7 @@ class Engine : public Store {
     find(slot, key);
     auto* record = dynamic_cast<BenchRecord*>(slot.get());
     if (record == nullptr || record->fKey != key) return false;
-    const char* text = record->fText.getBlob();
-    value.assign(text == nullptr ? "" : text);
+    value.assign(record->fText, strnlen(record->fText, kValueSize));
     return true;
   }
 
@@ -647,7 +643,7 @@ Result RunStore(Store& store, const std::string& root, long n, const std::vector
 
 void RunSize(long n, const std::string& root) {
   std::printf("\nN = %ld: keys 1..N inserted in ascending order, %d-byte strings; the engine's key is the "
-              "int key through a Long index and its string a blob string (no string members yet)\n",
+              "int key through a Long index and its string a string member of length 32\n",
               n, kValueSize);
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<long> pick(1, n);

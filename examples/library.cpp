@@ -3,15 +3,17 @@
 // Two persistent classes, a Book and its subclass EBook, each described
 // once by its metaclass. The program creates a database file, adds some
 // thousands of books, commits, closes, opens the file again, finds books by
-// ID (directly and through a selection with an ID key) and by year of
-// publication through a Long index on the Year member, which EBook
-// inherits, walks the Book extent with its subclass through an iterator in
+// ID (directly and through a selection with an ID key), by year of
+// publication through a Long index on the Year member and by author through
+// a String index on the Author member (with an exact key, a key that ignores
+// case and a wildcard pattern), both of which EBook inherits, walks the Book extent with its subclass through an iterator in
 // ID order and in year order, removes books, commits, opens the file once
 // more and checks what is left. Each step prints what it did and found; any
 // check that fails ends the program with exit status 1.
 //
 //   vor_example [FILE]      (default: library.vor in the working directory)
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +27,12 @@
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorStringMember.h"
 #include "objects/VorTypeMember.h"
 #include "query/VorIDKey.h"
+#include "query/VorStringKey.h"
 #include "query/VorTypedKey.h"
+#include "query/VorWildKey.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
 #include "values/VorBlobString.h"
@@ -56,12 +61,14 @@ VorLong FieldOffset(F C::*field) {
   return VorLong(reinterpret_cast<const char*>(&(probe.*field)) - base);
 }
 
-// A printed book: its year of publication and its title.
+// A printed book: its year of publication, its author and its title.
 class Book : public CVorPersist {
  public:
   static constexpr VorClassID kClassID = 0x00B00C01u;
   static constexpr VorTag kYearTag = 0x5AC00001u;   // Long
   static constexpr VorTag kTitleTag = 0x98C00002u;  // blob string
+  static constexpr VorTag kAuthorTag = 0x95C00004u;  // string of kAuthorLength characters
+  static constexpr int kAuthorLength = 32;
 
   Book() : fTitle(this) {}
   VorClassID getClassID() const override { return kClassID; }
@@ -72,7 +79,9 @@ class Book : public CVorPersist {
   // hands it on to the persistent base.
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
     CVorMember* year = new TVorTypeMember<PVorLongType>(FieldOffset(&Book::fYear), kYearTag, "Year");
-    year->setNext(new CVorBlobStringMember(FieldOffset(&Book::fTitle), kTitleTag, "Title"));
+    CVorMember* title = new CVorBlobStringMember(FieldOffset(&Book::fTitle), kTitleTag, "Title");
+    year->setNext(title);
+    title->setNext(new CVorStringMember(FieldOffset(&Book::fAuthor), kAuthorTag, "Author", kAuthorLength));
     return CVorPersist::CreateMetadata(CVorRecordMember::JoinMembers(year, record), classID);
   }
 
@@ -81,9 +90,17 @@ class Book : public CVorPersist {
     return text == nullptr ? "" : text;
   }
   void setTitle(const std::string& title) { fTitle.setText(title.data(), VorLong(title.size())); }
+  // The field holds at most kAuthorLength characters, without a terminator
+  // when full.
+  std::string author() const { return std::string(fAuthor, strnlen(fAuthor, kAuthorLength)); }
+  void setAuthor(const std::string& author) {
+    std::memset(fAuthor, 0, sizeof fAuthor);
+    std::memcpy(fAuthor, author.data(), std::min(author.size(), sizeof fAuthor));
+  }
 
   VorLong fYear = 0;
   EVorString fTitle;
+  char fAuthor[kAuthorLength] = {};
   static CVorRecordMember* FMembers;
 };
 
@@ -122,18 +139,28 @@ void DescribeClasses() {
   CVorOrder byYear;
   byYear.addTag(Book::kYearTag);
   CVorMetaClassBase::AddIndex(Book::kClassID, new CVorIndex(0x815A00A0u, Book::kClassID, byYear), true);
+  // And by author: a String index (index class 0x819400A0) on Author, in
+  // the order of the texts (bytes compared case-sensitively), then of IDs.
+  CVorOrder byAuthor;
+  byAuthor.addTag(Book::kAuthorTag);
+  CVorMetaClassBase::AddIndex(Book::kClassID, new CVorIndex(0x819400A0u, Book::kClassID, byAuthor), true);
 }
 
 // What the program expects of each book it added, by object ID.
 struct Expected {
   VorClassID classID;
   VorLong year;
+  std::string author;
   std::string title;
   VorLong kilobytes;
 };
 using Catalogue = std::map<VorObjectID, Expected>;
 
 std::string TitleOf(int number) { return "Volume " + std::to_string(number) + " of the collected works"; }
+// 97 authors, each under two spellings that differ only in case.
+std::string AuthorOf(int number) {
+  return (number % 2 == 0 ? "Writer " : "WRITER ") + std::to_string(number % 97);
+}
 
 TVorSwizzler<CVorDatabase> Open(const std::string& file, bool create) {
   TVorSwizzler<CVorDatabase> db(new CVorDatabase);
@@ -160,7 +187,7 @@ void CheckFound(CVorPersistBase* found, VorObjectID id, const Expected& want) {
   auto* book = dynamic_cast<Book*>(found);
   Check(book != nullptr, "object " + std::to_string(id) + " was not found");
   Check(book->getID() == id && book->getClassID() == want.classID, "object " + std::to_string(id) + " has another identity");
-  Check(book->fYear == want.year && book->title() == want.title, "object " + std::to_string(id) + " came back changed");
+  Check(book->fYear == want.year && book->author() == want.author && book->title() == want.title, "object " + std::to_string(id) + " came back changed");
   if (want.classID == EBook::kClassID)
     Check(static_cast<EBook*>(book)->fKilobytes == want.kilobytes, "e-book " + std::to_string(id) + " lost its size");
 }
@@ -240,13 +267,12 @@ VorLong WalkByYear(CVorDatabase* db, const Catalogue& expected) {
   return firstYear;
 }
 
-// The books of one year, through a selection with a Long key on Year: the
-// database chooses the Long index, which positions the search on the year.
-std::vector<VorObjectID> BooksOf(CVorDatabase* db, VorLong year) {
-  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(Book::kYearTag, year));
+// The books of the Book extent with its subclass that a selection with `key`
+// finds, in the order the database hands them out.
+std::vector<VorObjectID> Selected(CVorDatabase* db, CVorKey* key) {
   TVorSwizzler<CVorIterator> iterator;
-  db->getIterator(iterator, Book::kClassID, true, key.get(), nullptr, true, 0, false);
-  Check(iterator != nullptr, "the database handed out no iterator for a year");
+  db->getIterator(iterator, Book::kClassID, true, key, nullptr, true, 0, false);
+  Check(iterator != nullptr, "the database handed out no iterator for a selection");
   std::vector<VorObjectID> ids;
   CVorSwizzler object;
   for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
@@ -254,10 +280,82 @@ std::vector<VorObjectID> BooksOf(CVorDatabase* db, VorLong year) {
   return ids;
 }
 
+// The books of one year, through a selection with a Long key on Year: the
+// database chooses the Long index, which positions the search on the year.
+std::vector<VorObjectID> BooksOf(CVorDatabase* db, VorLong year) {
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(Book::kYearTag, year));
+  return Selected(db, key.get());
+}
+
+// The books of `expected` whose author `matches`, in ID order.
+template <class Match>
+std::vector<VorObjectID> ScanAuthors(const Catalogue& expected, Match matches) {
+  std::vector<VorObjectID> ids;
+  for (const auto& entry : expected)
+    if (matches(entry.second.author)) ids.push_back(entry.first);
+  return ids;
+}
+
+std::vector<VorObjectID> Sorted(std::vector<VorObjectID> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Books by author. An exact key positions a search of the String index on
+// Author on its text and hands the books out in the index's order (by
+// author, then ID: here ID order). A key that ignores case and wildcard
+// patterns cannot position it (their matches lie scattered over the
+// index's case-sensitive order), so the database tests every book of the
+// extent, class by class. Each selection finds the books a scan of the
+// catalogue finds.
+void FindByAuthor(CVorDatabase* db, const Catalogue& expected) {
+  const std::string exact = AuthorOf(42);  // "Writer 42"
+  TVorSwizzler<CVorKey> key(VorNewStringKey(kVorStringType, Book::kAuthorTag, exact.c_str()));
+  const std::vector<VorObjectID> byExact = Selected(db, key.get());
+  Check(!byExact.empty() && byExact == ScanAuthors(expected, [&](const std::string& a) { return a == exact; }),
+        "the books by " + exact + " are not those stored");
+  CVorSwizzler first;
+  db->findObject(first, Book::kClassID, true, key.get(), -1);
+  auto* book = dynamic_cast<Book*>(first.get());
+  Check(book != nullptr && book->author() == exact, "finding a book by " + exact + " failed");
+  std::printf("  found the %zu books by \"%s\" by a key on Author through its String index; one found alone: \"%s\"\n",
+              byExact.size(), exact.c_str(), book->title().c_str());
+
+  TVorSwizzler<CVorKey> anyCase(new CVorStringCaseKey(Book::kAuthorTag, "wRiTeR 42"));
+  const std::vector<VorObjectID> byAnyCase = Selected(db, anyCase.get());
+  Check(byAnyCase.size() > byExact.size() &&
+            Sorted(byAnyCase) == ScanAuthors(expected, [&](const std::string& a) { return Lower(a) == "writer 42"; }),
+        "the books by any spelling of writer 42 are not those stored");
+  std::printf("  \"wRiTeR 42\" ignoring case finds %zu books (both spellings)\n", byAnyCase.size());
+
+  TVorSwizzler<CVorKey> wild(new CVorWildKey(Book::kAuthorTag, "Writer 4*"));
+  const std::vector<VorObjectID> byWild = Selected(db, wild.get());
+  Check(!byWild.empty() && Sorted(byWild) == ScanAuthors(expected, [](const std::string& a) { return a.rfind("Writer 4", 0) == 0; }),
+        "the books matching Writer 4* are not those stored");
+  TVorSwizzler<CVorKey> wildAnyCase(new CVorWildKey(Book::kAuthorTag, "w?ITER 4*"));
+  wildAnyCase->setFlag(kVorKeyCaseSensitive, false);
+  const std::vector<VorObjectID> byWildAnyCase = Selected(db, wildAnyCase.get());
+  Check(byWildAnyCase.size() > byWild.size() &&
+            Sorted(byWildAnyCase) == ScanAuthors(expected, [](const std::string& a) { return Lower(a).rfind("writer 4", 0) == 0; }),
+        "the books matching w?ITER 4* ignoring case are not those stored");
+  std::printf("  the pattern \"Writer 4*\" finds %zu books, \"w?ITER 4*\" ignoring case %zu\n", byWild.size(),
+              byWildAnyCase.size());
+
+  TVorSwizzler<CVorKey> none(VorNewStringKey(kVorStringType, Book::kAuthorTag, "Writer 420"));
+  CVorSwizzler missing;
+  db->findObject(missing, Book::kClassID, true, none.get(), -1);
+  Check(missing.get() == nullptr, "an author without books found one");
+}
+
 void Run(const std::string& file) {
   std::remove(file.c_str());
   DescribeClasses();
-  std::printf("classes: Book (Year, Title) and its subclass EBook (Size)\n");
+  std::printf("classes: Book (Year, Title, Author) and its subclass EBook (Size)\n");
 
   // 1. Create the file and fill it.
   Catalogue expected;
@@ -268,10 +366,11 @@ void Run(const std::string& file) {
       TVorSwizzler<Book> book(electronic ? new EBook : new Book);
       book->fYear = 1900 + i % 120;
       book->setTitle(TitleOf(i));
+      book->setAuthor(AuthorOf(i));
       if (electronic) static_cast<EBook*>(book.get())->fKilobytes = 100 + i;
       db->addObject(book.get(), false, nullptr);
       Check(book->getID() != 0, "an added book got no ID");
-      expected[book->getID()] = {book->getClassID(), book->fYear, book->title(),
+      expected[book->getID()] = {book->getClassID(), book->fYear, book->author(), book->title(),
                                  electronic ? static_cast<EBook*>(book.get())->fKilobytes : 0};
     }
     std::printf("created %s: added %d books and %d e-books\n", file.c_str(), kBooks, kEBooks);
@@ -336,6 +435,7 @@ void Run(const std::string& file) {
     std::printf("  found the %ld books of %ld years by a key on Year through its Long index; 1850 finds none\n",
                 books, years);
   }
+  FindByAuthor(db.get(), expected);
 
   // 3. Walk the Book extent with its subclass.
   {
@@ -393,6 +493,7 @@ void Run(const std::string& file) {
   Check(first == 1930, "the year walk after the removal starts before 1930");
   Check(BooksOf(db.get(), 1929).empty(), "a removed year still has books in the index");
   std::printf("  the year walk starts at %d; the books of 1929 are gone from the index\n", int(first));
+  FindByAuthor(db.get(), expected);
   db->close(false);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/support/VorOldFormatFiles.h"
 #include "objects/VorIndex.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorSavedValue.h"
@@ -752,3 +753,140 @@ TEST_F(VorBlobStringIndexTest, WalkedInTheOrderOfTheTextsAndSearchedByBlobString
 }
 
 }  // namespace
+
+namespace {
+
+// A class with one stored string member of 40 characters, as the old file
+// below lays it out.
+constexpr VorClassID kOldTextThingID = 0x7E7E0012u;
+constexpr VorTag kOldTextTag = 0x95C07403u;
+constexpr int kOldTextLength = 40;
+
+class VorOldTextThing : public CVorPersist {
+ public:
+  VorClassID getClassID() const override { return kOldTextThingID; }
+  CVorRecordMember** getMembers() const override { return &Members(); }
+  static void New(CVorSwizzler& result) { result = new VorOldTextThing; }
+  static CVorRecordMember*& Members() {
+    static CVorRecordMember* record = [] {
+      VorOldTextThing probe;
+      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
+      const VorLong offset = VorLong(probe.fText - base);
+      return CVorPersist::CreateMetadata(
+          CVorRecordMember::JoinMembers(new CVorStringMember(offset, kOldTextTag, "Text", kOldTextLength), nullptr),
+          kOldTextThingID);
+    }();
+    return record;
+  }
+  std::string text() const { return std::string(fText, strnlen(fText, kOldTextLength)); }
+  char fText[kOldTextLength] = {};
+};
+
+}  // namespace
+
+// A 0x501 file whose class has a String index on a 40-character member,
+// over texts of 0 to 40 characters that share 32-character prefixes and
+// differ in case. The conversion on open copies the objects (their old
+// records read by the string member) into a current file whose String
+// index the metaclass describes; that index is walked in text order,
+// searched by exact and case-insensitive keys, kept up by an add, and
+// walked the same after a reopen.
+TEST_F(VorTextIndexModelTest, A0x501FileWithAStringIndexIsConvertedAndWalkedInTextOrder) {
+  CVorMetaSwizzler meta;
+  meta.setObject2(new CVorMetaClass(kOldTextThingID, kVorPersistID, "VorOldTextThing", VorOldTextThing::Members(),
+                                    &VorOldTextThing::New, nullptr, nullptr, false));
+  CVorMetaClassBase::SortMetaClasses();
+  CVorMetaClassBase::AddIndex(kOldTextThingID,
+                              new CVorIndex(kVorOldStringIndexClassID, kOldTextThingID, OrderOn(kOldTextTag)), false);
+  const std::string p32 = "0123456789abcdefghijklmnopqrstuv";
+  const std::vector<std::string> texts = {"abc", "", p32 + "z", "ABC", p32, p32 + "a", p32.substr(0, 31),
+                                          "abc", p32 + "Abcdefgh", p32 + "abcdefgh", "b", p32 + "A"};
+  VorOldClass root;
+  root.id = kVorOldPersistID;
+  root.subclasses = {kOldTextThingID};
+  VorOldClass things;
+  things.id = kOldTextThingID;
+  things.stringIndexTag = kOldTextTag;
+  things.stringLength = kOldTextLength;
+  std::vector<std::pair<std::string, VorObjectID>> model;  // (text, ID) in index order once sorted
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const VorObjectID id = VorObjectID(k + 1);
+    things.objects.push_back(id);
+    things.stringValues.push_back(texts[k]);
+    model.emplace_back(texts[k], id);
+  }
+  VorOldFile old;
+  old.version = 0x501;
+  old.nextID = VorLong(texts.size() + 1);
+  old.classes = {root, things};
+  VorWriteFile(fPath, VorOldFileBytes(old), 0);
+
+  // The walk in the member's order meets each object once, with its text.
+  auto walk = [&] {
+    const CVorOrder order = OrderOn(kOldTextTag);
+    TVorSwizzler<CVorIterator> iterator;
+    db->getIterator(iterator, kOldTextThingID, false, nullptr, &order, true, 0, false);
+    std::vector<std::pair<std::string, VorObjectID>> met;
+    if (iterator == nullptr) return met;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object)) {
+      auto* thing = dynamic_cast<VorOldTextThing*>(object.get());
+      if (thing == nullptr) break;
+      met.emplace_back(thing->text(), thing->getID());
+    }
+    return met;
+  };
+  auto select = [&](CVorKey* key) {
+    TVorSwizzler<CVorKey> hold(key);
+    const CVorOrder order = OrderOn(kOldTextTag);
+    TVorSwizzler<CVorIterator> iterator;
+    db->getIterator(iterator, kOldTextThingID, false, key, &order, true, 0, false);
+    std::vector<VorObjectID> ids;
+    if (iterator == nullptr) return ids;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+      ids.push_back(dynamic_cast<CVorPersistBase*>(object.get())->getID());
+    return ids;
+  };
+  auto exact = [](const std::string& text) {
+    return VorNewStringKey(kVorStringType, kOldTextTag, text.c_str());
+  };
+
+  db = new CVorDatabase;
+  ASSERT_EQ(db->open(CVorString(fPath.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+  EXPECT_EQ(db->getFileVersion(), 0x600u);
+  EXPECT_EQ(db->getObjectCount(kOldTextThingID, false), VorLong(texts.size()));
+  EXPECT_GT(db->getTagIndex(kOldTextThingID, kOldTextTag), 0);
+  std::sort(model.begin(), model.end());
+  EXPECT_EQ(walk(), model);
+  // Texts past the 32 stored characters are told apart by the objects'
+  // own texts; the case-insensitive key finds both spellings.
+  const std::string upper = p32 + "ABCDEFGH";  // shared by the case key
+  const struct {
+    const char* name;
+    CVorKey* key;
+    std::vector<VorObjectID> ids;
+  } cases[] = {
+      {"two objects of one text", exact("abc"), {1, 8}},
+      {"the empty text", exact(""), {2}},
+      {"32 characters and no more", exact(p32), {5}},
+      {"past the prefix", exact(p32 + "abcdefgh"), {10}},
+      {"past the prefix, ignoring case", new CVorStringCaseKey(kOldTextTag, upper.c_str()), {9, 10}},
+      {"no such text", exact(p32 + "b"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(select(c.key), c.ids);
+  }
+  // An object added after the conversion takes its place in the index.
+  TVorSwizzler<VorOldTextThing> added(new VorOldTextThing);
+  std::memcpy(added->fText, (p32 + "aa").c_str(), 34);
+  db->addObject(added.get(), false, nullptr);
+  model.emplace_back(p32 + "aa", added->getID());
+  std::sort(model.begin(), model.end());
+  Reopen();
+  EXPECT_EQ(walk(), model);
+  EXPECT_EQ(select(exact(p32 + "aa")), std::vector<VorObjectID>{added->getID()});
+  db->close(false);
+  db = nullptr;
+}

@@ -25,12 +25,19 @@
 // names a Long member (longIndexTag) a second slot: a Long index (class
 // 0x815A00A0, which old files number as today) on that member, one root
 // leaf of (ID, value) entries in value-then-ID order, each entry the ID (4)
-// then the value (4); its objects' fields are then their Long values.
+// then the value (4); its objects' fields are then their Long values. A
+// class that names a string member (stringIndexTag) has instead a String
+// index (class 0x819400A0, numbered as today) on it: one root leaf of
+// entries in text-then-ID order (bytes compared as unsigned), each the ID
+// (4) then the text's first 32 characters (32, zeros after a shorter text,
+// none after a full one); its objects' fields are then their texts, each
+// the member's `stringLength` bytes (zeros after a shorter text).
 // Class IDs are in the old numbering: the root persistent class is 1.
 // Marks are 4 bytes; every item is little-endian; the free list is empty.
 #ifndef VOR_TESTS_DATABASE_SUPPORT_VOROLDFORMATFILES_H
 #define VOR_TESTS_DATABASE_SUPPORT_VOROLDFORMATFILES_H
 
+#include <string>
 #include <vector>
 
 #include "database/support/VorDatabaseTestSupport.h"
@@ -44,6 +51,9 @@ struct VorOldClass {
   std::vector<uint8_t> objectFields;  // the stored fields of its class, after flags and version
   VorTag longIndexTag = 0;            // not 0: a Long index on this member
   std::vector<int32_t> longValues;    // then each object's value, as `objects` (at most 32)
+  VorTag stringIndexTag = 0;          // not 0: a String index on this string member
+  uint32_t stringLength = 32;         // that member's length, 1..255
+  std::vector<std::string> stringValues;  // then each object's text, as `objects` (at most 32)
 };
 
 struct VorOldFile {
@@ -60,5 +70,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& file);
 constexpr VorLong kVorOldIDIndexClassID = 7;
 // The index class of a Long member index.
 constexpr VorClassID kVorOldLongIndexClassID = 0x815A00A0u;
+// The index class of a String member index.
+constexpr VorClassID kVorOldStringIndexClassID = 0x819400A0u;
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VOROLDFORMATFILES_H
