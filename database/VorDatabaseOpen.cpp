@@ -188,6 +188,11 @@ void CVorDatabaseBase::convert() {
   CVorFormat* in = fFileStream->getInputFormat();
   CVorFormat* out = outputStream()->getOutputFormat();
   if (in == nullptr || out == nullptr) VorFail("OS Error!");
+  // The record writers write the current layout only: trees rewritten under
+  // an older version's header would not read back (the next writing open
+  // would copy nothing out of them). Older files are converted forward on
+  // open; nothing converts a file back.
+  if (out->fFormatVersion < 0x600) VorFail("A file cannot be converted to an older version!");
   VorUShort savedMode = fMode;
   fMode = 2;
   bool sent = false;

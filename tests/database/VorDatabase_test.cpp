@@ -298,6 +298,39 @@ TEST_F(VorDatabaseTest, EqualFormatsConvertWithoutNotificationsOrCommit) {
   environment->setNotifyFunc(saved);
 }
 
+// The writers write the current layout only: a convert to an older
+// version is refused before anything changes, and the file keeps what it
+// held.
+TEST_F(VorDatabaseTest, AConvertToAnOlderVersionIsRefusedAndChangesNothing) {
+  TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+  CVorString file(path("older.db").c_str());
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+  const VorLong firstID = VorDatabaseUniqueID(db.get(), 5);
+  db->commit(0, true, nullptr);
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  for (VorULong version : {0x501u, 0x500u, 0x4FFu}) {
+    SCOPED_TRACE(version);
+    CVorFormat* out = new CVorFormat(*before);
+    out->fFormatVersion = version;
+    CVorFormat* previous = stream->getOutputFormat();
+    stream->setOutputFormat(out);
+    if (previous != before && previous != stream->getInputFormat()) delete previous;
+    VorExpectFails([&] { db->convert(); }, "A file cannot be converted to an older version!");
+    EXPECT_EQ(db->getFileVersion(), 0x600u);
+    EXPECT_EQ(db->getInputFormat()->fFormatVersion, 0x600u);
+    EXPECT_EQ(db->getMode(), 0);
+  }
+  CVorFormat* last = stream->getOutputFormat();
+  stream->setOutputFormat(before);
+  delete last;
+  db->close(false);
+  ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+  EXPECT_EQ(db->getFileVersion(), 0x600u);
+  EXPECT_EQ(db->getNextObjectID(), firstID + 5);
+  db->close(false);
+}
+
 TEST_F(VorDatabaseTest, TheLowerLayersReachTheDatabaseThroughTheirSeams) {
   TVorSwizzler<CVorDatabase> db(new CVorDatabase());
   CVorString file(path("seams.db").c_str());
