@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,33 +17,18 @@
 #include "query/VorTypedKey.h"
 #include "runtime/VorRecyclable.h"
 #include "tests/database/support/VorObjectTestSupport.h"
+#include "tests/fuzz/support/VorBlobIndexFuzz.h"
+#include "tests/values/support/VorBlobIndexTestSupport.h"
 #include "trees/VorDoDBVerb.h"
 #include "values/VorBlobIndex.h"
 #include "values/VorBlobObject.h"
 
 namespace {
 
-// An application's blob index class: its own node class ID, record and
-// metaclass, the library's key manager.
-constexpr VorClassID kTestBlobIndexID = 0x81E20080u;
-constexpr VorClassID kTestBlobIndexTreeID = kTestBlobIndexID | 0x20u;  // a member index
+constexpr VorClassID kTestBlobIndexTreeID = kVorTestBlobIndexID | 0x20u;  // a member index
+using TestBlobIndex = VorTestBlobIndex;
 
-class TestBlobIndex : public CVorBlobIndex {
- public:
-  VorClassID getClassID() const override { return kTestBlobIndexID; }
-  CVorRecordMember** getMembers() const override { return &Members(); }
-  static CVorRecordMember*& Members() {
-    static CVorRecordMember* record = CVorBlobIndex::CreateMetadata(nullptr, kTestBlobIndexID);
-    return record;
-  }
-  static void New(CVorSwizzler& result) { result = new TestBlobIndex; }
-  using CVorBlobIndex::slot;
-};
-
-CVorMetaClass* NewIndexMeta(CVorDatabase* database) {
-  return new CVorMetaClass(kTestBlobIndexID, kVorPersistID, "TestBlobIndex", TestBlobIndex::Members(),
-                           &TestBlobIndex::New, &CVorBlobIndex::KeyManager, database, false);
-}
+CVorMetaClass* NewIndexMeta(CVorDatabase* database) { return VorNewTestBlobIndexMeta(database); }
 
 std::string Value(const EVorBlob& blob) {
   const char* bytes = blob.getBlob();
@@ -271,6 +258,69 @@ TEST_F(VorBlobIndexDatabase, FortyObjectsOneEntryEachInIDOrder) {
   Reopen();
   NewIndexMeta(db);
   EXPECT_EQ(IDs(CVorBlob::kClassID, 1), ids);
+}
+
+// The fuzz body over the engine's own records in every format, and over
+// their truncations and single-byte changes: read or refused, never a crash
+// (the body aborts on a broken invariant).
+TEST(VorBlobIndexRecords, ReadFromOutsideBytes) {
+  for (uint8_t format = 0; format < 4; ++format) {
+    for (int count : {0, 1, 5, 32}) {
+      std::vector<uint8_t> record = VorFuzzBlobIndexRecord(format, count);
+      EXPECT_EQ(VorFuzzBlobIndexRead(record.data(), record.size()), 1) << int(format) << " " << count;
+      // VOR_BLOB_INDEX_SEEDS=<folder> writes these records as the fuzz seeds.
+      if (const char* folder = std::getenv("VOR_BLOB_INDEX_SEEDS")) {
+        const std::string name = std::string(folder) + "/seed-" + std::to_string(format) + "-" + std::to_string(count);
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(record.data()),
+                                                    std::streamsize(record.size()));
+      }
+    }
+    std::vector<uint8_t> record = VorFuzzBlobIndexRecord(format, 3);
+    // The missing bytes of a cut record read as zeros: read or refused.
+    for (size_t cut = 1; cut < record.size(); ++cut) {
+      const int read = VorFuzzBlobIndexRead(record.data(), cut);
+      EXPECT_TRUE(read == 0 || read == 1) << cut;
+    }
+    for (size_t at = 1; at < record.size(); ++at) {
+      std::vector<uint8_t> changed = record;
+      changed[at] = 0xFF;
+      const int read = VorFuzzBlobIndexRead(changed.data(), changed.size());
+      EXPECT_TRUE(read == 0 || read == 1);
+    }
+  }
+}
+
+// Counts outside the room and blob places outside the file are refused;
+// a place inside it reads.
+TEST(VorBlobIndexRecords, DamagedCountsAndPlacesAreRefused) {
+  for (uint8_t format = 0; format < 4; ++format) {
+    const size_t markSize = (format & 1) ? 8 : 4;
+    std::vector<uint8_t> record = VorFuzzBlobIndexRecord(format, 3);
+    const std::vector<uint8_t> four = VorFuzzBlobIndexRecord(format, 4);
+    size_t at = 1;
+    while (record[at] == four[at]) ++at;  // the count, the first byte that differs
+    for (int count : {33, -1, 0x7FFF}) {
+      std::vector<uint8_t> damaged = record;
+      damaged[at] = uint8_t(count & 0xFF);
+      damaged[at + 1] = uint8_t((count >> 8) & 0xFF);
+      EXPECT_EQ(VorFuzzBlobIndexRead(damaged.data(), damaged.size()), 0) << int(format) << " " << count;
+    }
+    // Entry 0: ID, mark, length.
+    const size_t mark = at + 2 + 4;
+    const size_t length = mark + markSize;
+    struct Case {
+      uint8_t mark;
+      int32_t length;
+      int read;
+    };
+    for (const Case& c : {Case{16, 4, 1}, Case{16, 1 << 30, 0}, Case{16, -1, 0}, Case{250, 4000, 0}}) {
+      std::vector<uint8_t> damaged = record;
+      damaged[mark] = c.mark;
+      for (int k = 0; k < 4; ++k) damaged[length + k] = uint8_t(uint32_t(c.length) >> (8 * k));
+      EXPECT_EQ(VorFuzzBlobIndexRead(damaged.data(), damaged.size()), c.read)
+          << int(format) << " " << int(c.mark) << " " << c.length;
+    }
+  }
 }
 
 }  // namespace
