@@ -38,8 +38,12 @@ int VorFuzzBlobIndexRead(const uint8_t* data, size_t size) {
   if (!VorFuzzReadRecord(node, format, data + 1, size - 1)) return 0;
   CheckSlots(node, size - 1);
   std::vector<uint8_t> first = VorFuzzWrittenRecord(node, format);
+  // Read again from a file as long as the first one: the places read may
+  // lie past the record.
+  std::vector<uint8_t> file = first;
+  if (file.size() < size - 1) file.resize(size - 1, 0);
   TVorSwizzler<VorTestBlobIndex> again(new VorTestBlobIndex);
-  if (!VorFuzzReadRecord(again, format, first.data(), first.size())) std::abort();
+  if (!VorFuzzReadRecord(again, format, file.data(), file.size())) std::abort();
   if (again->getCount() != node->getCount()) std::abort();
   for (VorLong i = 0; i < node->getCount(); ++i) {
     if (again->slot(i).fID != node->slot(i).fID) std::abort();
