@@ -18,6 +18,7 @@
 #include "trees/VorIDSwizzledIndex.h"
 #include "trees/VorInode.h"
 #include "trees/VorHashNode.h"
+#include "values/VorBlobObject.h"
 #include "values/VorBlobStringKey.h"
 #include "values/VorQuery.h"
 #include "values/VorSetObject.h"
@@ -90,6 +91,8 @@ std::vector<VorLibraryClass> VorLibraryClasses() {
                   base});
   // The set object.
   rows.push_back({CVorSet::kClassID, kVorPersistID, "CVorSet", &CVorSet::FMembers, &CVorSet::New, base});
+  // The blob object.
+  rows.push_back({CVorBlob::kClassID, kVorPersistID, "CVorBlob", &CVorBlob::FMembers, &CVorBlob::New, base});
   return rows;
 }
 

@@ -27,6 +27,7 @@
 #include "trees/VorTrees.h"
 #include "typed/VorTypedFamilies.h"
 #include "types/VorConvertSeams.h"
+#include "values/VorBlobObject.h"
 #include "values/VorBlobSeams.h"
 #include "values/VorQuery.h"
 #include "values/VorSet.h"
@@ -100,6 +101,7 @@ void VorLinuxMainStaticInit() {
   VorPersistStaticInit();
   VorSetStaticInit(1, 0xFFFF);  // the set callbacks, set members' row, CVorSet's record
   VorQueryStaticInit(1, 0xFFFF);  // the query's record, before its class row
+  VorBlobStaticInit(1, 0xFFFF);   // CVorBlob's record, before its class row
   VorRegisterLibraryClasses();
   //    The typed index families' node classes, the table sorted again.
   VorBooleanStaticInit(1, 0xFFFF);
@@ -183,6 +185,7 @@ void VorLinuxMainStaticExit() {
   VorULongStaticInit(0, 0xFFFF);
   VorShortStaticInit(0, 0xFFFF);
   VorBooleanStaticInit(0, 0xFFFF);
+  VorBlobStaticInit(0, 0xFFFF);
   VorQueryStaticInit(0, 0xFFFF);
   VorSetStaticInit(0, 0xFFFF);
   VorClassStaticExit();  // the catalogue's records and callbacks are forgotten
