@@ -105,7 +105,9 @@ void CVorPseudoSetMember::getIterator(TVorSwizzler<CVorIterator>& iterator, cons
   if (select != nullptr && select->getKey() != nullptr) {
     TVorSwizzler<CVorAndKey> both(new CVorAndKey);
     both->addTerm(relation.get(), -1);
-    both->addTerm(select->getKey().get(), -1);
+    // A copy: a term is linked into the AND key's chain, and the caller's
+    // key may be a term of a chain of its own.
+    both->addTerm(select->getKey()->clone(), -1);
     key.assign(both.get());
   }
   // The selection gives its class, subclasses flag and order; its key only
