@@ -5,6 +5,7 @@
 #include "objects/VorSelect.h"
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
+#include "values/VorPseudoSetMember.h"
 #include "values/VorSetMember.h"
 
 CVorRecordMember* CVorSet::FMembers = nullptr;
@@ -56,11 +57,13 @@ void VorSetStaticInit(int initialise, int priority) {
     EVorSet::InstallInvertedCallbacks();
     EVorSet::WriteSetEntriesPtr = &VorWriteSetEntries;
     CVorMember::SetDataTypeMaker(kVorSetDataType, &CVorSetMember::Make);
+    CVorMember::SetDataTypeMaker(kVorPseudoSetDataType, &CVorPseudoSetMember::Make);
     if (CVorSet::FMembers == nullptr) CVorSet::FMembers = CVorSet::CreateMetadata(nullptr, CVorSet::kClassID);
   } else if (initialise == 0) {
     // The record stays with the member-record list until the clean-up.
     CVorSet::FMembers = nullptr;
     CVorMember::SetDataTypeMaker(kVorSetDataType, nullptr);
+    CVorMember::SetDataTypeMaker(kVorPseudoSetDataType, nullptr);
     EVorSet::WriteSetEntriesPtr = nullptr;
     EVorSet::AddInvertedToSetPtr = nullptr;
     EVorSet::RemoveInvertedFromSetPtr = nullptr;

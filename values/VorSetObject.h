@@ -16,7 +16,8 @@
 // VorSetStaticInit(1, 0xFFFF), called from step 5 of the start-up before
 // the library's classes are registered: installs the set callbacks
 // (EVorSet::AddInvertedToSetPtr, RemoveInvertedFromSetPtr and
-// WriteSetEntriesPtr), the member factory's row for data type 0xEEC0, and
+// WriteSetEntriesPtr), the member factory's rows for data types 0xEEC0
+// (set members) and 0xEEC1 (pseudo-set members), and
 // builds CVorSet::FMembers. (0, 0xFFFF) at exit undoes all of it.
 #ifndef VOR_VALUES_VORSETOBJECT_H
 #define VOR_VALUES_VORSETOBJECT_H

@@ -91,6 +91,8 @@ TEST(VorSetObjectClass, TheStartUpStepInstallsAndTakesAwayTheSetCallbacks) {
   EXPECT_EQ(EVorSet::WriteSetEntriesPtr, nullptr);
   EXPECT_EQ(CVorSet::FMembers, nullptr);
   EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(kVorSetDataType, 0, 0, "Set"); }), "OS Error!");
+  EXPECT_EQ(VorFailureMessage([] { CVorMember::GetByDataType(kVorPseudoSetDataType, 0, 0, "Rel"); }),
+            "OS Error!");
   VorSetStaticInit(1, 0xFFFF);
   EXPECT_EQ(EVorSet::AddInvertedToSetPtr, &EVorSet::AddInvertedToSet);
   EXPECT_EQ(EVorSet::RemoveInvertedFromSetPtr, &EVorSet::RemoveInvertedFromSet);
