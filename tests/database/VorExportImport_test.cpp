@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -529,6 +530,51 @@ TEST_F(VorExportImportTest, AnExportFeedsTheImportFuzzBody) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
   }
+}
+
+TEST_F(VorExportImportTest, ASetObjectAndItsMembersFeedTheImportFuzzBody) {
+  std::vector<CVorPersistBase*> objects;
+  std::vector<TVorSwizzler<VorExportThing>> things;
+  TVorSwizzler<CVorSet> set(new CVorSet(kVorPersistID, 0, static_cast<const CVorOrder*>(nullptr)));
+  db->addObject(set, false, nullptr);
+  for (VorLong value : {7, 2, 9}) {
+    things.push_back(AddThing(db.get(), value, 1));
+    objects.push_back(things.back().get());
+    ASSERT_EQ(set->set().addToSet(things.back().get()), 1);
+  }
+  objects.push_back(set.get());
+  VorRecordFilter filter;
+  db->exportObjects(&filter, VorIteratorOver(objects).get());
+  std::vector<uint8_t> input = {0};
+  input.insert(input.end(), filter.inner().bytes.begin(), filter.inner().bytes.end());
+  testing::internal::CaptureStdout();
+  VorFuzzImport(input.data(), input.size());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // Imported into the second database, the set holds the same members.
+  VorRecordFilter in;
+  in.inner().bytes = filter.inner().bytes;
+  second->importObjects(&in, 0);
+  TVorSwizzler<CVorPersist> back = Find(second.get(), set->getID());
+  auto* copy = dynamic_cast<CVorSet*>(back.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->set().getCount(), 3);
+  std::vector<VorObjectID> ids;
+  TVorSwizzler<CVorIterator> it;
+  copy->getIterator(it, EVorSet::kSetTag, true, 0);
+  TVorSwizzler<CVorPersistBase> object;
+  it->currentObject(object);
+  while (object != nullptr) {
+    ids.push_back(object->getID());
+    it->nextObject(object);
+  }
+  std::vector<VorObjectID> want;
+  for (auto& thing : things) want.push_back(thing->getID());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ids, want);
+  const char* folder = std::getenv("VOR_IMPORT_SEEDS");
+  if (folder == nullptr) return;
+  std::ofstream out(std::string(folder) + "/a-set-and-its-members", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
 }
 
 // --- the tracked export of a subtree ------------------------------------------------

@@ -17,6 +17,8 @@
 #include "tests/fuzz/VorFuzzModel.h"
 #include "text/VorString.h"
 
+#include "values/VorSetObject.h"
+
 namespace {
 
 constexpr VorClassID kPlainClass = 0x7E5A0011u;
@@ -56,7 +58,8 @@ CVorPersist* FindID(CVorDatabase* db, VorObjectID id) {
 }
 
 VorLong StoredCount(CVorDatabase* db) {
-  return db->getObjectCount(kVorExportThingID, false) + db->getObjectCount(kPlainClass, false);
+  return db->getObjectCount(kVorExportThingID, false) + db->getObjectCount(kPlainClass, false) +
+         db->getObjectCount(CVorSet::kClassID, false);
 }
 
 }  // namespace
