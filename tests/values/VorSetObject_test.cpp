@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -224,9 +225,14 @@ class VorSetEntriesTest : public VorSetObjectTest {
     filter.close();
     filter.open(CVorDatabaseBase::kReadOnly);
   }
-  // The entries' item count, which follows the record's fixed items.
-  static uint32_t& ListCount(VorRecordFilter& filter, size_t at) {
-    return *reinterpret_cast<uint32_t*>(filter.inner().bytes.data() + at);
+  // The 4-byte number at `at` of the filter's bytes, read and written.
+  static uint32_t NumberAt(VorRecordFilter& filter, size_t at) {
+    uint32_t number = 0;
+    std::memcpy(&number, filter.inner().bytes.data() + at, 4);
+    return number;
+  }
+  static void SetNumberAt(VorRecordFilter& filter, size_t at, uint32_t number) {
+    std::memcpy(filter.inner().bytes.data() + at, &number, 4);
   }
 };
 
@@ -283,7 +289,7 @@ TEST_F(VorSetEntriesTest, ARecordCountThatDiffersFromItsListIsRefused) {
   size_t countAt = 0;
   bool found = false;
   for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
-    if (ListCount(filter, at) == 5u) {
+    if (NumberAt(filter, at) == 5u) {
       countAt = at;
       found = true;
       break;
@@ -292,7 +298,7 @@ TEST_F(VorSetEntriesTest, ARecordCountThatDiffersFromItsListIsRefused) {
   ASSERT_TRUE(found);
   for (uint32_t count : {6u, 4u, 0x7FFFFFFFu}) {
     SCOPED_TRACE(count);
-    ListCount(filter, countAt) = count;
+    SetNumberAt(filter, countAt, count);
     filter.inner().setMark(0);
     TVorSwizzler<VorSetHolder> other = Holder(VorIDListSet());
     VorExpectFails([&] { other->fSet.readObject(&filter, 0); }, "Bad set record!");
