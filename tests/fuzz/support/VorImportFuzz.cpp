@@ -100,8 +100,9 @@ void VorFuzzImport(const uint8_t* data, size_t size) {
         continue;
       }
       // An add that ended with the fatal error may have given the object
-      // its place and left the rest undone: it is not counted.
-      if (!ended && i + 1 == filter.yielded.size()) continue;
+      // its place and left the rest undone: then it is not found by its ID
+      // and not counted.
+      if (!ended && i + 1 == filter.yielded.size() && FindID(db.get(), object->getID()) != object) continue;
       const VorObjectID id = object->getID();
       VorFuzzCheck(id > 0 && id < db->getNextObjectID());
       VorFuzzCheck(stored.insert(id).second);
