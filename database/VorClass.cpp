@@ -101,7 +101,7 @@ void CVorClass::GetEntry(TVorSwizzler<CVorClass>& node, CVorDatabase* database, 
 }
 
 void CVorClass::MissingCallback(const char* name) {
-  const std::string message = std::string("The class catalogue has no ") + name + " yet!";
+  const std::string message = std::string("The class catalogue's ") + name + " is not installed!";
   VorFail(message.c_str());
 }
 
@@ -183,6 +183,8 @@ bool CVorClass::purge(CVorSwizzler& holder, VorLong* budget) const {
 // --- start-up ------------------------------------------------------------------------------
 
 void VorClassStaticInit() {
+  CVorClass::AddInvertedObjectPtr = &VorAddInvertedObject;
+  CVorClass::RemoveInvertedObjectPtr = &VorRemoveInvertedObject;
   if (CVorClass::FMembers == nullptr) CVorClass::FMembers = CVorClass::CreateMetadata(nullptr, CVorClass::kClassID);
   if (CVorSubclass::FMembers == nullptr)
     CVorSubclass::FMembers = CVorSubclass::CreateMetadata(nullptr, CVorSubclass::kClassID);

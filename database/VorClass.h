@@ -28,7 +28,7 @@
 // concerns that the catalogue's walks call back are reached through the
 // static pointers below, each installed by the start-up step of the file
 // that defines its function and null until then; Callback() fails a call
-// through a null one with "The class catalogue has no <name> yet!".
+// through a null one with "The class catalogue's <name> is not installed!".
 //
 // The metaclass (0x81000093, superclass 0x80000000, "CVorClass", factory
 // New, key manager CVorCollection::KeyManager) is a row of the start-up's
@@ -47,6 +47,7 @@
 class CVorClass;
 class CVorDatabase;
 class CVorDoFindVerb;
+class CVorDoInvertVerb;
 class CVorIndexIterator;
 class CVorMetaClass;
 class CVorOrder;
@@ -278,7 +279,8 @@ class CVorClass : public CVorNode {
   static VorULong FindIndexFunc(CVorClass* node, VorLong index, VorLong parentID, void* data);
 
   // --- callbacks of the catalogue's walks ----------------------------------------
-  // `pointer`, or "The class catalogue has no <name> yet!" when it is null.
+  // `pointer`, or "The class catalogue's <name> is not installed!" when it
+  // is null (the start-up fills every one).
   template <class F>
   static F Callback(F pointer, const char* name) {
     if (pointer == nullptr) MissingCallback(name);
@@ -312,5 +314,23 @@ class CVorClass : public CVorNode {
 // clean-up deletes them) and puts every callback pointer back to null.
 void VorClassStaticInit();
 void VorClassStaticExit();
+
+// The callbacks an object's invert calls once for each value of the member
+// an inverted index orders by (object, value, its type code, the
+// CVorDoInvertVerb of the index): they put the value's entry into the
+// owner's index tree, or take it out (database/VorObjectAdding.cpp,
+// VorObjectRemoving.cpp). The context's owner entry is looked up again
+// when it no longer stands where the context says. VorClassStaticInit
+// installs them as CVorClass::AddInvertedObjectPtr and
+// RemoveInvertedObjectPtr.
+void VorAddInvertedObject(CVorPersistBase* object, const void* value, VorTypeCode type, void* data);
+void VorRemoveInvertedObject(CVorPersistBase* object, const void* value, VorTypeCode type, void* data);
+// What both callbacks share: the key of one value, made by the key manager
+// of the tree's node class (none when it gives none), and the root of the
+// owner's index tree the context names (created with `create`; none when
+// the owner class has no entry or the tree no root).
+void VorInvertValueKey(TVorSwizzler<CVorKey>& key, CVorDatabase* database, VorClassID treeClassID,
+                       CVorPersistBase* object, const void* value, VorTypeCode type);
+void VorInvertedRoot(TVorSwizzler<CVorCollection>& root, CVorDoInvertVerb& verb, bool create);
 
 #endif  // VOR_DATABASE_VORCLASS_H

@@ -15,10 +15,10 @@
 #include "storage/VorFilter.h"
 #include "trees/VorIterator.h"
 #include "types/VorTypeCodes.h"
+#include "values/VorSetObject.h"
 
 namespace {
 
-constexpr const char* kNoTracking = "Subtree exports cannot track the objects they wrote yet!";
 constexpr const char* kIDOutOfRange = "An imported object has an ID out of range!";
 constexpr const char* kIDInUse = "An imported object has an ID in use already!";
 
@@ -100,18 +100,47 @@ void CVorDatabaseBase::exportObjects(CVorFilter* filter, CVorIterator* iterator)
 void CVorDatabaseBase::exportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number,
                                      bool noTracking) {
   if (filter == nullptr || object == nullptr) VorFail("OS Error!");
-  // The tracking set is a set object of the object's database; until sets
-  // exist the export is refused before the filter is touched.
-  if (!noTracking) VorFail(kNoTracking);
+  if (noTracking) {
+    if (!filter->isOpen()) filter->open(kWriteOnly);
+    DoExportSubtree(filter, object, number, nullptr);
+    filter->close();
+    return;
+  }
+  // The tracking set lives in the object's database for the export: an
+  // object in none cannot be tracked, refused before the filter is touched.
+  TVorSwizzler<CVorDatabase> database(object->getDatabase());
+  if (database == nullptr) throw kVorExportNoDatabase;
   if (!filter->isOpen()) filter->open(kWriteOnly);
-  DoExportSubtree(filter, object, number, nullptr);
+  {
+    TVorFocus<VorUShort> mode(&database->fMode, database->fMode);
+    database->fMode = 1;
+    TVorSwizzler<CVorSet> tracking(new CVorSet(kVorPersistID, 0, static_cast<const CVorOrder*>(nullptr)));
+    database->addObject(tracking.get(), true, nullptr);
+    bool failed = false;
+    VorCode held = 0;
+    try {
+      DoExportSubtree(filter, object, number, tracking.get());
+    } catch (VorCode code) {
+      if (code == kVorFatalError) throw;
+      held = code;
+      failed = true;
+    }
+    database->removeObject(tracking.get(), true);
+    // The filter stays open after an error, as the walk left it.
+    if (failed) throw held;
+  }
   filter->close();
 }
 
 void CVorDatabaseBase::DoExportSubtree(CVorFilter* filter, CVorPersist* object, VorULong,
                                        CVorSet* tracking) {
   if (filter == nullptr || object == nullptr) VorFail("OS Error!");
-  if (tracking != nullptr) VorFail(kNoTracking);
+  // With a tracking set an object is walked the first time it is reached
+  // only: adding it to the set answers 0 when it is there already.
+  auto firstTime = [tracking](CVorPersist* reached) {
+    return tracking == nullptr || tracking->set().addToSet(reached) == 1;
+  };
+  if (!firstTime(object)) return;
   // The walk keeps its path on a stack of its own, and the objects on the
   // path in a set: an element already on the path closes a cycle and is
   // not walked into again.
@@ -123,7 +152,8 @@ void CVorDatabaseBase::DoExportSubtree(CVorFilter* filter, CVorPersist* object, 
   CVorSwizzler slot;
   while (!path.empty()) {
     if (CVorPersist* element = NextElement(path.back(), slot)) {
-      if (!onPath.insert(element).second) continue;
+      if (onPath.count(element) != 0 || !firstTime(element)) continue;
+      onPath.insert(element);
       path.emplace_back();
       path.back().fObject = element;
       continue;

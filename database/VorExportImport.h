@@ -18,9 +18,13 @@
 // subtree cannot exhaust the machine's. Without tracking an object is
 // written once for every path that reaches it, but an element that stands
 // on the path being walked already (a cycle of set references) is not
-// followed again, so the walk ends on any graph. Tracking (each object
-// written once) needs a set of the objects written: not built yet, a
-// tracked export fails before anything is opened.
+// followed again, so the walk ends on any graph. With tracking each object
+// is written once: a set object of the objects reached (sorted by ID, no
+// duplicates, uses counted) is added to the object's database for the
+// export, in bulk-copy mode (1), and removed again afterwards, also when
+// an error code ends the walk (the filter then stays open). An object in
+// no database cannot be tracked: kVorExportNoDatabase is thrown before the
+// filter is touched.
 //
 // A write that throws an error code ends the export and passes the code
 // on, unless the filter goes on after errors (getContinueOnError): then the
@@ -51,5 +55,8 @@ constexpr VorULong kVorExportParts = 7;
 // Thrown (after its message is printed) for an imported object whose ID an
 // object of the database has already: the ID index would hold it twice.
 constexpr VorCode kVorImportIDInUse = VorCode(VorFourCC('i', 'd', 'u', 's'));
+
+// Thrown by a tracked subtree export of an object that is in no database.
+constexpr VorCode kVorExportNoDatabase = VorCode(VorFourCC('x', 'n', 'd', 'b'));
 
 #endif  // VOR_DATABASE_VOREXPORTIMPORT_H

@@ -234,7 +234,70 @@ void CountAdded(CVorDatabase* database, VorClassID classID) {
   CVorRecyclable::MakeRoomFor(1);
 }
 
+// The owner's index slot the context names, its entry looked up again
+// when it no longer stands where the context says (an invert may run long
+// enough for the catalogue to move it). Null when the owner class has no
+// entry any more.
+EVorClassEntry* InvertOwnerEntry(CVorDoInvertVerb& verb, TVorSwizzler<CVorClass>& node,
+                                 CVorPersistGate& gate) {
+  node = dynamic_cast<CVorClass*>(verb.fOwner.get());
+  if (node == nullptr || verb.fEntryIndex < 0 || verb.fEntryIndex >= node->getCount() ||
+      node->entry(verb.fEntryIndex).fID != verb.fObjClassID) {
+    TVorSwizzler<CVorClass> found;
+    VorLong index = 0;
+    CVorClass::GetEntry(found, verb.fDatabase, verb.fObjClassID, index, false, nullptr, &gate);
+    if (found == nullptr) return nullptr;
+    node = found;
+    verb.fOwner = found.get();
+    verb.fEntryIndex = index;
+  }
+  EVorClassEntry& entry = node->entry(verb.fEntryIndex);
+  if (verb.fIndexNumber < 0 || verb.fIndexNumber >= entry.fIndexCount) VorFail("OS Error!");
+  verb.fHead = &entry.fIndices[verb.fIndexNumber];
+  return &entry;
+}
+
 }  // namespace
+
+void VorInvertValueKey(TVorSwizzler<CVorKey>& key, CVorDatabase* database, VorClassID treeClassID,
+                       CVorPersistBase* object, const void* value, VorTypeCode type) {
+  key = nullptr;
+  CVorMetaClassBase* meta = CVorMetaClassBase::GetMetaClass(database, CVorIndexID::NodeClass(treeClassID));
+  if (meta == nullptr) VorFail("Index class not registered!");
+  VorKeyManagerFunc manager = meta->getKeyManager();
+  if (manager == nullptr) manager = meta->calcKeyManager();
+  if (manager != nullptr) manager(&key, kVorGetKeySelector, object, value, &type);
+}
+
+void VorInvertedRoot(TVorSwizzler<CVorCollection>& root, CVorDoInvertVerb& verb, bool create) {
+  root = nullptr;
+  TVorSwizzler<CVorClass> node;
+  CVorPersistGate entryGate(kVorGateSearch);
+  EVorClassEntry* entry = InvertOwnerEntry(verb, node, entryGate);
+  if (entry == nullptr) return;
+  CVorPersistGate rootGate(kVorGateSearch);
+  entry->getIndexRoot(root, verb.fIndexNumber, verb.fEntryIndex, create, &rootGate);
+}
+
+void VorAddInvertedObject(CVorPersistBase* object, const void* value, VorTypeCode type, void* data) {
+  if (object == nullptr || data == nullptr) VorFail("OS Error!");
+  CVorDoInvertVerb& verb = *static_cast<CVorDoInvertVerb*>(data);
+  TVorFocus<VorClassID> objClass(&CVorMetaClassBase::FObjClassID, CVorMetaClassBase::FObjClassID);
+  CVorMetaClassBase::FObjClassID = verb.fObjClassID;
+  TVorSwizzler<CVorCollection> root;
+  VorInvertedRoot(root, verb, true);
+  if (root == nullptr) return;
+  TVorSwizzler<CVorKey> key;
+  VorInvertValueKey(key, verb.fDatabase, verb.fTreeClassID, object, value, type);
+  TVorSwizzler<CVorCollection> leaf;
+  VorLong index = 0;
+  VorLong side = 0;
+  root->findEntry(leaf, key.get(), index, &side, nullptr, nullptr);
+  if (side == 2) return;  // the value's entry is there already
+  if (leaf == nullptr) leaf = root;
+  CVorPersistGate pin(leaf.get(), kVorGateChange);
+  leaf->insertInvertedObject(verb, index, object, value, type);
+}
 
 // --- the catalogue ------------------------------------------------------------------
 

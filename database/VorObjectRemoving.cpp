@@ -193,6 +193,24 @@ void RemoveFlaggedObjects(CVorDatabase* database, VorClassID classID) {
 
 }  // namespace
 
+void VorRemoveInvertedObject(CVorPersistBase* object, const void* value, VorTypeCode type, void* data) {
+  if (object == nullptr || data == nullptr) VorFail("OS Error!");
+  CVorDoInvertVerb& verb = *static_cast<CVorDoInvertVerb*>(data);
+  TVorFocus<VorClassID> objClass(&CVorMetaClassBase::FObjClassID, CVorMetaClassBase::FObjClassID);
+  CVorMetaClassBase::FObjClassID = verb.fObjClassID;
+  TVorSwizzler<CVorCollection> root;
+  VorInvertedRoot(root, verb, false);
+  if (root == nullptr) return;
+  TVorSwizzler<CVorKey> key;
+  VorInvertValueKey(key, verb.fDatabase, verb.fTreeClassID, object, value, type);
+  if (key == nullptr) return;
+  TVorSwizzler<CVorCollection> leaf;
+  VorLong at = 0;
+  CVorPersistGate gate(kVorGateChange);
+  root->getExactEntry(leaf, key, at, &gate);
+  if (leaf != nullptr) leaf->removeObject(verb, at, object);
+}
+
 void CVorClass::removeTemps(bool all) {
   TVorSwizzler<CVorCollection> hold(this);
   for (VorLong i = 0; i < getCount(); ++i) entry(i).removeTemps(this, i, all);

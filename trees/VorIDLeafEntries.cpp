@@ -121,17 +121,25 @@ void EVorIDIndexEntry::writeEntry(CVorRecordMember* record, CVorCollection* node
 // --- the ID list and the ID-swizzled index ------------------------------------------------
 
 void EVorIDListEntry::readEntry(CVorRecordMember* record, CVorCollection* node, CVorDoDBVerb& verb,
-                                VorLong index, CVorStream* stream, uint8_t) {
+                                VorLong index, CVorStream* stream, uint8_t mode) {
   EVorIDListEntry fresh;
   record->readObject(&fresh, stream, node);
-  node->insertEntry(verb, index, &fresh, nullptr);
+  if (mode == 2 && index >= 0 && index < node->getCount()) {
+    node->updateEntry(index, &fresh);
+  } else {
+    node->insertEntry(verb, index, &fresh, nullptr);
+  }
 }
 
 void EVorIDSwizzledEntry::readEntry(CVorRecordMember* record, CVorCollection* node,
-                                    CVorDoDBVerb& verb, VorLong index, CVorStream* stream, uint8_t) {
+                                    CVorDoDBVerb& verb, VorLong index, CVorStream* stream, uint8_t mode) {
   EVorIDSwizzledEntry fresh;
   record->readObject(&fresh, stream, node);
-  node->insertEntry(verb, index, &fresh, nullptr);
+  if (mode == 2 && index >= 0 && index < node->getCount()) {
+    node->updateEntry(index, &fresh);
+  } else {
+    node->insertEntry(verb, index, &fresh, nullptr);
+  }
   fresh.fPointer = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/VorSavedValue.h"
 #include "storage/VorStream.h"
 #include "trees/VorCollection.h"
+#include "trees/VorDoDBVerb.h"
 #include "trees/VorIndexID.h"
 
 namespace {
@@ -126,7 +127,7 @@ VorULong EVorSet::getFileLength(const CVorFormat* format) const {
 void EVorSet::writeObject(CVorStream* stream, VorTag) const {
   const bool filter = stream->isFilterStream();
   const bool entries = filter && fCount != 0 && fObjClassID != 0;
-  if (entries && WriteSetEntriesPtr == nullptr) VorFail("Set entries cannot be exported yet!");
+  if (entries && WriteSetEntriesPtr == nullptr) VorFail("OS Error!");
   const CVorFormat* format = stream->getOutputFormat();
   const VorULong version = VorFormatVersionOf(format);
   if (!VorIsOldFormat(format)) {
@@ -187,7 +188,7 @@ void EVorSet::readObject(CVorStream* stream, VorTag) {
   // A count is a number of entries: one that reads as negative is damage.
   if (count > 0x7FFFFFFFu) VorFail("Bad set record!");
   fCount = VorLong(count);
-  if (filter && fCount != 0 && fObjClassID != 0) VorFail("Set entries cannot be imported yet!");
+  if (filter && fCount != 0 && fObjClassID != 0) readEntries(stream);
   if (!filter) {
     if (version > 0x4FF) {
       bool random = stream->readBoolean(kRandomTag);
@@ -203,6 +204,51 @@ void EVorSet::readObject(CVorStream* stream, VorTag) {
   // An old record names its tree in the old layout: the tree is read again
   // from the Mark just read.
   if (VorIsOldFormat(format)) fRoot = nullptr;
+}
+
+// The entries list: the leaf classes' own entry forms, one after the
+// other, counted by the list. The list's count is what is read, never the
+// record's: an inverted set counts objects while its list holds every
+// entry, and any other set whose count differs from its list is damage.
+void EVorSet::readEntries(CVorStream* stream) {
+  CVorDoDBVerb verb = makeContext(getOwnerDatabase());
+  stream->openList(kEntriesListTag);
+  try {
+    const VorLong items = stream->countItems();
+    if (items < 0 || (!isInverted() && items != fCount)) VorFail("Bad set record!");
+    for (VorLong i = 0; i < items; ++i) {
+      // The last leaf is looked up afresh each time: the empty entry put
+      // after the last one may have split it and put a new root above.
+      TVorSwizzler<CVorCollection> root;
+      TVorSwizzler<CVorCollection> leaf;
+      {
+        CVorPersistGate rootGate(kVorGateSearch);
+        getSetRoot(root, true, &rootGate);
+      }
+      if (root == nullptr) VorFail("OS Error!");
+      root->getLastLeaf(leaf);
+      if (leaf == nullptr) VorFail("OS Error!");
+      {
+        CVorPersistGate pin(leaf.get(), kVorGateChange);
+        leaf->insertEntry(verb, leaf->getCount(), nullptr, nullptr);
+      }
+      root = nullptr;
+      leaf = nullptr;
+      {
+        CVorPersistGate rootGate(kVorGateSearch);
+        getSetRoot(root, false, &rootGate);
+      }
+      if (root == nullptr) VorFail("OS Error!");
+      root->getLastLeaf(leaf);
+      if (leaf == nullptr || leaf->getCount() <= 0) VorFail("OS Error!");
+      // Mode 2: the slot is there already and the entry read fills it.
+      leaf->readEntry(verb, leaf->getCount() - 1, stream, 2);
+    }
+  } catch (...) {
+    stream->closeList();
+    throw;
+  }
+  stream->closeList();
 }
 
 bool EVorSet::convert(CVorFormat* from, CVorFormat* to) {

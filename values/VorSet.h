@@ -66,9 +66,12 @@
 // Which optional items a format stores is asked by meaning (the format's
 // "sets have node class / order / element class" flags). On a filter
 // stream a set whose count and element class are both non-zero ends with
-// its entries list (0xD0C07374); that list is not built yet, so such a set
-// fails there with "Set entries cannot be exported yet!" or "... imported
-// yet!". Read values are outside input: a count that reads as negative or
+// its entries list (0xD0C07374): each entry in its leaf class's own form,
+// in iteration order, counted by the list. The reader appends as many
+// entries as the list holds, never the record's count, and refuses with
+// "Bad set record!" a list whose item count differs from the set's count
+// unless the set is inverted (its count counts objects, its list every
+// entry). Read values are outside input: a count that reads as negative or
 // a leaf class that names no index node (top byte not 0x81) fails with
 // "Bad set record!"; a stored order keeps its first four tags
 // (objects/VorOrder.h).
@@ -121,6 +124,8 @@ class EVorSet : public EVorHeadHeavy {
   static constexpr VorTag kRandomTag = 0x50C07372u;
   static constexpr VorTag kDuplicatesTag = 0x50C07364u;
   static constexpr VorTag kTargetTag = 0x20C07467u;
+  // The entries list that ends the record on a filter stream.
+  static constexpr VorTag kEntriesListTag = 0xD0C07374u;
   static constexpr VorTag kEntriesTag = 0xD0C07374u;
 
   // The leaf class of sets kept in object-ID order (CVorIDList).
@@ -205,7 +210,7 @@ class EVorSet : public EVorHeadHeavy {
   static void InstallInvertedCallbacks();
   // What writes the entries list of a set on a filter stream (installed
   // by the start-up, values/VorSetObject.h); without it such a set fails
-  // with "Set entries cannot be exported yet!" before writing anything.
+  // with "OS Error!" before writing anything.
   static void (*WriteSetEntriesPtr)(const EVorSet* set, CVorStream* stream);
 
   // --- upkeep with the owner's life (values/VorSetUpkeep.cpp) -----------------
@@ -285,6 +290,9 @@ class EVorSet : public EVorHeadHeavy {
   // Holds the owner, sets the leaf class ID and marks the owner changed;
   // no other check (the constructor, the reader and setLeafClassID use it).
   void installLeafClassID(VorClassID leafClassID);
+  // Reads the entries list of a filter stream into the tree, one entry
+  // after the last, as many as the list holds (see readObject).
+  void readEntries(CVorStream* stream);
 
   CVorPersistBase* fOwner;
   VorULong fFlags;

@@ -5,7 +5,10 @@
 #include "objects/VorSelect.h"
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
+#include "storage/VorStream.h"
+#include "trees/VorCollection.h"
 #include "values/VorPseudoSetMember.h"
+#include "values/VorSetIterator.h"
 #include "values/VorSetMember.h"
 
 CVorRecordMember* CVorSet::FMembers = nullptr;
@@ -47,8 +50,40 @@ CVorRecordMember* CVorSet::CreateMetadata(CVorRecordMember* record, VorClassID c
   return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(set, record), classID);
 }
 
-void VorWriteSetEntries(const EVorSet*, CVorStream*) {
-  VorFail("Set entries cannot be exported yet!");
+namespace {
+
+// What the entry walk hands to each entry: the stream first.
+struct SetEntriesContext {
+  CVorStream* fStream;
+  const EVorSet* fSet;
+};
+
+// Writes one entry in its leaf's own form and counts it in the open list,
+// which is what the reader goes by.
+VorULong WriteSetEntries(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  CVorStream* stream = static_cast<SetEntriesContext*>(data)->fStream;
+  const_cast<CVorCollection*>(node)->writeEntry(index, stream);
+  stream->incrementListCount();
+  return 0;
+}
+
+}  // namespace
+
+void VorWriteSetEntries(const EVorSet* set, CVorStream* stream) {
+  if (set == nullptr || stream == nullptr) VorFail("OS Error!");
+  TVorSwizzler<CVorIterator> iterator(
+      new CVorSetIterator(const_cast<EVorSet*>(set), nullptr, true, -1, true));
+  SetEntriesContext context{stream, set};
+  stream->openList(EVorSet::kEntriesListTag);
+  try {
+    CVorSwizzler slot;
+    iterator->doUntil(slot, &WriteSetEntries, &context);
+  } catch (VorCode) {
+    // The list is closed on an error code, so the stream stays whole.
+    stream->closeList();
+    throw;
+  }
+  stream->closeList();
 }
 
 void VorSetStaticInit(int initialise, int priority) {

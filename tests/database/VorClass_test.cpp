@@ -319,7 +319,7 @@ TEST_F(VorClassTest, AStoredEntryCountAboveSixteenIsRefused) {
 TEST_F(VorClassTest, ACallbackNotInstalledFailsWithItsName) {
   VorClassFunc none = nullptr;
   VorExpectFails([&] { CVorClass::Callback(none, "LinearSearch"); },
-                 "The class catalogue has no LinearSearch yet!");
+                 "The class catalogue's LinearSearch is not installed!");
   VorClassFunc some = [](CVorClass*, VorLong, VorLong, void*) -> VorULong { return 5; };
   EXPECT_EQ(CVorClass::Callback(some, "Some")(nullptr, 0, 0, nullptr), 5u);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "runtime/VorRecyclable.h"
 #include "storage/VorFilter.h"
 #include "trees/VorIterator.h"
+#include "values/VorSetObject.h"
 #include "tests/fuzz/support/VorImportFuzz.h"
 
 namespace {
@@ -209,11 +211,16 @@ TEST_F(VorSubtreeWalk, ExportSubtreeOpensWritesAndClosesTheFilter) {
   EXPECT_EQ(open.written.size(), 3u);
 }
 
-TEST_F(VorSubtreeWalk, ATrackedExportIsRefusedBeforeTheFilterIsTouched) {
+TEST_F(VorSubtreeWalk, ATrackedExportOfAnObjectInNoDatabaseIsRefusedBeforeTheFilterIsTouched) {
   VorExportThing* top = Make(1);
   VorRecordFilter filter;
-  VorExpectFails([&] { fDatabase->exportSubtree(&filter, top, 0, false); },
-                 "Subtree exports cannot track the objects they wrote yet!");
+  VorCode caught = 0;
+  try {
+    fDatabase->exportSubtree(&filter, top, 0, false);
+  } catch (VorCode code) {
+    caught = code;
+  }
+  EXPECT_EQ(caught, kVorExportNoDatabase);
   EXPECT_TRUE(filter.inner().opens.empty());
   EXPECT_TRUE(filter.written.empty());
 }
@@ -523,4 +530,117 @@ TEST_F(VorExportImportTest, AnExportFeedsTheImportFuzzBody) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
   }
+}
+
+TEST_F(VorExportImportTest, ASetObjectAndItsMembersFeedTheImportFuzzBody) {
+  std::vector<CVorPersistBase*> objects;
+  std::vector<TVorSwizzler<VorExportThing>> things;
+  TVorSwizzler<CVorSet> set(new CVorSet(kVorPersistID, 0, static_cast<const CVorOrder*>(nullptr)));
+  db->addObject(set, false, nullptr);
+  for (VorLong value : {7, 2, 9}) {
+    things.push_back(AddThing(db.get(), value, 1));
+    objects.push_back(things.back().get());
+    ASSERT_EQ(set->set().addToSet(things.back().get()), 1);
+  }
+  objects.push_back(set.get());
+  VorRecordFilter filter;
+  db->exportObjects(&filter, VorIteratorOver(objects).get());
+  std::vector<uint8_t> input = {0};
+  input.insert(input.end(), filter.inner().bytes.begin(), filter.inner().bytes.end());
+  testing::internal::CaptureStdout();
+  VorFuzzImport(input.data(), input.size());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // Imported into the second database, the set holds the same members.
+  VorRecordFilter in;
+  in.inner().bytes = filter.inner().bytes;
+  second->importObjects(&in, 0);
+  TVorSwizzler<CVorPersist> back = Find(second.get(), set->getID());
+  auto* copy = dynamic_cast<CVorSet*>(back.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->set().getCount(), 3);
+  std::vector<VorObjectID> ids;
+  TVorSwizzler<CVorIterator> it;
+  copy->getIterator(it, EVorSet::kSetTag, true, 0);
+  TVorSwizzler<CVorPersistBase> object;
+  it->currentObject(object);
+  while (object != nullptr) {
+    ids.push_back(object->getID());
+    it->nextObject(object);
+  }
+  std::vector<VorObjectID> want;
+  for (auto& thing : things) want.push_back(thing->getID());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ids, want);
+  const char* folder = std::getenv("VOR_IMPORT_SEEDS");
+  if (folder == nullptr) return;
+  std::ofstream out(std::string(folder) + "/a-set-and-its-members", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+}
+
+// --- the tracked export of a subtree ------------------------------------------------
+
+TEST_F(VorExportImportTest, ATrackedSubtreeExportWritesEachObjectOnceAndLeavesNoTrackingSet) {
+  struct Case {
+    const char* name;
+    // The set of each thing, by its number; thing 0 is exported.
+    std::vector<std::vector<int>> sets;
+    std::vector<int> written;
+  };
+  const std::vector<Case> cases = {
+      {"no elements", {{}}, {0}},
+      {"depth first", {{1, 3}, {2}, {}, {}}, {2, 1, 3, 0}},
+      {"a shared element once", {{1, 2}, {2}, {}}, {2, 1, 0}},
+      // O = 0, A = 1, B = 2: O -> {A, B}, A -> {B}, B -> {A}.
+      {"a cycle of two", {{1, 2}, {2}, {1}}, {2, 1, 0}},
+      {"an object in its own set", {{0}}, {0}},
+      {"a cycle back to the top", {{1}, {2}, {0}}, {2, 1, 0}},
+      {"an element twice in one set", {{1, 1}, {}}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TVorSwizzler<VorExportThing>> things;
+    for (size_t i = 0; i < c.sets.size(); ++i) things.push_back(AddThing(db.get(), VorLong(i), 0));
+    for (size_t i = 0; i < c.sets.size(); ++i)
+      for (int element : c.sets[i]) things[i]->fElements.push_back(things[size_t(element)].get());
+    const VorLong sets = db->getObjectCount(CVorSet::kClassID, false);
+    VorRecordFilter filter;
+    VorExportThing::FIteratorLimit = VorExportThing::FIteratorsMade + 100;
+    EXPECT_NO_THROW(db->exportSubtree(&filter, things[0].get(), 0, false));
+    VorExportThing::FIteratorLimit = 0;
+    std::vector<VorObjectID> want;
+    for (int i : c.written) want.push_back(things[size_t(i)]->getID());
+    EXPECT_EQ(filter.written, want);
+    EXPECT_EQ(db->getObjectCount(CVorSet::kClassID, false), sets);
+    EXPECT_EQ(db->getMode(), 0);
+    EXPECT_EQ(filter.inner().closes, 1);
+    for (auto& thing : things) thing->fElements.clear();
+  }
+}
+
+TEST_F(VorExportImportTest, AnErrorOfATrackedExportStillRemovesTheTrackingSet) {
+  TVorSwizzler<VorExportThing> top = AddThing(db.get(), 1, 0);
+  TVorSwizzler<VorExportThing> a = AddThing(db.get(), 2, 0);
+  TVorSwizzler<VorExportThing> b = AddThing(db.get(), 3, 0);
+  top->fElements = {a.get(), b.get()};
+  const VorLong sets = db->getObjectCount(CVorSet::kClassID, false);
+  VorRecordFilter filter;
+  filter.failWrites.insert(b->getID());
+  VorCode caught = 0;
+  try {
+    db->exportSubtree(&filter, top.get(), 0, false);
+  } catch (VorCode code) {
+    caught = code;
+  }
+  EXPECT_EQ(caught, kVorTestFilterError);
+  EXPECT_EQ(filter.written, std::vector<VorObjectID>{a->getID()});
+  EXPECT_EQ(db->getObjectCount(CVorSet::kClassID, false), sets);
+  EXPECT_EQ(db->getMode(), 0);
+  EXPECT_TRUE(filter.isOpen()) << "left open after an error";
+  // Going on after errors, everything else is written once.
+  VorRecordFilter goingOn;
+  goingOn.setContinueOnError(true);
+  goingOn.failWrites.insert(b->getID());
+  db->exportSubtree(&goingOn, top.get(), 0, false);
+  EXPECT_EQ(goingOn.written, (std::vector<VorObjectID>{a->getID(), top->getID()}));
+  top->fElements.clear();
 }

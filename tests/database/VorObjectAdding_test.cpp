@@ -3,7 +3,9 @@
 // made while an add runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/VorClass.h"
@@ -11,9 +13,12 @@
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
+#include "objects/VorTypeMember.h"
 #include "support/VorFailure.h"
 #include "runtime/VorError.h"
 #include "text/VorString.h"
+#include "tests/values/support/VorSetTestSupport.h"
+#include "trees/VorIndexID.h"
 
 namespace {
 
@@ -251,4 +256,58 @@ TEST_F(VorObjectAddingTest, ACloseThatCommitsPerformsTheQueuedAddsFirst) {
   DefineAll();
   EXPECT_EQ(IDs(kUnknown), std::vector<VorObjectID>{waiting->getID()});
   EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{outer->getID()});
+}
+
+// --- inverted indexes ---------------------------------------------------------------
+
+namespace {
+
+class VorInvertedIndexTest : public VorSetTest {
+ protected:
+  // The (value, ID) pairs of the element class's index 1, in tree order.
+  std::vector<std::pair<VorLong, VorObjectID>> Entries() {
+    std::vector<std::pair<VorLong, VorObjectID>> entries;
+    CVorSwizzler slot;
+    db->doUntilObject(slot, nullptr, kVorSetElementID, 1, false, &Collect, &entries);
+    return entries;
+  }
+  static VorULong Collect(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+    VorLong value = 0;
+    VorLong id = 0;
+    node->getEntryValue(index, kVorSetValueTag, PVorLongType::FTypeCode, &value);
+    node->getEntryValue(index, kVorObjIDTag, 0x5A, &id);
+    static_cast<std::vector<std::pair<VorLong, VorObjectID>>*>(data)->push_back({value, id});
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(VorInvertedIndexTest, EachValueGetsOneEntryAndRemovingTakesThemOut) {
+  CVorOrder order;
+  order.addTag(kVorSetValueTag);
+  db->getMetaClass(kVorSetElementID)
+      ->addIndex(new CVorIndex(kVorTestInvertedNodeID | CVorIndexID::kInvertedFlag, kVorSetElementID, order));
+  db->updateIndices(kVorSetElementID, false);
+  std::vector<TVorSwizzler<VorSetElement>> elements;
+  std::vector<std::pair<VorLong, VorObjectID>> model;
+  const std::vector<std::vector<VorLong>> values = {{5, 1, 9}, {}, {1, 1, 7}, {40}};
+  for (const auto& list : values) {
+    TVorSwizzler<VorSetElement> e = Element(0, false);
+    e->fInverted = list;
+    db->addObject(e, false, nullptr);
+    elements.push_back(e);
+    // A value the object gives twice has one entry.
+    for (VorLong v : list) model.push_back({v, e->getID()});
+  }
+  std::sort(model.begin(), model.end());
+  EXPECT_EQ(CVorTestInvertedLeaf::Insertions(), 6);
+  model.erase(std::unique(model.begin(), model.end()), model.end());
+  EXPECT_EQ(Entries(), model);
+  db->removeObject(elements[2], false);
+  model.erase(std::remove_if(model.begin(), model.end(),
+                             [&](const auto& entry) { return entry.second == elements[2]->getID(); }),
+              model.end());
+  EXPECT_EQ(Entries(), model);
+  EXPECT_EQ(db->getObjectCount(kVorSetElementID, false), 3);
 }

@@ -83,7 +83,7 @@ TEST_F(VorObjectCountsTest, TheCallbacksOfTheCountsAreInstalledAtStartUpAndNeede
   const VorClassFunc saved = CVorClass::SubclassCountObjectsPtr;
   CVorClass::SubclassCountObjectsPtr = nullptr;
   VorExpectFails([&] { db->getObjectCount(kA, true); },
-                 "The class catalogue has no SubclassCountObjects yet!");
+                 "The class catalogue's SubclassCountObjects is not installed!");
   EXPECT_EQ(db->getObjectCount(kA, false), 1) << "a shallow count needs no callback";
   CVorClass::SubclassCountObjectsPtr = saved;
   EXPECT_EQ(db->getObjectCount(kA, true), 7);

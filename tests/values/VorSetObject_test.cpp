@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "objects/VorClassIDMap.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorContainerStream.h"
+#include "tests/database/support/VorExportTestSupport.h"
 #include "tests/support/VorFailure.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
@@ -99,9 +102,6 @@ TEST(VorSetObjectClass, TheStartUpStepInstallsAndTakesAwayTheSetCallbacks) {
   EXPECT_EQ(EVorSet::WriteSetEntriesPtr, &VorWriteSetEntries);
   ASSERT_NE(CVorSet::FMembers, nullptr);
   EXPECT_NE(CVorSet::FMembers->getEmbeddedMemberByTag(EVorSet::kSetTag), nullptr);
-  // The export of set entries keeps its clear failure until it is built.
-  EVorSet set(nullptr, kVorSetElementID, 0, kVorNullTag, false, false, false);
-  EXPECT_EQ(VorFailureMessage([&] { VorWriteSetEntries(&set, nullptr); }), "Set entries cannot be exported yet!");
 }
 
 TEST_F(VorSetObjectTest, AHundredMembersStoredReopenedAndWalked) {
@@ -214,3 +214,129 @@ TEST_F(VorSetObjectTest, CloneAndConvertKeepTheSets) {
 }
 
 }  // namespace
+
+// --- set entries through a filter stream ---------------------------------------------
+
+class VorSetEntriesTest : public VorSetObjectTest {
+ protected:
+  // Writes the set's record through a fresh filter, which is then opened
+  // for reading; the bytes stay in the filter's stream.
+  static void Export(const EVorSet& set, VorRecordFilter& filter) {
+    filter.open(CVorDatabaseBase::kWriteOnly);
+    set.writeObject(&filter, 0);
+    filter.close();
+    filter.open(CVorDatabaseBase::kReadOnly);
+  }
+  // The 4-byte number at `at` of the filter's bytes, read and written.
+  static uint32_t NumberAt(VorRecordFilter& filter, size_t at) {
+    uint32_t number = 0;
+    std::memcpy(&number, filter.inner().bytes.data() + at, 4);
+    return number;
+  }
+  static void SetNumberAt(VorRecordFilter& filter, size_t at, uint32_t number) {
+    std::memcpy(filter.inner().bytes.data() + at, &number, 4);
+  }
+};
+
+TEST_F(VorSetEntriesTest, SortedAndRandomSetsComeBackWithTheirMembersOrderAndCounts) {
+  TVorSwizzler<CVorSet> sorted(new CVorSet(kVorSetElementID, 0, kVorSetValueTag));
+  db->addObject(sorted, false, nullptr);
+  TVorSwizzler<VorSetHolder> random = Holder(VorRandom(VorIDListSet()));
+  std::mt19937 rng(3001);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(sorted->set().addToSet(Element(VorLong(rng() % 1000))), 1);
+  }
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(random->fSet.addToSet(Element(VorLong(i))), 1);
+  struct Case {
+    EVorSet* set;
+    VorLong count;
+  };
+  for (const Case& c : {Case{&sorted->set(), 100}, Case{&random->fSet, 40}}) {
+    SCOPED_TRACE(c.count);
+    const std::vector<VorObjectID> want = EntryIDs(*c.set);
+    ASSERT_EQ(want.size(), size_t(c.count));
+    VorRecordFilter filter;
+    Export(*c.set, filter);
+    // A second owner of the same kind in the same database takes them.
+    TVorSwizzler<VorSetHolder> other = Holder(c.set == &random->fSet ? VorRandom(VorIDListSet())
+                                                                     : VorLongSortedSet());
+    other->fSet.readObject(&filter, 0);
+    EXPECT_EQ(other->fSet.getCount(), c.count);
+    EXPECT_EQ(EntryIDs(other->fSet), want) << "more than three leaves, filled in stream order";
+    EXPECT_EQ(filter.inner().getMark(), filter.inner().getLength()) << "the whole list read";
+  }
+}
+
+TEST_F(VorSetEntriesTest, AnEmptyOrClasslessSetWritesNoList) {
+  for (VorClassID element : {kVorSetElementID, VorClassID(0)}) {
+    EVorSet set(nullptr, element, CVorIDList::kClassID, kVorNullTag, false, false, false);
+    if (element == 0) set.fCount = 3;  // a count without a class travels alone
+    VorRecordFilter filter;
+    Export(set, filter);
+    const size_t length = filter.inner().bytes.size();
+    EVorSet back(nullptr, 0, CVorIDList::kClassID, kVorNullTag, false, false, false);
+    back.readObject(&filter, 0);
+    EXPECT_EQ(back.getCount(), set.fCount);
+    EXPECT_EQ(filter.inner().getMark(), length) << "no list written, none read";
+  }
+}
+
+TEST_F(VorSetEntriesTest, ARecordCountThatDiffersFromItsListIsRefused) {
+  TVorSwizzler<VorSetHolder> holder = Holder(VorIDListSet());
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(holder->fSet.addToSet(Element(VorLong(i))), 1);
+  VorRecordFilter filter;
+  Export(holder->fSet, filter);
+  std::vector<uint8_t>& bytes = filter.inner().bytes;
+  // The record's count is the first item (4 bytes) after the head's.
+  size_t countAt = 0;
+  bool found = false;
+  for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
+    if (NumberAt(filter, at) == 5u) {
+      countAt = at;
+      found = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(found);
+  for (uint32_t count : {6u, 4u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(count);
+    SetNumberAt(filter, countAt, count);
+    filter.inner().setMark(0);
+    TVorSwizzler<VorSetHolder> other = Holder(VorIDListSet());
+    VorExpectFails([&] { other->fSet.readObject(&filter, 0); }, "Bad set record!");
+    EXPECT_TRUE(EntryIDs(other->fSet).empty()) << "nothing read past the record";
+  }
+}
+
+TEST_F(VorSetEntriesTest, AnErrorOfAnEntryWriteClosesTheListAndReachesTheCaller) {
+  TVorSwizzler<VorSetHolder> holder = Holder(VorIDListSet());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(holder->fSet.addToSet(Element(VorLong(i))), 1);
+  // A stream whose writes fail once the list is open.
+  struct Failing : VorBytesStream {
+    void openList(VorTag tag) override {
+      VorBytesStream::openList(tag);
+      fail = true;
+    }
+    void closeList() override {
+      ++closed;
+      VorBytesStream::closeList();
+    }
+    void writeChunk(const void* data, VorLong n, VorTag tag) override {
+      if (fail) throw kVorTestFilterError;
+      VorBytesStream::writeChunk(data, n, tag);
+    }
+    bool fail = false;
+    int closed = 0;
+  };
+  Failing stream;
+  stream.open(CVorDatabaseBase::kWriteOnly);
+  VorCode caught = 0;
+  try {
+    VorWriteSetEntries(&holder->fSet, &stream);
+  } catch (VorCode code) {
+    caught = code;
+  }
+  EXPECT_EQ(caught, kVorTestFilterError);
+  EXPECT_EQ(stream.closed, 1);
+  EXPECT_EQ(VorFailureMessage([&] { stream.countItems(); }), "No list is open!");
+}

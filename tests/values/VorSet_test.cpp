@@ -270,23 +270,20 @@ TEST(VorSetFilterForm, CarriesTheClassesAndTheCount) {
   EXPECT_EQ(back.getObjClassID(), kVorSetElementID);
   EXPECT_EQ(back.getCount(), 0);
 
-  set.fCount = 2;
-  VorValueTestStream more(true);
-  VorExpectFails([&] { set.writeObject(&more, 0); }, "Set entries cannot be exported yet!");
-  EXPECT_EQ(more.chunks.size(), 3u) << "the record, then the entries' writer";
   // Without an entries writer nothing is half written.
+  set.fCount = 2;
   auto* writer = EVorSet::WriteSetEntriesPtr;
   EVorSet::WriteSetEntriesPtr = nullptr;
   VorValueTestStream none(true);
-  VorExpectFails([&] { set.writeObject(&none, 0); }, "Set entries cannot be exported yet!");
+  VorExpectFails([&] { set.writeObject(&none, 0); }, "OS Error!");
   EVorSet::WriteSetEntriesPtr = writer;
   EXPECT_TRUE(none.chunks.empty()) << "nothing half written";
-  // A record with a count of 2 as a filter reads it.
+  // A record with a count of 2 whose list holds no item is refused.
   VorValueTestStream filtered(true);
   set.fCount = 0;
   set.writeObject(&filtered, 0);
   filtered.bytes[4] = 2;
-  VorExpectFails([&] { back.readObject(&filtered, 0); }, "Set entries cannot be imported yet!");
+  VorExpectFails([&] { back.readObject(&filtered, 0); }, "Bad set record!");
 }
 
 // The body of the set-record fuzz target over seeded inputs: every format

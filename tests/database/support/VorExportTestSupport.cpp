@@ -35,7 +35,9 @@ void VorBytesStream::writeChunk(const void* data, VorLong byteCount, VorTag) {
 
 void VorBytesStream::open(VorLong permission) {
   opens.push_back(permission);
-  if (permission == CVorDatabaseBase::kWriteOnly) bytes.clear();
+  fWriting = permission == CVorDatabaseBase::kWriteOnly;
+  if (fWriting) bytes.clear();
+  fLists.clear();
   fAt = 0;
   fOpen = true;
 }
@@ -43,6 +45,36 @@ void VorBytesStream::open(VorLong permission) {
 void VorBytesStream::close() {
   ++closes;
   fOpen = false;
+}
+
+void VorBytesStream::openList(VorTag) {
+  const VorMark mark = fAt;
+  uint32_t count = 0;
+  if (fWriting) {
+    writeChunk(&count, 4, kVorNullTag);
+  } else {
+    readChunk(&count, 4, kVorNullTag);
+  }
+  fLists.push_back({mark, VorLong(count)});
+}
+
+void VorBytesStream::closeList() {
+  if (fLists.empty()) VorFail("No list is open!");
+  const List list = fLists.back();
+  fLists.pop_back();
+  if (!fWriting) return;
+  const uint32_t count = uint32_t(list.count);
+  std::memcpy(bytes.data() + list.mark, &count, 4);
+}
+
+void VorBytesStream::incrementListCount() {
+  if (fLists.empty()) VorFail("No list is open!");
+  ++fLists.back().count;
+}
+
+VorLong VorBytesStream::countItems() {
+  if (fLists.empty()) VorFail("No list is open!");
+  return fLists.back().count;
 }
 
 // --- the record filter ----------------------------------------------------------------

@@ -4,7 +4,10 @@
 //
 //   VorBytesStream   a stream over a byte vector that bounds every read
 //                    ("File read failed!" past the end) and logs its opens
-//                    and closes; opened for writing it starts empty
+//                    and closes; opened for writing it starts empty. A
+//                    list is a 4-byte item count (set at closeList when
+//                    writing) and its items; countItems gives the count
+//                    of the innermost open list
 //   VorRecordFilter  a filter over a VorBytesStream of its own. Each object
 //                    written is one record; reading yields the records'
 //                    objects one after another, made by their class's
@@ -71,14 +74,24 @@ class VorBytesStream : public CVorStream {
   void close() override;
   bool isOpen() const override { return fOpen; }
   VorULong getLength() const override { return VorULong(bytes.size()); }
+  void openList(VorTag tag) override;
+  void closeList() override;
+  void incrementListCount() override;
+  VorLong countItems() override;
 
   std::vector<uint8_t> bytes;
   std::vector<VorLong> opens;  // the permission of each open
   int closes = 0;
 
  private:
+  struct List {
+    VorMark mark;
+    VorLong count;
+  };
   VorMark fAt = 0;
   bool fOpen = false;
+  bool fWriting = false;
+  std::vector<List> fLists;
 };
 
 class VorRecordFilter : public CVorFilter {

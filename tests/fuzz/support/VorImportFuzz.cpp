@@ -17,6 +17,8 @@
 #include "tests/fuzz/VorFuzzModel.h"
 #include "text/VorString.h"
 
+#include "values/VorSetObject.h"
+
 namespace {
 
 constexpr VorClassID kPlainClass = 0x7E5A0011u;
@@ -56,7 +58,8 @@ CVorPersist* FindID(CVorDatabase* db, VorObjectID id) {
 }
 
 VorLong StoredCount(CVorDatabase* db) {
-  return db->getObjectCount(kVorExportThingID, false) + db->getObjectCount(kPlainClass, false);
+  return db->getObjectCount(kVorExportThingID, false) + db->getObjectCount(kPlainClass, false) +
+         db->getObjectCount(CVorSet::kClassID, false);
 }
 
 }  // namespace
@@ -96,6 +99,10 @@ void VorFuzzImport(const uint8_t* data, size_t size) {
         VorFuzzCheck(!ended && i + 1 == filter.yielded.size());
         continue;
       }
+      // An add that ended with the fatal error may have given the object
+      // its place and left the rest undone: then it is not found by its ID
+      // and not counted.
+      if (!ended && i + 1 == filter.yielded.size() && FindID(db.get(), object->getID()) != object) continue;
       const VorObjectID id = object->getID();
       VorFuzzCheck(id > 0 && id < db->getNextObjectID());
       VorFuzzCheck(stored.insert(id).second);
