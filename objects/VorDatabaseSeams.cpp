@@ -10,92 +10,103 @@ VorDatabaseSeams& VorGetDatabaseSeams() {
 }
 
 void VorDatabaseObjectChanged(CVorDatabase* database, CVorPersistBase* object, unsigned char kind) {
-  VorSeamEntry(VorGetDatabaseSeams().objectChanged, "Databases cannot track changes yet!")(database, object,
-                                                                                   kind);
+  VorSeamEntry(VorGetDatabaseSeams().objectChanged,
+               "Databases cannot track changes until the library is started!")(database, object, kind);
 }
 
 CVorFormat* VorDatabaseOutputFormat(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().getOutputFormat, "Databases cannot give a format yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().getOutputFormat,
+                      "Databases cannot give a format until the library is started!")(database);
 }
 
 VorObjectID VorDatabaseUniqueID(CVorDatabase* database, VorLong count) {
-  return VorSeamEntry(VorGetDatabaseSeams().getUniqueID, "Databases cannot give IDs yet!")(database, count);
+  return VorSeamEntry(VorGetDatabaseSeams().getUniqueID,
+                      "Databases cannot give IDs until the library is started!")(database, count);
 }
 
 void VorDatabaseAddObject(CVorDatabase* database, CVorPersistBase* object, bool flag) {
-  VorSeamEntry(VorGetDatabaseSeams().addObject, "Databases cannot add objects yet!")(database, object, flag,
-                                                                             nullptr);
+  VorSeamEntry(VorGetDatabaseSeams().addObject, "Databases cannot add objects until the library is started!")(
+      database, object, flag, nullptr);
 }
 
 void VorDatabaseRemoveObject(CVorDatabase* database, CVorPersistBase* object, bool flag) {
-  VorSeamEntry(VorGetDatabaseSeams().removeObject, "Databases cannot remove objects yet!")(database, object,
-                                                                                   flag);
+  VorSeamEntry(VorGetDatabaseSeams().removeObject,
+               "Databases cannot remove objects until the library is started!")(database, object, flag);
 }
 
 CVorContainerStream* VorDatabaseFileStream(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().getFileStream, "Databases cannot give a stream yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().getFileStream,
+                      "Databases cannot give a stream until the library is started!")(database);
 }
 
 void VorDatabaseLowerDirtyCount(CVorDatabase* database) {
-  VorSeamEntry(VorGetDatabaseSeams().lowerDirtyCount, "Databases cannot track changes yet!")(database);
+  VorSeamEntry(VorGetDatabaseSeams().lowerDirtyCount,
+               "Databases cannot track changes until the library is started!")(database);
 }
 
 void VorDatabaseFlush(CVorDatabase* database, bool toDevice) {
-  VorSeamEntry(VorGetDatabaseSeams().flush, "Databases cannot be flushed yet!")(database, toDevice);
+  VorSeamEntry(VorGetDatabaseSeams().flush, "Databases cannot be flushed until the library is started!")(
+      database, toDevice);
 }
 
 bool VorDatabaseIsTagKey(CVorDatabase* database, VorClassID classID, VorTag tag) {
-  return VorSeamEntry(VorGetDatabaseSeams().isTagKey, "Databases cannot index objects yet!")(database,
-                                                                                     classID, tag);
+  return VorSeamEntry(VorGetDatabaseSeams().isTagKey,
+                      "Databases cannot index objects until the library is started!")(database, classID, tag);
 }
 
 void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag) {
-  VorSeamEntry(VorGetDatabaseSeams().indexObject, "Databases cannot index objects yet!")(database, object,
-                                                                                 tag);
+  VorSeamEntry(VorGetDatabaseSeams().indexObject,
+               "Databases cannot index objects until the library is started!")(database, object, tag);
 }
 
 void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag) {
-  VorSeamEntry(VorGetDatabaseSeams().unindexObject, "Databases cannot index objects yet!")(database, object,
-                                                                                   tag);
+  VorSeamEntry(VorGetDatabaseSeams().unindexObject,
+               "Databases cannot index objects until the library is started!")(database, object, tag);
 }
 
 CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().metaClassTable, "Databases cannot hold metaclasses yet!")(
-      database);
+  return VorSeamEntry(VorGetDatabaseSeams().metaClassTable,
+                      "Databases cannot hold metaclasses until the library is started!")(database);
 }
 
 CVorParent* VorDatabaseOwner(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().owner, "Databases cannot own trees yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().owner,
+                      "Databases cannot own trees until the library is started!")(database);
 }
 
 EVorHead* VorDatabaseFreeListHead(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().freeListHead, "Databases cannot keep a free list yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().freeListHead,
+                      "Databases cannot keep a free list until the library is started!")(database);
 }
 
 bool* VorDatabaseFreeListBusy(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().freeListBusy, "Databases cannot keep a free list yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().freeListBusy,
+                      "Databases cannot keep a free list until the library is started!")(database);
 }
 
 VorLong* VorDatabaseFastAllocationCount(CVorDatabase* database) {
   return VorSeamEntry(VorGetDatabaseSeams().fastAllocationCount,
-                      "Databases cannot keep a free list yet!")(database);
+                      "Databases cannot keep a free list until the library is started!")(database);
 }
 
 VorLong* VorDatabaseDeferredFreeCount(CVorDatabase* database) {
   return VorSeamEntry(VorGetDatabaseSeams().deferredFreeCount,
-                      "Databases cannot keep a free list yet!")(database);
+                      "Databases cannot keep a free list until the library is started!")(database);
 }
 
 CVorLaborer* VorDatabaseLaborer(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().laborer, "Databases cannot queue chores yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().laborer,
+                      "Databases cannot queue chores until the library is started!")(database);
 }
 
 VorMark VorDatabaseGetLength(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().getLength, "Databases cannot give their length yet!")(database);
+  return VorSeamEntry(VorGetDatabaseSeams().getLength,
+                      "Databases cannot give their length until the library is started!")(database);
 }
 
 void VorDatabaseSetLength(CVorDatabase* database, VorMark length) {
-  VorSeamEntry(VorGetDatabaseSeams().setLength, "Databases cannot set their length yet!")(database, length);
+  VorSeamEntry(VorGetDatabaseSeams().setLength,
+               "Databases cannot set their length until the library is started!")(database, length);
 }
 
 CVorDatabase*& VorTargetDatabase() {
@@ -106,17 +117,19 @@ CVorDatabase*& VorTargetDatabase() {
 
 void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
                            VorLong limit) {
-  VorSeamEntry(VorGetDatabaseSeams().findObject, "Databases cannot find objects yet!")(database, result,
-                                                                               select, limit);
+  VorSeamEntry(VorGetDatabaseSeams().findObject,
+               "Databases cannot find objects until the library is started!")(database, result, select,
+                                                                              limit);
 }
 
 void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
                             const CVorSelect* select, bool forward, VorLong limit, bool addQuery) {
-  VorSeamEntry(VorGetDatabaseSeams().getIterator, "Databases cannot give iterators yet!")(
-      database, iterator, select, forward, limit, addQuery);
+  VorSeamEntry(VorGetDatabaseSeams().getIterator,
+               "Databases cannot give iterators until the library is started!")(database, iterator, select,
+                                                                                forward, limit, addQuery);
 }
 
 VorULong VorDatabaseFileVersion(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().fileVersion, "Databases cannot give their version yet!")(
-      database);
+  return VorSeamEntry(VorGetDatabaseSeams().fileVersion,
+                      "Databases cannot give their version until the library is started!")(database);
 }

@@ -10,7 +10,7 @@
 //
 // A database pointer only exists once the database layer does, so an entry
 // that is still null when it is called with a database fails clearly with
-// "Databases cannot <do that> yet!" (VorFail, -3); the wrappers below name
+// "Databases cannot <do that> until the library is started!" (VorFail, -3); the wrappers below name
 // each message. The objects are passed as CVorPersistBase, the base of every
 // persistent thing (locations and tree nodes derive from it directly).
 #ifndef VOR_OBJECTS_VORDATABASESEAMS_H

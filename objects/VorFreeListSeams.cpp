@@ -11,17 +11,18 @@ VorFreeListSeams& VorGetFreeListSeams() {
 }
 
 VorMark VorFreeListGetSpace(CVorDatabase* database, VorLong length) {
-  return VorSeamEntry(VorGetFreeListSeams().getSpace, "File space cannot be taken yet!")(database,
-                                                                                     length);
+  return VorSeamEntry(VorGetFreeListSeams().getSpace,
+                      "File space cannot be taken until the library is started!")(database, length);
 }
 
 VorMark VorFreeListGetSpaceBefore(CVorDatabase* database, VorLong length, VorMark limit,
                                   bool exactOnly) {
-  return VorSeamEntry(VorGetFreeListSeams().getSpaceBefore, "File space cannot be taken yet!")(
-      database, length, limit, exactOnly);
+  return VorSeamEntry(VorGetFreeListSeams().getSpaceBefore,
+                      "File space cannot be taken until the library is started!")(database, length, limit,
+                                                                                  exactOnly);
 }
 
 void VorFreeListFreeSpace(CVorDatabase* database, VorMark mark, VorLong length) {
-  VorSeamEntry(VorGetFreeListSeams().freeSpace, "File space cannot be given back yet!")(database, mark,
-                                                                                        length);
+  VorSeamEntry(VorGetFreeListSeams().freeSpace,
+               "File space cannot be given back until the library is started!")(database, mark, length);
 }

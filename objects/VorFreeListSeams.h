@@ -11,9 +11,9 @@
 // tests install a double allocator and put the table back afterwards.
 //
 // Until installed, each call fails clearly (VorFail, -3):
-//   VorFreeListGetSpace        "File space cannot be taken yet!"
-//   VorFreeListGetSpaceBefore  "File space cannot be taken yet!"
-//   VorFreeListFreeSpace       "File space cannot be given back yet!"
+//   VorFreeListGetSpace        "File space cannot be taken until the library is started!"
+//   VorFreeListGetSpaceBefore  "File space cannot be taken until the library is started!"
+//   VorFreeListFreeSpace       "File space cannot be given back until the library is started!"
 // Lengths are in bytes; the free list rounds them up to multiples of 8.
 #ifndef VOR_OBJECTS_VORFREELISTSEAMS_H
 #define VOR_OBJECTS_VORFREELISTSEAMS_H

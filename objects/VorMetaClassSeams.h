@@ -18,7 +18,7 @@
 // data types and names, its name, its first index, its key manager) are
 // only ever called with a metaclass that findByID answered; when one of
 // them is still null then, the call fails clearly ("Metaclasses cannot
-// <do that> yet!", VorFail) rather than answer as if the class had nothing.
+// <do that> until the library is started!", VorFail) rather than answer as if the class had nothing.
 //
 // The first five entries are the registry as the layers below the
 // metaclasses call it; the metaclass layer (objects/VorMetaClass.h) fills

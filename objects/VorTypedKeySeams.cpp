@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kNoKeys = "Keys cannot be made yet!";
+constexpr const char* kNoKeys = "Keys cannot be made until the library is started!";
 
 }  // namespace
 

@@ -19,7 +19,7 @@
 // and VorMakeIDKey answer null, which is what getKey() answers for a member
 // without a key of its own. The other entries are only called when a key is
 // needed to reach a database; a null one then fails clearly with "Keys
-// cannot be made yet!" (VorFail) instead of searching without a key.
+// cannot be made until the library is started!" (VorFail) instead of searching without a key.
 #ifndef VOR_OBJECTS_VORTYPEDKEYSEAMS_H
 #define VOR_OBJECTS_VORTYPEDKEYSEAMS_H
 

@@ -72,7 +72,8 @@ CVorIOBlockQueue* Queue() {
 
 CVorContainerStream::CVorContainerStream(CVorDatabase* database) : fBlocks(this) {
   if (database != nullptr) {
-    VorSeamEntry(Seams().databaseAttributes, "Databases cannot give a stream its attributes yet!")(
+    VorSeamEntry(Seams().databaseAttributes,
+                 "Databases cannot give a stream its attributes until the library is started!")(
         database, &fCreator, &fType, &fLength);
   }
   fRealLength = fLength;

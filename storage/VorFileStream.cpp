@@ -65,7 +65,8 @@ auto WriteAt(int fd) {
 void TargetAttributes(CVorDatabase* database, VorULong* creator, VorULong* type,
                       VorULong* length) {
   VorSeamEntry(VorGetContainerStreamSeams().databaseAttributes,
-               "Databases cannot give a stream its attributes yet!")(database, creator, type, length);
+               "Databases cannot give a stream its attributes until the library is started!")(
+      database, creator, type, length);
 }
 
 }  // namespace

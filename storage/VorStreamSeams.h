@@ -22,7 +22,7 @@
 // entries (storage/VorContainerStreamSeams.h), these fail with a clear
 // message (VorFail, -3) instead of silently moving nothing:
 //   CVorFileStream::getCreator/getType with a target database:
-//                          "Databases cannot give a stream its attributes yet!"
+//                          "Databases cannot give a stream its attributes until the library is started!"
 //                          until the database layer installs the
 //                          databaseAttributes entry of
 //                          storage/VorContainerStreamSeams.h.

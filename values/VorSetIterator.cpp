@@ -163,7 +163,8 @@ VorLong CVorSetIterator::getCount() const {
   if (s == nullptr) return 0;
   CVorKey* key = getKey();
   if (key == nullptr) return s->getCount();
-  VorEntryFunc count = VorSeamEntry(CVorIteratorBase::CountObjectPtr, "Iterators cannot count yet!");
+  VorEntryFunc count =
+      VorSeamEntry(CVorIteratorBase::CountObjectPtr, "Iterators cannot count until the library is started!");
   TVorSwizzler<CVorIterator> fresh(new CVorSetIterator(s, key, isForward(), 0, true));
   VorLong matches = 0;
   CVorSwizzler slot;

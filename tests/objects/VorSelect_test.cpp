@@ -101,7 +101,8 @@ TEST(VorSelectTest, CloningWithoutAKeyOrWithoutTheKeysLayer) {
   VorTypedKeySeams& seams = VorGetTypedKeySeams();
   auto saved = seams.cloneKey;
   seams.cloneKey = nullptr;
-  VorExpectFails([&] { CVorSelect failed(keyed, true); }, "Keys cannot be made yet!");
+  VorExpectFails([&] { CVorSelect failed(keyed, true); },
+                 "Keys cannot be made until the library is started!");
   CVorSelect shared(keyed, false);  // sharing needs no keys layer
   seams.cloneKey = saved;
   EXPECT_EQ(shared.getKey().get(), key.get());

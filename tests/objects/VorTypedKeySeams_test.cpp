@@ -15,15 +15,21 @@ TEST(VorTypedKeySeams, WithoutTheKeysLayerNoKeyIsMadeAndSearchesFailClearly) {
   EXPECT_EQ(VorMakeIDKey(5, false), nullptr);
   EXPECT_EQ(VorMakeTypedKey(0x5A, 1, nullptr), nullptr);
   TVorSwizzler<CVorKey> key;
-  EXPECT_EQ(VorFailureMessage([&] { VorHoldIDKey(key, 5, false); }), "Keys cannot be made yet!");
+  EXPECT_EQ(VorFailureMessage([&] { VorHoldIDKey(key, 5, false); }),
+            "Keys cannot be made until the library is started!");
   EXPECT_EQ(VorFailureMessage([&] { VorGetKeyByClassID(key, 0x825A0000u, 1, nullptr, 2); }),
-            "Keys cannot be made yet!");
-  EXPECT_EQ(VorFailureMessage([&] { VorKeyValuePtr(key, 0x5A); }), "Keys cannot be made yet!");
-  EXPECT_EQ(VorFailureMessage([&] { VorSetKeyTag(key, 1); }), "Keys cannot be made yet!");
-  EXPECT_EQ(VorFailureMessage([&] { VorMakeAndKey(key, key, key); }), "Keys cannot be made yet!");
-  EXPECT_EQ(VorFailureMessage([&] { VorKeyTag(key); }), "Keys cannot be made yet!");
-  EXPECT_EQ(VorFailureMessage([&] { VorWriteKey(key, nullptr, 0); }), "Keys cannot be made yet!");
-  EXPECT_EQ(VorFailureMessage([&] { VorKeyFileLength(key, nullptr); }), "Keys cannot be made yet!");
+            "Keys cannot be made until the library is started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorKeyValuePtr(key, 0x5A); }),
+            "Keys cannot be made until the library is started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorSetKeyTag(key, 1); }),
+            "Keys cannot be made until the library is started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorMakeAndKey(key, key, key); }),
+            "Keys cannot be made until the library is started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorKeyTag(key); }), "Keys cannot be made until the library is started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorWriteKey(key, nullptr, 0); }),
+            "Keys cannot be made until the library is started!");
+  EXPECT_EQ(VorFailureMessage([&] { VorKeyFileLength(key, nullptr); }),
+            "Keys cannot be made until the library is started!");
   VorGetTypedKeySeams() = saved;
 }
 

@@ -519,8 +519,9 @@ class VorContainerStreamSeamsTest : public ::testing::Test {
 TEST_F(VorContainerStreamSeamsTest, ADatabaseGivesTheStreamItsCreatorTypeAndLength) {
   int database = 0;  // stands for a database: only its address is passed on
   VorGetContainerStreamSeams().databaseAttributes = nullptr;  // as before the database layer
-  EXPECT_EQ(VorFailureMessage([&] { CVorMemoryContainerStream s(reinterpret_cast<CVorDatabase*>(&database)); }),
-            "Databases cannot give a stream its attributes yet!");
+  EXPECT_EQ(
+      VorFailureMessage([&] { CVorMemoryContainerStream s(reinterpret_cast<CVorDatabase*>(&database)); }),
+      "Databases cannot give a stream its attributes until the library is started!");
   VorGetContainerStreamSeams().databaseAttributes = [](CVorDatabase*, VorULong* creator, VorULong* type,
                                                        VorULong* length) {
     *creator = 0x43524541u;
