@@ -121,26 +121,12 @@ VorULong TVorKey<T>::getHashValue() {
 
 template <class T>
 void TVorKey<T>::writeObject(CVorStream* stream, VorTag tag) const {
-  writeFrame(stream, tag, StoredClassID());
-}
-
-template <class T>
-void TVorKey<T>::writeFrame(CVorStream* stream, VorTag tag, VorClassID classID) const {
-  stream->openComparision(classID, this, tag);
-  stream->writeBoolean(hasFlag(kVorKeyCaseSensitive), kVorKeyCaseTag);
-  stream->writeBoolean(hasFlag(kVorKeyStringAttribute), kVorKeyAttributeTag);
-  if (!storesNoValue()) writeValue(stream);
-  stream->closeComparision();
+  writeTextComparison(stream, tag, StoredClassID());
 }
 
 template <class T>
 void TVorKey<T>::readObject(CVorStream* stream, VorTag tag, VorLong operation, VorTag listTag) {
-  CVorKeyBase::readObject(stream, tag, operation, listTag);
-  bool noValue = stream->readBoolean(kVorKeyNoValueTag);
-  setFlag(kVorKeyNoValue, noValue);
-  setFlag(kVorKeyCaseSensitive, stream->readBoolean(kVorKeyCaseTag));
-  setFlag(kVorKeyStringAttribute, stream->readBoolean(kVorKeyAttributeTag));
-  if (!noValue) readValue(stream);
+  readTextComparison(stream, tag, operation, listTag);
 }
 
 // --- the 8-bit and 16-bit keys --------------------------------------------------

@@ -69,10 +69,6 @@
 
 class CVorSwizzler;
 
-// The tags of the two stored Booleans.
-constexpr VorTag kVorKeyCaseTag = 0x50C06373u;
-constexpr VorTag kVorKeyAttributeTag = 0x50C06363u;
-
 template <class T>
 class TVorKey : public CVorTypeKey {
  public:
@@ -109,9 +105,6 @@ class TVorKey : public CVorTypeKey {
   static VorClassID StoredClassID();
 
  protected:
-  // The stored frame under `classID`: what writeObject writes under the
-  // class's own ID, shared with the keys that refine this one.
-  void writeFrame(CVorStream* stream, VorTag tag, VorClassID classID) const;
   void readValue(CVorStream* stream) override;
   void writeValue(CVorStream* stream) const override;
 

@@ -56,6 +56,23 @@ void CVorTypeKey::writeComparison(CVorStream* stream, VorTag tag, VorClassID cla
   stream->closeComparision();
 }
 
+void CVorTypeKey::writeTextComparison(CVorStream* stream, VorTag tag, VorClassID classID) const {
+  stream->openComparision(classID, this, tag);
+  stream->writeBoolean(hasFlag(kVorKeyCaseSensitive), kVorKeyCaseTag);
+  stream->writeBoolean(hasFlag(kVorKeyStringAttribute), kVorKeyAttributeTag);
+  if (!storesNoValue()) writeValue(stream);
+  stream->closeComparision();
+}
+
+void CVorTypeKey::readTextComparison(CVorStream* stream, VorTag tag, VorLong operation, VorTag listTag) {
+  CVorKeyBase::readObject(stream, tag, operation, listTag);
+  bool noValue = stream->readBoolean(kVorKeyNoValueTag);
+  setFlag(kVorKeyNoValue, noValue);
+  setFlag(kVorKeyCaseSensitive, stream->readBoolean(kVorKeyCaseTag));
+  setFlag(kVorKeyStringAttribute, stream->readBoolean(kVorKeyAttributeTag));
+  if (!noValue) readValue(stream);
+}
+
 VorLong CVorTypeKey::stringCompare(const CVorPersistBase* target, VorLong index,
                                    VorStringCompareFunc compare, const void* keyText) const {
   bool wide = hasFlag(kVorKeyWideString);

@@ -40,6 +40,11 @@
 // `bound` characters: negative, 0 or positive.
 typedef int (*VorStringCompareFunc)(const void* tested, const void* key, unsigned int bound);
 
+// The tags of the two Booleans a text key's frame stores after the
+// no-value Boolean: case sensitivity (flag 30) and the string attribute.
+constexpr VorTag kVorKeyCaseTag = 0x50C06373u;
+constexpr VorTag kVorKeyAttributeTag = 0x50C06363u;
+
 class CVorTypeKey : public CVorKey {
  public:
   static constexpr VorClassID kClassID = 0x82003479u;
@@ -66,6 +71,11 @@ class CVorTypeKey : public CVorKey {
   virtual void writeValue(CVorStream* stream) const = 0;
   // The comparison frame of the key under `classID` (see above).
   void writeComparison(CVorStream* stream, VorTag tag, VorClassID classID) const;
+  // The frame of a text key (the string keys and the blob-string keys):
+  // after the no-value Boolean, the case and attribute Booleans into flags
+  // 30 and the string attribute, then the value when there is one.
+  void writeTextComparison(CVorStream* stream, VorTag tag, VorClassID classID) const;
+  void readTextComparison(CVorStream* stream, VorTag tag, VorLong operation, VorTag listTag);
 
  private:
   // The whole text of the object of entry `index`, compared again; `r`

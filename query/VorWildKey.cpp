@@ -31,7 +31,7 @@ CVorKey* CVorStringCaseKey::getAnother() const { return MakeKey<CVorStringCaseKe
 
 void CVorStringCaseKey::New(CVorSwizzler& result) { result = MakeKey<CVorStringCaseKey>(kVorNullTag, nullptr); }
 
-void CVorStringCaseKey::writeObject(CVorStream* stream, VorTag tag) const { writeFrame(stream, tag, kClassID); }
+void CVorStringCaseKey::writeObject(CVorStream* stream, VorTag tag) const { writeTextComparison(stream, tag, kClassID); }
 
 VorLong CVorStringCaseKey::compare(const CVorPersistBase* target, VorLong index, VorLong* side) const {
   VorLong ordering = 2;
@@ -70,7 +70,7 @@ void CVorWildKey::readObject(CVorStream* stream, VorTag tag, VorLong operation, 
   updateLeadingWildcard();
 }
 
-void CVorWildKey::writeObject(CVorStream* stream, VorTag tag) const { writeFrame(stream, tag, kClassID); }
+void CVorWildKey::writeObject(CVorStream* stream, VorTag tag) const { writeTextComparison(stream, tag, kClassID); }
 
 VorLong CVorWildKey::compare(const CVorPersistBase* target, VorLong index, VorLong* side) const {
   VorLong ordering = 2;

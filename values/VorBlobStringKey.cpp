@@ -147,11 +147,7 @@ VorLong TVorBlobKey<S>::getFileLength(const CVorFormat*) const {
 
 template <class S>
 void TVorBlobKey<S>::writeObject(CVorStream* stream, VorTag tag) const {
-  stream->openComparision(kClassID, this, tag);
-  stream->writeBoolean(hasFlag(kVorKeyCaseSensitive), kVorKeyCaseTag);
-  stream->writeBoolean(hasFlag(kVorKeyStringAttribute), kVorKeyAttributeTag);
-  if (!storesNoValue()) writeValue(stream);
-  stream->closeComparision();
+  writeTextComparison(stream, tag, kClassID);
 }
 
 template <class S>
@@ -170,12 +166,7 @@ void TVorBlobKey<S>::writeValue(CVorStream* stream) const {
 
 template <class S>
 void TVorBlobKey<S>::readObject(CVorStream* stream, VorTag tag, VorLong operation, VorTag listTag) {
-  CVorKeyBase::readObject(stream, tag, operation, listTag);
-  bool noValue = stream->readBoolean(kVorKeyNoValueTag);
-  setFlag(kVorKeyNoValue, noValue);
-  setFlag(kVorKeyCaseSensitive, stream->readBoolean(kVorKeyCaseTag));
-  setFlag(kVorKeyStringAttribute, stream->readBoolean(kVorKeyAttributeTag));
-  if (!noValue) readValue(stream);
+  readTextComparison(stream, tag, operation, listTag);
 }
 
 template <class S>
