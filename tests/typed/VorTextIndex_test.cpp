@@ -19,6 +19,7 @@
 #include "objects/VorRecordMember.h"
 #include "runtime/VorSavedValue.h"
 #include "support/VorFailure.h"
+#include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "trees/VorHashNode.h"
 #include "text/VorTextCompare.h"
@@ -526,13 +527,7 @@ TEST_F(VorTextIndexModelTest, AddIndexUpkeepAndConversionBuildAndKeepTheTextInde
   EXPECT_EQ(Walk(0xB5), wideIDs);
   EXPECT_EQ(Walk(0x95), ids);
   Commit();
-  CVorContainerStream* stream = db->getFileStream();
-  CVorFormat* before = stream->getOutputFormat();
-  CVorFormat* out = new CVorFormat(*before);
-  out->fObjectsHaveVersion = false;
-  stream->setOutputFormat(out);
-  if (before != stream->getInputFormat()) delete before;
-  db->convert();
+  VorConvertToUnversionedObjects(db.get());
   db->revert(true, nullptr);
   EXPECT_EQ(Walk(0x95), ids);
   EXPECT_EQ(Walk(0xB5), wideIDs);

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/database/support/VorDatabaseTestSupport.h"
 #include "database/VorMetaClassTable.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
@@ -138,13 +139,7 @@ TEST_F(VorTypedIndexUpkeepTest, ConvertingToAnotherFormatRewritesTheTypedTreesWi
   AddHundred();
   Commit();
   // A format whose objects keep no version: every node is written again.
-  CVorContainerStream* stream = db->getFileStream();
-  CVorFormat* before = stream->getOutputFormat();
-  CVorFormat* out = new CVorFormat(*before);
-  out->fObjectsHaveVersion = false;
-  stream->setOutputFormat(out);
-  if (before != stream->getInputFormat()) delete before;
-  db->convert();
+  VorConvertToUnversionedObjects(db.get());
   EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
   // Read back from the file in the new format.
   db->revert(true, nullptr);

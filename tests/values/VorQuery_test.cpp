@@ -21,6 +21,7 @@
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "tests/fuzz/support/VorQueryFuzz.h"
@@ -469,13 +470,7 @@ TEST_F(VorQueryTest, ConvertAndCloneCarryStoredQueriesWithTheirLists) {
   EXPECT_EQ(ListIDs(copy, 1), ByID(elements));
   copy = nullptr;
   // The conversion of the file itself.
-  CVorContainerStream* stream = db->getFileStream();
-  CVorFormat* before = stream->getOutputFormat();
-  CVorFormat* out = new CVorFormat(*before);
-  out->fObjectsHaveVersion = false;
-  stream->setOutputFormat(out);
-  if (before != stream->getInputFormat()) delete before;
-  db->convert();
+  VorConvertToUnversionedObjects(db.get());
   elements.clear();
   // Read back in the converted format (read only: no conversion on open).
   commit();

@@ -11,6 +11,7 @@
 #include "objects/VorClassIDMap.h"
 #include "runtime/VorFormat.h"
 #include "storage/VorContainerStream.h"
+#include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/database/support/VorExportTestSupport.h"
 #include "tests/support/VorFailure.h"
 #include "objects/VorMetaClass.h"
@@ -198,13 +199,7 @@ TEST_F(VorSetObjectTest, CloneAndConvertKeepTheSets) {
   check(db, "the source");
   check(second, "the clone");
 
-  CVorContainerStream* stream = db->getFileStream();
-  CVorFormat* before = stream->getOutputFormat();
-  auto* out = new CVorFormat(*before);
-  out->fObjectsHaveVersion = false;
-  stream->setOutputFormat(out);
-  if (before != stream->getInputFormat()) delete before;
-  db->convert();
+  VorConvertToUnversionedObjects(db.get());
   EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
   // Read again from the file (the test classes live in the database's
   // table only until it is read again: they are defined again).

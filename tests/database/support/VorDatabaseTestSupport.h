@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "database/VorDatabase.h"
+#include "runtime/VorFormat.h"
+#include "storage/VorContainerStream.h"
 
 using VorHeaderBytes = std::vector<uint8_t>;
 
@@ -87,5 +89,18 @@ class CVorCountedDatabase : public CVorDatabase {
  private:
   int* fDestroyed;
 };
+
+// Gives the database's file stream a copy of its output format whose
+// objects keep no version (every node is then written again by a convert)
+// and converts the file into it.
+inline void VorConvertToUnversionedObjects(CVorDatabase* db) {
+  CVorContainerStream* stream = db->getFileStream();
+  CVorFormat* before = stream->getOutputFormat();
+  auto* out = new CVorFormat(*before);
+  out->fObjectsHaveVersion = false;
+  stream->setOutputFormat(out);
+  if (before != stream->getInputFormat()) delete before;
+  db->convert();
+}
 
 #endif  // VOR_TESTS_DATABASE_SUPPORT_VORDATABASETESTSUPPORT_H
