@@ -127,7 +127,19 @@ void CVorContainerStream::close() {
   if (isOpen()) fBlocks.dumpBlocks(0, 0xFFFFFFFEu);
 }
 
-void CVorContainerStream::flush(bool) { fBlocks.flush(); }
+// The flush order: every block but the first, then the first. A database's
+// block 0 holds its header, which is what makes the records a commit wrote
+// into new space reachable; written last (and, toward the device, after a
+// sync of everything else) a commit cut short leaves the header pointing at
+// the old state. Records rewritten in place are not covered by this.
+void CVorContainerStream::flush(bool toDevice) {
+  fBlocks.flush(kVorIOBlockSize);
+  if (toDevice) syncToDevice();
+  fBlocks.flush(0);
+  if (toDevice) syncToDevice();
+}
+
+void CVorContainerStream::syncToDevice() {}
 
 void CVorContainerStream::setLength(VorULong length, bool physical) {
   if (length < fLength) fBlocks.dumpBlocks(length, fLength);

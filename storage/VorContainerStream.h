@@ -94,8 +94,13 @@ class CVorContainerStream : public CVorStream {
   void open(VorLong permission) override = 0;
   // When open, writes back and frees all of the stream's blocks.
   void close() override;
-  // Writes back every dirty block of the stream; the flag is not used here.
+  // Writes back every dirty block of the stream, the one at offset 0 last
+  // (see VorContainerStream.cpp); with `toDevice`, syncToDevice() runs after
+  // the other blocks and again after block 0.
   void flush(bool toDevice) override;
+
+  // Makes what was written so far durable; nothing here (a stream of memory).
+  virtual void syncToDevice();
 
   // --- length and position ------------------------------------------------
   VorMark getMark() const override;

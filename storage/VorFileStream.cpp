@@ -178,9 +178,10 @@ void CVorFileStream::create() {
   VorLocations().create(fLocation.get(), getCreator());
 }
 
-void CVorFileStream::flush(bool toDevice) {
-  CVorContainerStream::flush(toDevice);
-  if (!toDevice || !isOpen()) return;
+void CVorFileStream::flush(bool toDevice) { CVorContainerStream::flush(toDevice); }
+
+void CVorFileStream::syncToDevice() {
+  if (!isOpen()) return;
   int result = VorPosixRetry([&] { return VorPosix().fsync(fDescriptor); });
   if (VorPosixFailed(result)) VorFail("File flush buffer failed");
 }

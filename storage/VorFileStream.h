@@ -63,8 +63,11 @@ class CVorFileStream : public CVorContainerStream {
   void close() override;
   // Creates the file, empty, through the location.
   void create() override;
-  // Writes back every dirty block; with `toDevice` then fsyncs the file.
+  // Writes back every dirty block, block 0 last; with `toDevice` fsyncs the
+  // file before block 0 is written and after.
   void flush(bool toDevice) override;
+  // fsync; nothing when the file is not open.
+  void syncToDevice() override;
   void open(VorLong permission) override;
   bool isOpen() const override;
   // Grows or cuts the stream; with `physical` also the file.

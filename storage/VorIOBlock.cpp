@@ -232,9 +232,12 @@ VorLong CVorIOBlockQueue::deallocateBlocks(VorLong count) {
 CVorIOBlock* CVorIOBlockQueue::removeLRUBlock() {
   if (fHead == nullptr) VorFail("No I/O block available!");
   // A block whose write-back failed waits for its own stream's flush or
-  // close while any other block can serve.
+  // close while any other block can serve; so does a stream's dirty first
+  // block, which holds a database's header: written back before the rest it
+  // would let a commit cut short point at records not yet written (the
+  // flush writes it last, see CVorContainerStream::flush).
   CVorIOBlock* block = fHead;
-  while (block != nullptr && block->fWriteFailed) block = block->fNext;
+  while (block != nullptr && (block->fWriteFailed || (block->fOffset == 0 && block->fDirty))) block = block->fNext;
   if (block == nullptr) block = fHead;
   // Recycled while still queued: a failing write-back leaves it queued,
   // owned and dirty, at the other end for a later attempt.
@@ -333,8 +336,8 @@ CVorIOBlock* CVorIOBlockList::firstAtOrAbove(VorULong offset) const {
   return b;
 }
 
-void CVorIOBlockList::flush() const {
-  CVorIOBlock* b = fFirst;
+void CVorIOBlockList::flush(VorULong from) const {
+  CVorIOBlock* b = firstAtOrAbove(from);
   while (b != nullptr) {
     VorULong offset = b->fOffset;
     VorULong changes = fChanges;

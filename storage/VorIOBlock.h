@@ -145,7 +145,8 @@ class CVorIOBlockQueue {
   // never the last block: the cache needs one. Answers the number freed.
   VorLong deallocateBlocks(VorLong count);
   // Answers the LRU block as a free block, out of the queue; blocks whose
-  // last write-back failed are passed over while another block can serve.
+  // last write-back failed, and dirty blocks at offset 0 (a database's
+  // header, written last), are passed over while another block can serve.
   // An owned block is recycled first while it is still queued. When its
   // write-back fails the failure passes to this caller and the block, still
   // owned and dirty, moves to the MRU end: the next request takes another
@@ -188,9 +189,9 @@ class CVorIOBlockList {
   CVorIOBlock* getFirst() const { return fFirst; }
   // Takes the block off the list; false when it was not on it.
   bool removeBlock(CVorIOBlock* block);
-  // Flushes every block in ascending offset order; survives a list that
-  // changes under it.
-  void flush() const;
+  // Flushes every block at or above file offset `from` in ascending offset
+  // order; survives a list that changes under it.
+  void flush(VorULong from = 0) const;
   // Every block whose offset lies in [first, last] (unsigned, inclusive) is
   // recycled (written back, cursors detached, taken off the list) and put at
   // the MRU end of the queue as a free block.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <utility>
 
 #include "storage/VorPosix.h"
 
@@ -13,6 +15,8 @@ long gCalls = 0;
 long gFailing = 0;
 bool gTripped = false;
 VorPosixCall gTrippedCall = kVorCallOpen;
+bool gRecording = false;
+std::vector<VorRecordedWrite> gRecorded;
 
 bool Trip(VorPosixCall call) {
   ++gCalls;
@@ -29,10 +33,43 @@ const VorPosixCalls& System() { return VorPosixSystem(); }
 
 int Open(const char* p, int f, mode_t m) { return Trip(kVorCallOpen) ? -1 : System().open(p, f, m); }
 ssize_t Read(int fd, void* b, size_t n) { return Trip(kVorCallRead) ? -1 : System().read(fd, b, n); }
-ssize_t Write(int fd, const void* b, size_t n) { return Trip(kVorCallWrite) ? -1 : System().write(fd, b, n); }
+ssize_t Write(int fd, const void* b, size_t n) {
+  if (Trip(kVorCallWrite)) return -1;
+  const off_t at = gRecording ? System().lseek(fd, 0, SEEK_CUR) : -1;
+  const ssize_t written = System().write(fd, b, n);
+  if (gRecording && at >= 0 && written > 0) {
+    VorRecordedWrite change;
+    change.fd = fd;
+    change.offset = uint64_t(at);
+    change.bytes.assign(static_cast<const char*>(b), size_t(written));
+    gRecorded.push_back(std::move(change));
+  }
+  return written;
+}
 off_t Lseek(int fd, off_t o, int w) { return Trip(kVorCallLseek) ? -1 : System().lseek(fd, o, w); }
-int Ftruncate(int fd, off_t l) { return Trip(kVorCallFtruncate) ? -1 : System().ftruncate(fd, l); }
-int Fsync(int fd) { return Trip(kVorCallFsync) ? -1 : System().fsync(fd); }
+int Ftruncate(int fd, off_t l) {
+  if (Trip(kVorCallFtruncate)) return -1;
+  const int result = System().ftruncate(fd, l);
+  if (gRecording && result == 0) {
+    VorRecordedWrite change;
+    change.fd = fd;
+    change.kind = VorRecordedWrite::kCut;
+    change.length = uint64_t(l);
+    gRecorded.push_back(std::move(change));
+  }
+  return result;
+}
+int Fsync(int fd) {
+  if (Trip(kVorCallFsync)) return -1;
+  const int result = System().fsync(fd);
+  if (gRecording && result == 0) {
+    VorRecordedWrite change;
+    change.kind = VorRecordedWrite::kSync;
+    change.fd = fd;
+    gRecorded.push_back(std::move(change));
+  }
+  return result;
+}
 // The system releases the descriptor even when its close fails.
 int Close(int fd) {
   const bool failing = Trip(kVorCallClose);
@@ -66,6 +103,13 @@ void VorFaultyPosix::Arm(long failing) {
 long VorFaultyPosix::Calls() { return gCalls; }
 bool VorFaultyPosix::Tripped() { return gTripped; }
 VorPosixCall VorFaultyPosix::TrippedCall() { return gTrippedCall; }
+
+void VorFaultyPosix::Record(bool on) {
+  if (on) gRecorded.clear();
+  gRecording = on;
+}
+
+const std::vector<VorRecordedWrite>& VorFaultyPosix::Recorded() { return gRecorded; }
 
 const char* VorFaultyPosix::CallName(VorPosixCall call) {
   static const char* const names[] = {"open", "read", "write", "lseek", "ftruncate",
