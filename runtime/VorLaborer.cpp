@@ -147,8 +147,15 @@ void CVorLaborer::doChores(VorLong classID) {
         delete chore;
       } else {
         focus.restore();
-        declined.push_back(chore);
-        if (AllDeclined(*this, classID, declined)) {
+        bool noted = true;
+        try {
+          declined.push_back(chore);
+        } catch (...) {
+          // Out of memory: the chore goes back to the ring below and the
+          // round ends here, so it is tried again at the next call.
+          noted = false;
+        }
+        if (!noted || AllDeclined(*this, classID, declined)) {
           prefetched = nullptr;
           done = true;
         } else {

@@ -41,11 +41,22 @@ void CVorRefCntBase::destruct() const {
   } else {
     // Too deep: the chore's reference keeps the object alive (count 1)
     // until the outermost destruct() performs it.
-    CVorEnvironment* environment = CurrentEnvironment();
-    CVorLaborer* laborer = environment;
-    CVorDestructObjectChore* chore = new CVorDestructObjectChore(laborer, counted);
-    ++CVorDestructObjectChore::FDestructChoreCount;
-    laborer->addChore(chore);
+    CVorDestructObjectChore* chore = nullptr;
+    CVorLaborer* laborer = nullptr;
+    try {
+      laborer = CurrentEnvironment();
+      chore = new CVorDestructObjectChore(laborer, counted);
+    } catch (...) {
+      // No memory for the chore (the new-handler's failure or bad_alloc):
+      // nothing holds the object (its count is still 0), so it is deleted
+      // here, deeper than the bound, rather than lost with everything it
+      // holds. The destruction itself did not fail.
+      delete counted;
+    }
+    if (chore != nullptr) {
+      ++CVorDestructObjectChore::FDestructChoreCount;
+      laborer->addChore(chore);
+    }
   }
   // The outermost destruction runs what was queued. It needs no environment
   // of its own: when none exists, nothing can be queued (a queued chore made

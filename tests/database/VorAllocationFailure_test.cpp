@@ -11,6 +11,10 @@
 //
 // The stride keeps the sweep short enough for CI; VOR_ALLOC_SWEEP_FULL=1
 // fails every allocation in turn, VOR_SWEEP_ALLOCATION=k only allocation k.
+//
+// Two smaller sweeps fail each allocation of the places the scenario
+// rarely reaches: a destruction nested past the depth at which it is
+// queued as a chore, and a laborer's round over chores that decline.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +24,10 @@
 
 #include "database/support/VorScenarioSupport.h"
 #include "objects/VorPersist.h"
+#include "runtime/VorDestructObjectChore.h"
+#include "runtime/VorEnvironment.h"
+#include "runtime/VorLaborer.h"
+#include "runtime/VorSwizzler.h"
 #include "storage/support/VorFileTestSupport.h"
 
 namespace {
@@ -136,6 +144,118 @@ TEST_F(VorAllocationSweep, EveryFailingAllocationEndsInAClearErrorAndKeepsTheFil
     }
   }
   tally.print("allocation sweep", runs);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` with allocation `failing` of it failing; answers whether that
+// allocation was reached. What the body throws is swallowed: these sweeps
+// judge by what is left over, not by the error.
+template <typename Body>
+bool WithAllocationFailing(long failing, Body body) {
+  gCount = 0;
+  gFailing = failing;
+  gTripped = false;
+  gCounting = true;
+  try {
+    body();
+  } catch (...) {
+  }
+  gCounting = false;
+  return gTripped;
+}
+
+// A counted object holding the only reference to the next of a chain.
+class Link : public CVorRefCnt {
+ public:
+  explicit Link(int* alive) : fAlive(alive) { ++*alive; }
+  ~Link() override { --*fAlive; }
+  int* fAlive;
+  TVorSwizzler<Link> fNext;
+};
+
+TEST(VorAllocationSweepNested, AFailingChoreOfANestedDestructionLosesNoObject) {
+  if (CVorEnvironment::FEnvironment == nullptr) CVorEnvironment::MakeDefault();
+  const VorLong chores = CVorDestructObjectChore::FDestructChoreCount;
+  long reached = 0;
+  for (long k = 1;; ++k) {
+    int alive = 0;
+    TVorSwizzler<Link> head;
+    for (int i = 0; i < 40; ++i) {  // far deeper than destructions nest
+      Link* link = new Link(&alive);
+      link->fNext = head;
+      head = link;
+    }
+    const bool tripped = WithAllocationFailing(k, [&] { head = nullptr; });
+    EXPECT_EQ(alive, 0) << "allocation " << k << " of the release";
+    EXPECT_EQ(CVorDestructObjectChore::FDestructChoreCount, chores) << "allocation " << k;
+    EXPECT_EQ(CVorDestructObjectChore::FDestructRecurseCount, 0) << "allocation " << k;
+    EXPECT_EQ(CVorEnvironment::FEnvironment->getFirstChore(), nullptr) << "allocation " << k;
+    if (!tripped) break;
+    reached = k;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(reached, 0) << "the release allocated nothing: the sweep failed nothing";
+  std::printf("nested destruction: each of its %ld allocations failed in turn\n", reached);
+}
+
+// A chore that declines `declines` times, then finishes; it counts itself
+// in `alive` for as long as it exists.
+class Stubborn : public CVorChore {
+ public:
+  Stubborn(CVorLaborer* laborer, int declines, int* alive)
+      : CVorChore(laborer), fDeclines(declines), fAlive(alive) {
+    ++*alive;
+  }
+  ~Stubborn() override { --*fAlive; }
+  bool perform(VorLong*) override { return fDeclines-- <= 0; }
+  int fDeclines;
+  int* fAlive;
+};
+
+int RingLength(const CVorLaborer& laborer) {
+  int n = 0;
+  const CVorChore* first = laborer.getFirstChore();
+  if (first == nullptr) return 0;
+  const CVorChore* chore = first;
+  do {
+    ++n;
+    chore = chore->getNextChore();
+  } while (chore != first);
+  return n;
+}
+
+TEST(VorAllocationSweepNested, AFailingAllocationInDoChoresLosesNoChore) {
+  long reached = 0;
+  for (long k = 1;; ++k) {
+    int alive = 0;
+    CVorLaborer laborer;
+    // Two that decline for good, one that declines once, one that finishes.
+    laborer.addChore(new Stubborn(&laborer, 1000, &alive));
+    laborer.addChore(new Stubborn(&laborer, 1, &alive));
+    laborer.addChore(new Stubborn(&laborer, 1000, &alive));
+    laborer.addChore(new Stubborn(&laborer, 0, &alive));
+    const bool tripped = WithAllocationFailing(k, [&] { laborer.doChores(0); });
+    // Every chore not finished is on the ring, none is busy.
+    EXPECT_EQ(RingLength(laborer), alive) << "allocation " << k;
+    EXPECT_GE(alive, 2) << "allocation " << k;
+    for (const CVorChore* c = laborer.getFirstChore(); c != nullptr;) {
+      EXPECT_FALSE(c->isBusy()) << "allocation " << k;
+      c = c->getNextChore();
+      if (c == laborer.getFirstChore()) break;
+    }
+    // A later round, with memory, finishes what can finish.
+    laborer.doChores(0);
+    EXPECT_EQ(alive, 2) << "allocation " << k;
+    EXPECT_EQ(RingLength(laborer), 2) << "allocation " << k;
+    if (!tripped) break;
+    reached = k;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(reached, 0) << "the round allocated nothing: the sweep failed nothing";
+  std::printf("a round of chores: each of its %ld allocations failed in turn\n", reached);
 }
 
 }  // namespace
