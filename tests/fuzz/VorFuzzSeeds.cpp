@@ -5,6 +5,9 @@
 //                      reading and writing (the first byte of an input)
 //   VorDatabaseModel/  step sequences that add, change, remove, commit,
 //                      revert and reopen
+//   VorWholeFile/      files of classes with Long and String indexes, a
+//                      subclass, texts, blobs and sets after one and after
+//                      two commits, and one with its next ID below its IDs
 // Usage: VorFuzzSeeds <corpus folder>   (tests/fuzz/corpus)
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "database/support/VorScenarioSupport.h"
+#include "tests/fuzz/support/VorWholeFileFuzz.h"
 
 namespace {
 
@@ -82,6 +86,15 @@ void WriteModelSeeds(const std::string& corpus) {
   Write(folder + "/many-adds", manyAdds);
 }
 
+void WriteWholeFileSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/VorWholeFile";
+  mkdir(folder.c_str(), 0777);
+  char scratch[] = "/tmp/vor-seeds-XXXXXX";
+  if (mkdtemp(scratch) == nullptr) return;
+  VorWriteWholeFileSeeds(folder, scratch);
+  rmdir(scratch);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,5 +104,6 @@ int main(int argc, char** argv) {
   }
   WriteOpenSeeds(argv[1]);
   WriteModelSeeds(argv[1]);
+  WriteWholeFileSeeds(argv[1]);
   return 0;
 }
