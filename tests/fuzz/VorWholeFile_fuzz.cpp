@@ -274,6 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CVorString spec(path.c_str());
   bool walked = false;
   gStoredIDs.clear();
+  VorSetFileLimit(bytes.size());
   {
     TVorSwizzler<CVorDatabase> db(new CVorDatabase());
     try {
@@ -286,7 +287,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Abandon(db);
   }
   Plan done;
-  if (walked && ChangeAndCommit(spec, plan, &done)) CheckKept(spec, done);
+  if (walked && ChangeAndCommit(spec, plan, &done)) {
+    std::ifstream committed(path, std::ios::binary | std::ios::ate);
+    VorSetFileLimit(uint64_t(committed.tellg()));
+    CheckKept(spec, done);
+  }
   for (const char* suffix : {"", ".old", ".tmp6"}) std::remove((path + suffix).c_str());
   rmdir(directory.c_str());
   return 0;

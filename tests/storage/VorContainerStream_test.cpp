@@ -631,8 +631,9 @@ TEST_F(VorContainerStreamTest, ALargeWriteSplitsIntoCacheDirectAndCache) {
   EXPECT_EQ(stream.getBlockList().findBlock(8192), nullptr);
   stream.fLog.clear();
   stream.flush(false);
-  // 96 bytes through the cache at 4000, 1712 at 12288.
-  EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{true, 4000, 96}, {true, 12288, 1712}}));
+  // 1712 bytes through the cache at 12288, then 96 at 4000: the first block
+  // is written last.
+  EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{true, 12288, 1712}, {true, 4000, 96}}));
   EXPECT_EQ(VorFileBytes(stream, 4000, 10000), data);
 }
 

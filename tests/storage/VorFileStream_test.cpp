@@ -473,7 +473,8 @@ TEST_F(VorFileStreamTest, FlushToTheDeviceUsesFsync) {
   EXPECT_EQ(gFsyncCalls, 0);
   EXPECT_EQ(ReadFile(path("db"))[0], 77);  // written back without fsync
   stream.flush(true);
-  EXPECT_EQ(gFsyncCalls, 1);
+  // Once after the blocks past the first, once after the first.
+  EXPECT_EQ(gFsyncCalls, 2);
   VorPosixRestore();
   stream.close();
 }

@@ -346,7 +346,7 @@ TEST_F(VorIOBlockTwoBlocks, AFailingWriteBackDoesNotStallTheOtherStreams) {
   CVorMemoryContainerStream other;
   other.setFile(Pattern(4 * 4096, 40));
   {
-    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    CVorIOFocus focus(&stream, 4096 + 16, kVorIOWrite);  // not the first block, which waits anyway
     stream.writeLong(0x01020304, kVorNullTag);
   }
   auto readOther = [&](VorMark mark) {
@@ -368,7 +368,51 @@ TEST_F(VorIOBlockTwoBlocks, AFailingWriteBackDoesNotStallTheOtherStreams) {
   stream.fWritesBeforeFailure = -1;
   stream.flush(false);
   EXPECT_FALSE(failing->hasWriteFailed());
+  EXPECT_EQ(VorFileBytes(stream, 4096 + 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+  other.close();
+}
+
+// A stream's dirty first block holds a database's header, which a flush
+// writes last: the queue hands out any other block before it, and it alone
+// only when nothing else can serve.
+TEST_F(VorIOBlockTwoBlocks, ADirtyFirstBlockIsTakenOnlyWhenNoOtherCanServe) {
+  CVorMemoryContainerStream other;
+  other.setFile(Pattern(4 * 4096, 40));
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(0x01020304, kVorNullTag);
+  }
+  CVorIOBlock* header = stream.getBlockList().findBlock(0);
+  ASSERT_NE(header, nullptr);
+  for (VorMark mark : {4096u, 8192u, 12288u}) {
+    CVorIOFocus focus(&other, mark, kVorIORead);
+    EXPECT_EQ(uint8_t(other.readChar(kVorNullTag)), other.fFile[mark]);
+    EXPECT_EQ(stream.getBlockList().findBlock(0), header) << "taken for " << mark;
+    EXPECT_TRUE(header->isDirty());
+  }
+  EXPECT_EQ(std::vector<uint8_t>(header->getData() + 16, header->getData() + 20), (std::vector<uint8_t>{4, 3, 2, 1}));
+  const std::vector<uint8_t> original = Pattern(5 * 4096, 9);
+  EXPECT_EQ(VorFileBytes(stream, 16, 4), std::vector<uint8_t>(original.begin() + 16, original.begin() + 20))
+      << "written back before its flush";
+  stream.flush(false);
   EXPECT_EQ(VorFileBytes(stream, 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+  other.close();
+}
+
+TEST_F(VorIOBlockOneBlock, ADirtyFirstBlockIsTakenWhenItIsTheOnlyOne) {
+  CVorMemoryContainerStream other;
+  other.setFile(Pattern(4096, 40));
+  {
+    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    stream.writeLong(0x01020304, kVorNullTag);
+  }
+  {
+    CVorIOFocus focus(&other, 8, kVorIORead);
+    EXPECT_EQ(uint8_t(other.readChar(kVorNullTag)), other.fFile[8]);
+  }
+  EXPECT_EQ(stream.getBlockList().findBlock(0), nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(stream.fFile.begin() + 16, stream.fFile.begin() + 20),
+            (std::vector<uint8_t>{4, 3, 2, 1}));
   other.close();
 }
 

@@ -35,11 +35,22 @@ void NewItem(CVorSwizzler& result) { result = new VorFileItem; }
 void NewSpecial(CVorSwizzler& result) { result = new VorFileSpecial; }
 void NewOther(CVorSwizzler& result) { result = new VorFileOther; }
 
+uint64_t gFileLimit = UINT64_MAX;
+
+// Read piece by piece: the length comes from the record, which may be
+// damaged, and must not decide an allocation before the bytes are there.
 std::string BlobText(const EVorBlob& blob) {
+  constexpr VorLong kPiece = 65536;
   const VorLong length = blob.getLength();
-  if (length <= 0) return "";
-  std::string bytes(size_t(length), '\0');
-  if (!blob.getBlobChunk(0, length, &bytes[0])) VorFail("whole file: a blob could not be read");
+  if (length > 0 && uint64_t(blob.getMark()) + uint64_t(length) > gFileLimit)
+    VorFail("whole file: a blob reaches past the end of the file");
+  std::string bytes;
+  for (VorLong at = 0; at < length; at += kPiece) {
+    const VorLong count = length - at < kPiece ? length - at : kPiece;
+    std::string piece(size_t(count), '\0');
+    if (!blob.getBlobChunk(at, count, &piece[0])) VorFail("whole file: a blob could not be read");
+    bytes += piece;
+  }
   return bytes;
 }
 
@@ -126,6 +137,8 @@ void VorFileOther::setData(const std::string& bytes) {
   else
     fData.createBlob(bytes.data(), VorLong(bytes.size()));
 }
+
+void VorSetFileLimit(uint64_t length) { gFileLimit = length; }
 
 void VorRegisterFileClasses() {
   static bool registered = false;

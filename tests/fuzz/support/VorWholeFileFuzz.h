@@ -86,6 +86,11 @@ struct VorFileValues {
     return classID == o.classID && number == o.number && extra == o.extra && name == o.name && text == o.text;
   }
 };
+// The file length past which a text or blob read through VorFileValuesOf
+// fails with the fatal error instead of being read (the engine reads zeros
+// there): a damaged length must not decide how much memory the target
+// takes. No limit until set.
+void VorSetFileLimit(uint64_t length);
 // The values of an object of the three classes (classID 0 for another).
 VorFileValues VorFileValuesOf(CVorPersistBase* object);
 // A new object of the class with those values (not added).
