@@ -203,12 +203,26 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
       added[object->getID()] = values;
       removed.erase(object->getID());
     }
+    std::vector<TVorSwizzler<CVorPersistBase>> kept;  // with VOR_FUZZ_TRACE, to print where they went
+    for (const auto& entry : added) {
+      if (!VorFuzzTracing()) break;
+      CVorSwizzler found;
+      CVorPersistBase::FindByID(found, db.get(), entry.second.classID, entry.first, false, -1);
+      kept.emplace_back(dynamic_cast<CVorPersistBase*>(found.get()));
+    }
     if (db->commit(0, false, nullptr) == 0) {
       Abandon(db);
       return false;
     }
     done->added = added;
     done->removed = removed;
+    if (VorFuzzTracing()) {
+      std::fprintf(stderr, "committed: the file is %u bytes long\n", unsigned(db->getLength()));
+      for (const auto& object : kept)
+        if (object != nullptr)
+          std::fprintf(stderr, "object %d at mark %u\n", int(object->getID()), unsigned(object->getMark()));
+    }
+    kept.clear();
     db->close(false);
     db = nullptr;
     return true;
