@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "database/VorClass.h"
+#include "database/catalogue/VorClass.h"
 #include "database/VorDatabase.h"
 #include "objects/VorOrder.h"
 #include "runtime/VorError.h"
@@ -33,7 +33,7 @@
 #include "tests/fuzz/support/VorWholeFileFuzz.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
-#include "values/VorSetObject.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 

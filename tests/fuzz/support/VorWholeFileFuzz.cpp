@@ -17,9 +17,9 @@
 #include "runtime/VorError.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "text/VorString.h"
-#include "values/VorBlobMember.h"
-#include "values/VorBlobStringMember.h"
-#include "values/VorSetObject.h"
+#include "values/blobs/VorBlobMember.h"
+#include "values/blobs/VorBlobStringMember.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 

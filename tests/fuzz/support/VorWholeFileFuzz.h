@@ -9,7 +9,7 @@
 //   VorFileSpecial  class kVorFileSpecialID, below Item: Item's members and
 //                   a Long "Extra"; it inherits both indexes
 //   VorFileOther    class kVorFileOtherID: a Long "Weight" and a blob "Data"
-//   set objects     (values/VorSetObject.h) of Items ordered by Number
+//   set objects     (values/sets/VorSetObject.h) of Items ordered by Number
 //
 // VorRegisterFileClasses registers them in the global table once per
 // process (as an application does before it opens a database).
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "objects/VorPersist.h"
-#include "values/VorBlob.h"
-#include "values/VorBlobString.h"
+#include "values/blobs/VorBlob.h"
+#include "values/blobs/VorBlobString.h"
 
 constexpr VorClassID kVorFileItemID = 0x7E5F0001u;
 constexpr VorClassID kVorFileSpecialID = 0x7E5F0002u;  // below Item
