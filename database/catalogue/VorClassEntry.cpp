@@ -267,6 +267,18 @@ VorLong CVorClassEntryMember::getFileLength(const void* object, const CVorFormat
   return Reserved(entry, format == nullptr ? CVorClass::kCapacity : format->fClassEntriesPerNode);
 }
 
+void CVorClassEntryMember::readObject(void* object, CVorStream* stream, CVorPersistBase* owner) {
+  TVorListMember<EVorClassEntry>::readObject(object, stream, owner);
+  VorLong count = 0;
+  getCount(object, &count);
+  VorLong previous = 0;
+  for (VorLong i = 0; i < count; ++i) {
+    const VorLong id = VorLong(static_cast<const EVorClassEntry*>(entryAddress(object, i))->fID);
+    if (id == 0 || (i > 0 && id <= previous)) VorFail("OS Error!");
+    previous = id;
+  }
+}
+
 // --- the entry ---------------------------------------------------------------------------
 
 EVorClassEntry::EVorClassEntry() = default;

@@ -303,6 +303,11 @@ class CVorClassEntryMember : public TVorListMember<EVorClassEntry> {
 
   // The entry's file length times the format's entries per node.
   VorLong getFileLength(const void* object, const CVorFormat* format) const override;
+  // The entries; class IDs that are 0 or not strictly rising (as signed
+  // numbers, the catalogue's order) are a damaged node ("OS Error!"): an
+  // entry count raised past the entries stored reads stale or empty slots,
+  // which lookups by class ID pass by while walks and commits meet them.
+  void readObject(void* object, CVorStream* stream, CVorPersistBase* owner) override;
 };
 
 #endif  // VOR_DATABASE_CATALOGUE_VORCLASSENTRY_H

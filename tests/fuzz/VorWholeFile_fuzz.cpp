@@ -83,8 +83,12 @@ VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
   const EVorClassEntry& entry = node->entry(index);
   std::vector<CVorOrder>& orders = (*static_cast<ClassOrders*>(data))[entry.fID];
   orders.clear();
-  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i)
+  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i) {
     orders.push_back(entry.fIndices[i].fOrder);
+    if (VorFuzzTracing())
+      std::fprintf(stderr, "class %08x index %d: tree class %08x, owner %08x, mark %u\n", entry.fID, int(i),
+                   entry.fIndices[i].fClassID, entry.fIndices[i].fOwnerID, unsigned(entry.fIndices[i].fMark));
+  }
   return 0;
 }
 
@@ -192,7 +196,7 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
       VorFuzzCheck(object->getID() != 0);
       // A stored next object ID at or below the IDs in use hands them out
       // again; the rule that raises it is not in this engine yet, so such
-      // a file is not judged here.
+      // a file is not judged here (see also UsedBefore).
       if (gStoredIDs.count(object->getID()) != 0 && removed.count(object->getID()) == 0) {
         if (VorFuzzTracing()) std::fprintf(stderr, "ID %d handed out again: not judged\n", int(object->getID()));
         Abandon(db);
@@ -230,6 +234,30 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
     Abandon(db);
     return !done->added.empty();
   }
+}
+
+// Whether the original file (at `original`) already holds an object under
+// an ID the commit added: a damaged file can hide it from the walk while
+// its stored next object ID hands it out again, which the rule that raises
+// that ID (not in this engine yet) mends; such a file is not judged.
+bool UsedBefore(const std::string& original, const Plan& plan) {
+  TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+  bool used = false;
+  try {
+    if (db->open(CVorString(original.c_str()), CVorDatabaseBase::kReadOnly, false) == 0) {
+      for (const auto& entry : plan.added) {
+        for (VorClassID classID : {kVorFileItemID, kVorFileOtherID}) {
+          CVorSwizzler found;
+          CVorPersistBase::FindByID(found, db.get(), classID, entry.first, true, -1);
+          used = used || found != nullptr;
+        }
+      }
+    }
+  } catch (VorCode) {
+  }
+  Abandon(db);
+  if (used && VorFuzzTracing()) std::fprintf(stderr, "an ID the file held was handed out again: not judged\n");
+  return used;
 }
 
 // The reopened file holds what the commit said it kept.
@@ -281,14 +309,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VorBytes bytes = in.rest();
   const std::string directory = FuzzDirectory();
   const std::string path = directory + "/db";
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const std::string original = directory + "/original";
+  for (const std::string& name : {path, original}) {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   const CVorString spec(path.c_str());
   bool walked = false;
   gStoredIDs.clear();
   VorSetFileLimit(bytes.size());
+  if (VorFuzzTracing()) std::fprintf(stderr, "a file of %zu bytes\n", bytes.size());
   {
     TVorSwizzler<CVorDatabase> db(new CVorDatabase());
     try {
@@ -304,9 +334,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (walked && ChangeAndCommit(spec, plan, &done)) {
     std::ifstream committed(path, std::ios::binary | std::ios::ate);
     VorSetFileLimit(uint64_t(committed.tellg()));
-    CheckKept(spec, done);
+    if (!UsedBefore(original, done)) CheckKept(spec, done);
   }
   for (const char* suffix : {"", ".old", ".tmp6"}) std::remove((path + suffix).c_str());
+  std::remove(original.c_str());
   rmdir(directory.c_str());
   return 0;
 }

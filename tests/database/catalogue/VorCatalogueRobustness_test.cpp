@@ -38,6 +38,26 @@ TEST(VorCatalogueRecords, CountsOutsideTheCapacityAreRefused) {
   }
 }
 
+// A count raised within the capacity reads slots the node does not use:
+// empty ones hold class ID 0, which no class has, and stale ones break the
+// catalogue's order; a current file's node with either is refused.
+TEST(VorCatalogueRecords, ACurrentCatalogueLeafCountingUnusedSlotsIsRefused) {
+  for (int byte = 0; byte < 64; ++byte) {
+    const int version = (byte >> 1) & 7;
+    if ((byte & 1) != 0 || (version != 0 && version != 7)) continue;  // current catalogue leaves
+    std::vector<uint8_t> record = VorFuzzCatalogueRecord(uint8_t(byte), 3);
+    record.resize(record.size() + 16 * 325, 0);
+    const size_t at = VorFuzzCatalogueCountOffset(uint8_t(byte));
+    ASSERT_EQ(record[at], 3) << byte;
+    EXPECT_EQ(VorFuzzCatalogueRead(record.data(), record.size()), 1) << byte;
+    for (int count : {4, 5, 16}) {
+      std::vector<uint8_t> damaged = record;
+      damaged[at] = uint8_t(count);
+      EXPECT_EQ(VorFuzzCatalogueRead(damaged.data(), damaged.size()), 0) << byte << " " << count;
+    }
+  }
+}
+
 TEST(VorCatalogueRecords, TruncatedAndRandomRecordsFailOnlyClearly) {
   std::mt19937 random(18);
   for (int byte = 0; byte < 64; ++byte) {
