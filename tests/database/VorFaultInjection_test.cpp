@@ -16,6 +16,7 @@
 // written last, after a sync of everything else; every prefix before it
 // opens and holds every old object none of whose records (its own, its
 // blob's, the index nodes and catalogue node above it) the prefix changed.
+// VOR_TRACE_TORN=1 prints the recorded changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,10 +186,13 @@ struct TornTally {
 void CheckTornCommit(const std::string& dir, const char* name, const Bytes& old, const VorScenarioModel& oldModel,
                      const std::vector<VorRecordedWrite>& changes) {
   SCOPED_TRACE(name);
-  if (std::getenv("VOR_TRACE_TORN") != nullptr)
-    for (const VorRecordedWrite& c : changes)
-      std::printf("%s %llu %zu\n", c.kind == VorRecordedWrite::kWrite ? "write" : c.kind == VorRecordedWrite::kCut ? "cut" : "sync",
-                  (unsigned long long)(c.kind == VorRecordedWrite::kCut ? c.length : c.offset), c.bytes.size());
+  if (std::getenv("VOR_TRACE_TORN") != nullptr) {
+    for (const VorRecordedWrite& c : changes) {
+      const bool cut = c.kind == VorRecordedWrite::kCut;
+      const char* kind = c.kind == VorRecordedWrite::kWrite ? "write" : cut ? "cut" : "sync";
+      std::printf("%s %llu %zu\n", kind, static_cast<unsigned long long>(cut ? c.length : c.offset), c.bytes.size());
+    }
+  }
   // The header's block comes last, after a sync of all the others.
   size_t head = changes.size();
   for (size_t i = 0; i < changes.size(); ++i)

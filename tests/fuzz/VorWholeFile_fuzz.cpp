@@ -281,7 +281,8 @@ void CheckKept(const CVorString& spec, const Plan& plan) {
       VorFuzzCheck(object->getID() == entry.first);
       const VorFileValues got = VorFileValuesOf(object);
       if (!(got == entry.second))
-        std::fprintf(stderr, "object %d came back as class %08x, %d, %d, \"%s\", %zu bytes for %08x, %d, %d, \"%s\", %zu\n",
+        std::fprintf(stderr, "object %d came back as class %08x, %d, %d, \"%s\", %zu bytes for %08x, %d, %d, "
+                     "\"%s\", %zu\n",
                      int(entry.first), got.classID, int(got.number), int(got.extra), got.name.c_str(), got.text.size(),
                      entry.second.classID, int(entry.second.number), int(entry.second.extra),
                      entry.second.name.c_str(), entry.second.text.size());
