@@ -1,4 +1,5 @@
 // VorPersist.cpp: the persistent object base and its life in a database.
+#include "objects/VorFieldOffset.h"
 #include "objects/VorPersist.h"
 
 #include <cstdlib>
@@ -502,12 +503,8 @@ class OffsetProbe : public CVorPersistBase {
  public:
   static FieldOffsets Take() {
     OffsetProbe probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    auto at = [base](const void* field) {
-      return VorLong(static_cast<const char*>(field) - base);
-    };
-    return FieldOffsets{at(probe.refCountField()), at(probe.idField()), at(probe.versionField()),
-                        at(probe.markField())};
+    return FieldOffsets{VorFieldOffset(probe, probe.refCountField()), VorFieldOffset(probe, probe.idField()),
+                        VorFieldOffset(probe, probe.versionField()), VorFieldOffset(probe, probe.markField())};
   }
 };
 
