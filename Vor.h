@@ -50,12 +50,12 @@
 #include "trees/VorIterator.h"
 
 // Long strings, sets, queries and free-standing blobs.
-#include "values/VorBlobObject.h"
-#include "values/VorBlobString.h"
-#include "values/VorBlobStringMember.h"
-#include "values/VorQuery.h"
-#include "values/VorSetMember.h"
-#include "values/VorSetObject.h"
+#include "values/blobs/VorBlobObject.h"
+#include "values/blobs/VorBlobString.h"
+#include "values/blobs/VorBlobStringMember.h"
+#include "values/queries/VorQuery.h"
+#include "values/sets/VorSetMember.h"
+#include "values/sets/VorSetObject.h"
 
 // The database and its file.
 #include "database/VorDatabase.h"
