@@ -1,5 +1,4 @@
 // VorPersist.cpp: the persistent object base and its life in a database.
-#include "objects/VorFieldOffset.h"
 #include "objects/VorPersist.h"
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "objects/VorBusyGuard.h"
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMarkMember.h"
 #include "objects/VorMetaClass.h"

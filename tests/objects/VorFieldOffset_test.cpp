@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "objects/VorPersist.h"
 #include "objects/VorTypeMember.h"
 
