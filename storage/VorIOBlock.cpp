@@ -39,6 +39,7 @@ void CVorIOBlock::IVorIOBlock() {
   fNextInStream = nullptr;
   fLowerInStream = nullptr;
   fHigherInStream = nullptr;
+  fNextInBucket = nullptr;
   fWholeValid = false;
   std::memset(fValidBits, 0, sizeof fValidBits);
   clearDirty();
@@ -356,6 +357,32 @@ bool Unlink(CVorIOBlock*& tree, CVorIOBlock* block) {
 
 }  // namespace
 
+CVorIOBlockList::~CVorIOBlockList() { delete[] fBuckets; }
+
+void CVorIOBlockList::hashBlock(CVorIOBlock* block) {
+  CVorIOBlock*& first = bucket(block->fOffset);
+  block->fNextInBucket = first;
+  first = block;
+}
+
+void CVorIOBlockList::growTable() {
+  if (fCount <= fBucketCount || fBucketCount > 0x40000000u) return;
+  const VorULong count = fBucketCount == 0 ? 16 : fBucketCount * 2;
+  CVorIOBlock** buckets = new (std::nothrow) CVorIOBlock*[count]();
+  if (buckets == nullptr) return;  // the table it has (or the tree) still answers
+  delete[] fBuckets;
+  fBuckets = buckets;
+  fBucketCount = count;
+  // Each block goes to the end of its bucket, so that a bucket runs in
+  // list order, as blocks put first as they come would leave it.
+  for (CVorIOBlock* b = fFirst; b != nullptr; b = b->fNextInStream) {
+    CVorIOBlock** end = &bucket(b->fOffset);
+    while (*end != nullptr) end = &(*end)->fNextInBucket;
+    b->fNextInBucket = nullptr;
+    *end = b;
+  }
+}
+
 void CVorIOBlockList::addBlock(CVorIOBlock* block) {
   // Listed after the last block below its offset, so before any other at
   // the same offset, as in the tree.
@@ -368,12 +395,26 @@ void CVorIOBlockList::addBlock(CVorIOBlock* block) {
   Split(fRoot, block->fOffset, below, rest);
   block->fLowerInStream = block->fHigherInStream = nullptr;
   fRoot = Merge(Merge(below, block), rest);
+  ++fCount;
+  block->fNextInBucket = nullptr;
+  const VorULong buckets = fBucketCount;
+  growTable();
+  // A new table holds every listed block, this one too.
+  if (fBucketCount == buckets && fBuckets != nullptr) hashBlock(block);
   ++fChanges;
 }
 
 CVorIOBlock* CVorIOBlockList::findBlock(VorULong offset) const {
-  CVorIOBlock* b = firstAtOrAbove(offset);
-  return b != nullptr && b->fOffset == offset ? b : nullptr;
+  if (fBuckets == nullptr) {
+    CVorIOBlock* b = firstAtOrAbove(offset);
+    return b != nullptr && b->fOffset == offset ? b : nullptr;
+  }
+  // A bucket may hold two blocks at one offset only when a caller broke
+  // the one-block-per-offset rule; the one added last is found, as the
+  // list and the tree would find it.
+  for (CVorIOBlock* b = bucket(offset); b != nullptr; b = b->fNextInBucket)
+    if (b->fOffset == offset) return b;
+  return nullptr;
 }
 
 bool CVorIOBlockList::removeBlock(CVorIOBlock* block) {
@@ -394,6 +435,13 @@ bool CVorIOBlockList::removeBlock(CVorIOBlock* block) {
   while (*link != block) link = &(*link)->fNextInStream;
   *link = block->fNextInStream;
   block->fNextInStream = nullptr;
+  if (fBuckets != nullptr) {
+    CVorIOBlock** in = &bucket(offset);
+    while (*in != nullptr && *in != block) in = &(*in)->fNextInBucket;
+    if (*in == block) *in = block->fNextInBucket;
+  }
+  block->fNextInBucket = nullptr;
+  --fCount;
   ++fChanges;
   return true;
 }
@@ -455,7 +503,9 @@ void CVorIOBlockList::clipBlocks(VorULong length) {
 }
 
 void CVorIOBlockList::dropBlocks() {
-  fRoot = nullptr;  // every block's tree links are reset below
+  fRoot = nullptr;  // every block's tree and bucket links are reset below
+  for (VorULong i = 0; i < fBucketCount; ++i) fBuckets[i] = nullptr;
+  fCount = 0;
   while (fFirst != nullptr) {
     CVorIOBlock* b = fFirst;
     fStream->detachIOBlock(b);
