@@ -9,6 +9,7 @@
 
 #include "database/VorDatabase.h"
 #include "objects/VorIndex.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
 #include "objects/VorRecordMember.h"
@@ -24,11 +25,11 @@
 namespace {
 
 CVorMember* ItemMembers() {
-  return VorChain({new TVorTypeMember<PVorLongType>(VorTestOffset(&VorFileItem::fNumber), kVorFileNumberTag,
+  return VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorFileItem::fNumber), kVorFileNumberTag,
                                                     "Number"),
-                   new CVorStringMember(VorTestOffset(&VorFileItem::fName), kVorFileNameTag, "Name",
+                   new CVorStringMember(VorFieldOffset(&VorFileItem::fName), kVorFileNameTag, "Name",
                                         kVorFileNameLength),
-                   new CVorBlobStringMember(VorTestOffset(&VorFileItem::fNote), kVorFileNoteTag, "Note")});
+                   new CVorBlobStringMember(VorFieldOffset(&VorFileItem::fNote), kVorFileNoteTag, "Note")});
 }
 
 void NewItem(CVorSwizzler& result) { result = new VorFileItem; }
@@ -96,7 +97,7 @@ CVorRecordMember** VorFileItem::getMembers() const {
 CVorRecordMember** VorFileSpecial::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* extra =
-        new TVorTypeMember<PVorLongType>(VorTestOffset(&VorFileSpecial::fExtra), kVorFileExtraTag, "Extra");
+        new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorFileSpecial::fExtra), kVorFileExtraTag, "Extra");
     CVorMember* chain = ItemMembers();
     extra->setNext(chain);
     return CVorPersist::CreateMetadata(CVorRecordMember::JoinMembers(extra, nullptr), kVorFileSpecialID);
@@ -107,8 +108,8 @@ CVorRecordMember** VorFileSpecial::getMembers() const {
 CVorRecordMember** VorFileOther::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* chain = VorChain(
-        {new TVorTypeMember<PVorLongType>(VorTestOffset(&VorFileOther::fWeight), kVorFileWeightTag, "Weight"),
-         new CVorBlobMember(VorTestOffset(&VorFileOther::fData), kVorFileDataTag, "Data")});
+        {new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorFileOther::fWeight), kVorFileWeightTag, "Weight"),
+         new CVorBlobMember(VorFieldOffset(&VorFileOther::fData), kVorFileDataTag, "Data")});
     return CVorPersist::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorFileOtherID);
   }();
   return &record;
