@@ -63,6 +63,13 @@ CVorMetaClassTable* MetaClassTable(const CVorDatabase* database) {
   return static_cast<const CVorDatabaseBase*>(database)->getMetaClassTable();
 }
 VorULong FileVersion(CVorDatabase* database) { return Base(database)->getFileVersion(); }
+VorUShort ExchangeRecycleMode(CVorDatabase* database, VorUShort mode, bool onlyWhenClean) {
+  CVorDatabaseBase* db = Base(database);
+  const VorUShort former = db->getMode();
+  const bool changesOpen = db->getDirtyCount() > 0 || db->getHeaderDirty();
+  if (!(onlyWhenClean && changesOpen)) db->setMode(mode);
+  return former;
+}
 CVorParent* Owner(CVorDatabase* database) { return Base(database); }
 EVorHead* FreeListHead(CVorDatabase* database) { return &Base(database)->freeListHead(); }
 bool* FreeListBusy(CVorDatabase* database) { return Base(database)->freeListBusyFlag(); }
@@ -103,6 +110,7 @@ void VorDatabaseStaticInit() {
   seams.flush = &Flush;
   seams.metaClassTable = &MetaClassTable;
   seams.fileVersion = &FileVersion;
+  seams.exchangeRecycleMode = &ExchangeRecycleMode;
   seams.owner = &Owner;
   seams.freeListHead = &FreeListHead;
   seams.freeListBusy = &FreeListBusy;
@@ -131,6 +139,7 @@ void VorDatabaseStaticExit() {
   seams.flush = nullptr;
   seams.metaClassTable = nullptr;
   seams.fileVersion = nullptr;
+  seams.exchangeRecycleMode = nullptr;
   seams.owner = nullptr;
   seams.freeListHead = nullptr;
   seams.freeListBusy = nullptr;
