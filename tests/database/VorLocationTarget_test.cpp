@@ -22,6 +22,7 @@
 #include "query/VorIDKey.h"
 #include "trees/VorIterator.h"
 #include "storage/VorFileStream.h"
+#include "storage/support/VorFaultyPosix.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "support/VorFailure.h"
 #include "text/VorString.h"
@@ -233,9 +234,10 @@ class VorStoredLocationTest : public VorLocationTargetTest {
 
   // source.db with `count` items stored in `target` (made for the purpose)
   // and linked in source.db, both committed; the target is closed again and
-  // no database holds it. The stored location matches any ID when `match`
-  // is false. Answers the items' IDs.
-  std::vector<VorObjectID> Linked(const std::string& target, int count, bool match = true) {
+  // no database holds it (but `keep`, when given). The stored location
+  // matches any ID when `match` is false. Answers the items' IDs.
+  std::vector<VorObjectID> Linked(const std::string& target, int count, bool match = true,
+                                  TVorSwizzler<CVorDatabase>* keep = nullptr) {
     std::vector<VorObjectID> ids;
     TVorSwizzler<CVorDatabase> there(new CVorDatabase());
     EXPECT_EQ(there->open(CVorString(path(target).c_str()), CVorDatabaseBase::kReadWrite, true), 0);
@@ -258,6 +260,7 @@ class VorStoredLocationTest : public VorLocationTargetTest {
     source->commit(0, true, nullptr);
     if (stored != nullptr) stored->setTargetDatabase(nullptr);
     there->close(false);
+    if (keep != nullptr) *keep = there;
     there = nullptr;
     return ids;
   }
@@ -268,6 +271,25 @@ class VorStoredLocationTest : public VorLocationTargetTest {
     TVorSwizzler<CVorLocation> stored;
     theirs->findLocalEquivalent(stored, source);
     return dynamic_cast<CVorContainerLocation*>(stored.get());
+  }
+  // The location source.db stores for the file `name`.
+  TVorSwizzler<CVorContainerLocation> StoredLocationOf(const std::string& name) {
+    TVorSwizzler<CVorDatabase> probe(new CVorDatabase());
+    probe->setFileSpec(CVorString(path(name).c_str()));
+    return TVorSwizzler<CVorContainerLocation>(StoredLocation(probe));
+  }
+  // The databases on the ring that are open.
+  static int OpenDatabases() {
+    int open = 0;
+    TVorSwizzler<CVorDatabase> at;
+    CVorDatabaseBase::GetFirstDB(at);
+    while (at != nullptr) {
+      open += at->isOpen() ? 1 : 0;
+      TVorSwizzler<CVorDatabase> next;
+      at->getNextDB(next);
+      at = next;
+    }
+    return open;
   }
   // Opens source.db again in a new database object, read-only or not.
   void ReopenSource(bool readOnly) {
@@ -310,14 +332,42 @@ class VorStoredLocationTest : public VorLocationTargetTest {
     return found;
   }
 
+  // The same with what it prints swallowed; an error that passes is a
+  // failure of the test.
+  Found QuietlyThroughTheLocation(VorObjectID findID) {
+    Found found;
+    testing::internal::CaptureStdout();
+    try {
+      found = ThroughTheLocation(findID);
+    } catch (int code) {
+      const std::string printed = testing::internal::GetCapturedStdout();
+      ADD_FAILURE() << "failed with " << code << ": " << printed;
+      return found;
+    }
+    testing::internal::GetCapturedStdout();
+    return found;
+  }
+
   CVorMetaSwizzler fItem;
   TVorSwizzler<CVorDatabase> source;
 };
 
+// The missing destination is made only where the source allows it; the
+// new file's ID is the one recorded, also when the location finds the
+// closed database object of the file that was there (which keeps the
+// former ID until the file is made again).
 TEST_F(VorStoredLocationTest, AnAddToAMissingDestinationCreatesItOnlyWhereAllowed) {
-  for (bool allow : {false, true}) {
-    SCOPED_TRACE(allow);
-    Linked("gone.db", 1);
+  struct Case {
+    const char* name;
+    bool allow;
+    bool keepObject;
+  };
+  for (const Case& c : {Case{"not allowed", false, false}, Case{"allowed", true, false},
+                        Case{"allowed, the old database object on the ring", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const bool allow = c.allow;
+    TVorSwizzler<CVorDatabase> kept;
+    Linked("gone.db", 1, true, c.keepObject ? &kept : nullptr);
     ASSERT_EQ(std::remove(path("gone.db").c_str()), 0);
     source->allowTargetCreation(allow);
     EXPECT_EQ(source->allowsTargetCreation(), allow);
@@ -336,9 +386,11 @@ TEST_F(VorStoredLocationTest, AnAddToAMissingDestinationCreatesItOnlyWhereAllowe
       CVorContainerLocation* stored = StoredLocation(made);
       ASSERT_NE(stored, nullptr);
       EXPECT_EQ(stored->getTargetDatabaseID(), made->getID()) << "the new file's ID is recorded";
+      if (c.keepObject) EXPECT_EQ(made, kept.get());
       made->commit(0, true, nullptr);
       made->close(false);
     }
+    kept = nullptr;
     source->close(false);
     source = nullptr;
     std::remove(path("source.db").c_str());
@@ -378,9 +430,7 @@ TEST_F(VorStoredLocationTest, AnOlderTargetIsConvertedOnlyWhereTheSourceAllowsIt
     VorWriteFile(path("old.db"), bytes, 0);
     ReopenSource(c.readOnly);
     source->allowTargetCreation(c.allow);
-    testing::internal::CaptureStdout();
-    const Found found = ThroughTheLocation(ids[1]);
-    testing::internal::GetCapturedStdout();
+    const Found found = QuietlyThroughTheLocation(ids[1]);
     if (c.converts) {
       EXPECT_EQ(found.walked, ids);
       EXPECT_TRUE(found.found);
@@ -412,11 +462,10 @@ TEST_F(VorStoredLocationTest, AShortFileThatIsNoDatabaseIsNeverTakenOver) {
     VorWriteFile(path("short.db"), junk, 0);
     ReopenSource(false);
     source->allowTargetCreation(allow);
-    testing::internal::CaptureStdout();
-    const Found found = ThroughTheLocation(ids[0]);
-    testing::internal::GetCapturedStdout();
+    const Found found = QuietlyThroughTheLocation(ids[0]);
     EXPECT_TRUE(found.walked.empty());
     EXPECT_FALSE(found.found);
+    EXPECT_EQ(OpenDatabases(), 1) << "only the source is open";
     source->commit(0, true, nullptr);
     source->close(false);
     source = nullptr;
@@ -448,16 +497,7 @@ TEST_F(VorStoredLocationTest, AnOpenThatFailsPassesItsErrorAndKeepsTheTarget) {
     const std::string message = VorFailureMessage([&] { source->findObject(result, kItem, false, key, -1); });
     EXPECT_EQ(message, "OS Error!");
     EXPECT_EQ(result, nullptr);
-    TVorSwizzler<CVorContainerLocation> held;
-    {
-      TVorSwizzler<CVorDatabase> probe(new CVorDatabase());
-      probe->setFileSpec(CVorString(path("broken.db").c_str()));
-      TVorSwizzler<CVorContainerLocation> theirs;
-      probe->getLocation(theirs);
-      TVorSwizzler<CVorLocation> stored;
-      theirs->findLocalEquivalent(stored, source);
-      held = dynamic_cast<CVorContainerLocation*>(stored.get());
-    }
+    TVorSwizzler<CVorContainerLocation> held = StoredLocationOf("broken.db");
     ASSERT_NE(held, nullptr);
     CVorDatabase* target = held->getTargetDatabase(false);
     ASSERT_NE(target, nullptr) << "the target stays held";
@@ -469,5 +509,55 @@ TEST_F(VorStoredLocationTest, AnOpenThatFailsPassesItsErrorAndKeepsTheTarget) {
     EXPECT_EQ(VorReadFile(path("broken.db")).size(), 256u);
     for (const char* name : {"source.db", "broken.db"}) std::remove(path(name).c_str());
   }
+}
+
+// The file open of the target fails (the file calls fail one at a time
+// until the open for reading and writing is hit, after the header probe
+// passed): the open's code passes through the find as its error, the
+// target still held.
+TEST_F(VorStoredLocationTest, AFailedFileOpenOfTheTargetPassesAsItsError) {
+  const std::vector<VorObjectID> ids = Linked("target.db", 2, false);
+  ReopenSource(false);
+  TVorSwizzler<CVorKey> key(new CVorIDKey(ids[0]));
+  CVorSwizzler result;
+  // Once through, so that the source has read what it needs.
+  source->findObject(result, kItem, false, key, -1);
+  ASSERT_NE(result, nullptr);
+  result = nullptr;
+  TVorSwizzler<CVorContainerLocation> stored = StoredLocationOf("target.db");
+  ASSERT_NE(stored, nullptr);
+  auto letGo = [&] {
+    CVorDatabase* target = stored->getTargetDatabase(false);
+    if (target != nullptr && target->isOpen()) target->close(false);
+    stored->setTargetDatabase(nullptr);
+  };
+  letGo();
+  VorFaultyPosix::Install();
+  std::string message;
+  bool hitTheOpen = false;
+  for (long k = 1; k < 60 && !hitTheOpen; ++k) {
+    VorFaultyPosix::Arm(k);
+    message = VorFailureMessage([&] { source->findObject(result, kItem, false, key, -1); });
+    const bool tripped = VorFaultyPosix::Tripped();
+    const bool anOpen = tripped && VorFaultyPosix::TrippedCall() == kVorCallOpen;
+    VorFaultyPosix::Arm(0);
+    hitTheOpen = anOpen && message == "File open failed!";
+    if (!hitTheOpen) {
+      ASSERT_TRUE(tripped) << "the run ended before the open failed";
+      result = nullptr;
+      letGo();
+    }
+  }
+  VorFaultyPosix::Restore();
+  ASSERT_TRUE(hitTheOpen) << message;
+  EXPECT_EQ(result, nullptr);
+  CVorDatabase* target = stored->getTargetDatabase(false);
+  ASSERT_NE(target, nullptr) << "the target stays held";
+  EXPECT_FALSE(target->isOpen());
+  // With the calls working again the same find finds the item.
+  source->findObject(result, kItem, false, key, -1);
+  EXPECT_NE(result, nullptr);
+  result = nullptr;
+  letGo();
 }
 }  // namespace
