@@ -1,6 +1,7 @@
 // VorIDIndex.cpp: the ID index, the leaf of a class extent.
 #include "trees/VorIDIndex.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFormatRules.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
@@ -22,8 +23,7 @@ constexpr VorTag kEntryMarkTag = 0xF2C00000u;
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorIDIndex probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+    return VorFieldOffset(probe, probe.getEntry(0));
   }();
   return offset;
 }
@@ -54,19 +54,7 @@ void CVorIDIndex::KeyManager(void* result, VorULong selector, const void* a, con
   *static_cast<TVorSwizzler<CVorKey>*>(result) = new CVorIDKey(*static_cast<const VorLong*>(a));
 }
 
-EVorIDIndexEntry& CVorIDIndex::entry(VorLong index) const {
-  if (index < 0 || index >= kCapacity) VorFail("OS Error!");
-  return fEntries[index];
-}
-
-EVorEntry* CVorIDIndex::getEntry(VorLong index) { return &entry(index); }
-
 // --- entries ------------------------------------------------------------------------------
-
-bool CVorIDIndex::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
 
 void CVorIDIndex::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
   TVorSwizzler<CVorCollection> hold(const_cast<CVorIDIndex*>(this));

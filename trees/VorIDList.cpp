@@ -1,6 +1,7 @@
 // VorIDList.cpp: the ID list and the ID-swizzled index.
 #include "trees/VorIDList.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -18,14 +19,9 @@ template <class Leaf>
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     Leaf probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+    return VorFieldOffset(probe, probe.getEntry(0));
   }();
   return offset;
-}
-
-void CheckIndex(VorLong index, VorLong capacity) {
-  if (index < 0 || index >= capacity) VorFail("OS Error!");
 }
 
 }  // namespace
@@ -48,19 +44,7 @@ void CVorIDList::KeyManager(void* result, VorULong selector, const void* a, cons
   VorIDLeafKeyManager(result, selector, a, b, c);
 }
 
-EVorEntryIndirect& CVorIDList::entry(VorLong index) const {
-  CheckIndex(index, kCapacity);
-  return fEntries[index];
-}
-
-EVorEntry* CVorIDList::getEntry(VorLong index) { return &entry(index); }
-
 VorObjectID CVorIDList::getEntryID(VorLong index) { return entry(index).fID; }
-
-bool CVorIDList::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
 
 void CVorIDList::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
   entry(index).getObject(object, const_cast<CVorIDList*>(this), index, nullptr);
@@ -98,20 +82,7 @@ void CVorIDSwizzledIndex::KeyManager(void* result, VorULong selector, const void
   VorIDLeafKeyManager(result, selector, a, b, c);
 }
 
-EVorEntrySwizzled& CVorIDSwizzledIndex::entry(VorLong index) const {
-  CheckIndex(index, kCapacity);
-  return fEntries[index];
-}
-
-EVorEntry* CVorIDSwizzledIndex::getEntry(VorLong index) { return &entry(index); }
-
 VorObjectID CVorIDSwizzledIndex::getEntryID(VorLong index) { return entry(index).fID; }
-
-bool CVorIDSwizzledIndex::getEntryValue(VorLong index, VorTag tag, VorTypeCode type,
-                                        void* value) const {
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
 
 void CVorIDSwizzledIndex::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
   CVorPersistGate gate(kVorGateSearch);
