@@ -232,6 +232,9 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
       }
     }
     const VorMark length = getLength();
+    // The flush keeps no block at or past the length: a record there would
+    // be lost while the commit answered 1.
+    if (stream->getRecordsEnd() > length) VorFail("A record was placed past the end of the file!");
     if (stream != fFileStream) {
       setDirty(2, nullptr);
       CVorContainerStream* old = fFileStream;
@@ -244,6 +247,7 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
     // written near its end.
     if (rewrote || alternate) stream->setLength(length, true);
     stream->flush(true);
+    stream->resetRecordsEnd();
     setDirty(0, nullptr);
   } catch (...) {
     committing.restore();
@@ -271,7 +275,11 @@ void CVorDatabaseBase::revert(bool flag, CVorTransaction* transaction) {
     reset();
   }
   setLength(getCurrentLength());
-  if (fFileStream != nullptr) readHeader(true);
+  if (fFileStream != nullptr) {
+    // What was written and not committed is given up with the rest.
+    fFileStream->resetRecordsEnd();
+    readHeader(true);
+  }
 }
 
 // --- the roots of the two trees ------------------------------------------------------
