@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "database/VorClass.h"
+#include "database/catalogue/VorClass.h"
 #include "database/VorDatabase.h"
 #include "database/support/VorDamagedFileSupport.h"
 #include "database/support/VorDatabaseTestSupport.h"

@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "database/VorClass.h"
-#include "database/VorClassEntry.h"
+#include "database/catalogue/VorClass.h"
+#include "database/catalogue/VorClassEntry.h"
 #include "runtime/VorError.h"
 #include "text/VorString.h"
 #include "trees/VorFreeList.h"
