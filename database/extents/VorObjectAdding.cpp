@@ -60,12 +60,12 @@ void EntryForAdd(TVorSwizzler<CVorClass>& node, VorLong& index, CVorDatabase* da
 
 constexpr const char* kNoOwner = "An index names an owner class the catalogue does not hold!";
 
-// Whether an index of another class's entry is one the add may pass over
-// for want of the owner's entry: the owner is a class the database's
-// metaclass table describes, never entered (an index added with an
-// explicit owning class leaves such a slot). An Owner ID that no entry and
-// no metaclass knows is a damaged slot: passing it over would leave every
-// object added outside that index (outside the file, for the ID index).
+// Fails for an index whose Owner ID no catalogue entry and no metaclass
+// knows: a damaged slot, and passing it over would leave every object
+// added outside that index (outside the file, for the ID index). An owner
+// the database's metaclass table describes but never entered is passed
+// over by the add as before: the engine itself leaves such a slot when an
+// index is added with an explicit owning class.
 void CheckOwner(CVorDatabase* database, VorClassID classID, VorClassID ownerID) {
   if (ownerID == classID || CVorClass::GetObjectCount(database, ownerID, false) != -1) return;
   if (CVorMetaClassBase::GetMetaClass(database, ownerID) == nullptr) VorFail(kNoOwner);

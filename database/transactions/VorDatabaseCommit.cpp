@@ -23,7 +23,10 @@
 // a revert works. After an error of the tree loop the header is not
 // written, the length not set, nothing flushed and the header stays
 // dirty. The committing flag and the fast-allocation counter are put back
-// on every way out.
+// on every way out. A record written past the length the commit gives the
+// file would never be written back (the flush keeps no block past it): the
+// commit fails before the header is written, and so does every later one
+// until a revert gives those records up.
 #include <unordered_set>
 
 #include "database/VorDatabase.h"
