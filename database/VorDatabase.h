@@ -597,6 +597,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // close(false) without the commit of the close action, which stays as
   // the application set it.
   void closeWithoutCommit();
+  // Fails unless the old file's catalogue, class counts and extents agree
+  // (before its objects are copied).
+  void checkOldFile();
+  // After a refused conversion: the database stays open on the old file,
+  // read-only, with an open count of 0.
+  void keepOldFileReadOnly();
   // Closes the file of an open that failed part-way, writing nothing back;
   // the stream's length becomes `length` again.
   void abandonOpenedFile(VorMark length);

@@ -91,9 +91,11 @@ void CVorDatabaseBase::readHeader(bool create) {
 void CVorDatabaseBase::readExtendedHeader(CVorContainerStream* stream) {
   CVorFormat* input = stream->getInputFormat();
   VorUShort markSize = stream->readUShort(kVorNullTag);
-  // The marks of the rest of the file are only readable under a format of
-  // the same mark width.
-  if ((markSize > 4) != (input->fMarkSize > 4)) VorFail(kHeaderError);
+  // The marks of the rest of a current file are only readable under a
+  // format of the same mark width. In an older file the mark size only
+  // tells that 8 bytes follow: its records are read with the marks of the
+  // format the manager gives its version.
+  if (fFileVersion >= kVorCurrentFormat && (markSize > 4) != (input->fMarkSize > 4)) VorFail(kHeaderError);
   if (markSize > 4) {
     if (stream->getLength() == 0xFFFFFFFFu) VorFail(kHeaderError);
     stream->readULong(kVorNullTag);

@@ -94,6 +94,9 @@ TEST_F(VorDatabaseHeaderTest, ACurrentHeaderIsReadIntoTheDatabase) {
   TVorSwizzler<CVorContainerLocation> location;
   db->getLocation(location);
   EXPECT_EQ(location->getTargetDatabaseID(), 4242);
+  // The marks lead past the end of this file: the close must not walk the
+  // catalogue for temporary objects.
+  db->setRemoveTemps(false);
   db->close(false);
 }
 
