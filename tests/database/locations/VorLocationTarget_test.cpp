@@ -495,7 +495,7 @@ TEST_F(VorStoredLocationTest, AnOpenThatFailsPassesItsErrorAndKeepsTheTarget) {
     TVorSwizzler<CVorKey> key(new CVorIDKey(ids[0]));
     CVorSwizzler result;
     const std::string message = VorFailureMessage([&] { source->findObject(result, kItem, false, key, -1); });
-    EXPECT_EQ(message, "OS Error!");
+    EXPECT_EQ(message, "Stored record past the end of the file!");
     EXPECT_EQ(result, nullptr);
     TVorSwizzler<CVorContainerLocation> held = StoredLocationOf("broken.db");
     ASSERT_NE(held, nullptr);
