@@ -16,6 +16,8 @@
 
 #include "database/VorDatabase.h"
 #include "database/support/VorExportTestSupport.h"
+#include "database/support/VorItemOwnerSupport.h"
+#include "database/support/VorNotifyTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorMetaClass.h"
 #include "runtime/VorRecyclable.h"
@@ -23,6 +25,7 @@
 #include "trees/VorIterator.h"
 #include "values/VorSetObject.h"
 #include "tests/fuzz/support/VorImportFuzz.h"
+#include "tests/storage/support/VorFileTestSupport.h"
 
 namespace {
 
@@ -365,6 +368,8 @@ TEST_F(VorExportImportTest, EveryObjectRoundTripsIntoASecondDatabase) {
 TEST_F(VorExportImportTest, ImportKeepsIDsAndMovesTheNextIDPastThem) {
   VorRecordFilter filter;
   filter.inner().bytes = RecordsOf({500, 40, 0});
+  // Nothing uncommitted: the import runs in bulk-copy mode.
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
   db->setMode(3);
   db->importObjects(&filter, -7);
   EXPECT_EQ(db->getMode(), 3);
@@ -644,3 +649,142 @@ TEST_F(VorExportImportTest, AnErrorOfATrackedExportStillRemovesTheTrackingSet) {
   EXPECT_EQ(goingOn.written, (std::vector<VorObjectID>{a->getID(), top->getID()}));
   top->fElements.clear();
 }
+
+// --- bulk mode and the application's open changes --------------------------------------
+
+namespace {
+
+// The memory budget set for a test and put back afterwards.
+class VorBudget {
+ public:
+  explicit VorBudget(VorLong bytes) : fSize(CVorRecyclable::FCacheSize), fReserve(CVorRecyclable::FReserveSize) {
+    CVorRecyclable::SetCacheSize(bytes, 0);
+  }
+  ~VorBudget() { CVorRecyclable::SetCacheSize(fSize, fReserve); }
+
+ private:
+  VorLong fSize, fReserve;
+};
+
+// A record filter that notes the mode of a database at each write.
+class VorModeFilter : public VorTextRecordFilter {
+ public:
+  explicit VorModeFilter(CVorDatabase* database) : fDatabase(database) {}
+  void writeObjectSafely(CVorPersist* object, VorULong a, VorULong b) override {
+    writeModes.push_back(fDatabase->getMode());
+    VorRecordFilter::writeObjectSafely(object, a, b);
+  }
+  std::vector<VorUShort> writeModes;
+
+ private:
+  CVorDatabase* fDatabase;
+};
+
+// 60 items in a set object, committed; the model of it.
+class VorBulkModeTest : public VorFileTest {
+ protected:
+  VorObjectID Fill(VorItemOwnerDatabase& db, VorItemOwnerModel& model) {
+    TVorSwizzler<CVorSet> set(new CVorSet(kVorItemID, 0, static_cast<const CVorOrder*>(nullptr)));
+    db->addObject(set, false, nullptr);
+    for (VorLong n = 0; n < 60; ++n) {
+      TVorSwizzler<VorItem> item(new VorItem(n, n));
+      db->addObject(item, false, nullptr);
+      set->set().addToSet(item);
+      model.items[item->getID()] = {n, n};
+      model.setObjects[set->getID()].insert(item->getID());
+    }
+    EXPECT_NE(db->commit(0, false, nullptr), 0);
+    return set->getID();
+  }
+  // Changes M of the first `count` items, holding none of them afterwards.
+  static void ChangeM(VorItemOwnerDatabase& db, const VorItemOwnerModel& model, int count) {
+    for (const auto& entry : model.items) {
+      if (count-- == 0) break;
+      auto found = VorFindItemOwnerObject(db.get(), kVorItemID, entry.first);
+      auto* item = static_cast<VorItem*>(found.get());
+      item->fM = 1000 + entry.second.m;
+      item->setDirty(kVorChanged, nullptr);
+    }
+  }
+};
+
+// The changes open when a tracked export runs under a budget small enough
+// for recycling to run at its highest desperation: the export commits none
+// of them, so that a revert undoes them and a close without commit leaves
+// the committed file (and no tracking set in it).
+TEST_F(VorBulkModeTest, ATrackedExportUnderABudgetCommitsNoneOfTheOpenChanges) {
+  for (bool revert : {true, false}) {
+    SCOPED_TRACE(revert ? "revert" : "close without commit");
+    VorItemOwnerModel model;
+    VorItemOwnerDatabase db(path(revert ? "revert.db" : "close.db"), true);
+    const VorObjectID setID = Fill(db, model);
+    VorModeFilter filter(db.get());
+    {
+      ChangeM(db, model, 40);
+      // Little room above what is in use: recycling reaches its highest
+      // desperation during the export, as a small budget makes it.
+      VorBudget budget(CVorRecyclable::FCacheUsed + (4 << 10));
+      auto set = VorFindItemOwnerObject(db.get(), CVorSet::kClassID, setID);
+      db->exportSubtree(&filter, static_cast<CVorPersist*>(set.get()), 0, false);
+      EXPECT_EQ(db->getMode(), 0);
+    }
+    EXPECT_EQ(filter.written.size(), 61u);
+    for (VorUShort mode : filter.writeModes) EXPECT_EQ(mode, 0) << "the mode stays with changes open";
+    EXPECT_TRUE(db->hasUncommittedChanges()) << "the changes are still the application's";
+    if (revert) {
+      db->revert(false, nullptr);
+      EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "");
+    }
+    db.Reopen();
+    EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "") << "the file holds the committed state";
+  }
+}
+
+// With nothing uncommitted, a tracked export, an import and the index
+// upkeep run in bulk-copy mode; with a change open, in the mode the
+// database had.
+TEST_F(VorBulkModeTest, BulkModeOnlyWhileNothingWaitsForACommit) {
+  VorItemOwnerModel model;
+  VorItemOwnerDatabase db(path("modes.db"), true);
+  const VorObjectID setID = Fill(db, model);
+  struct Upkeep {
+    std::vector<VorUShort> modes;
+    static bool Note(VorULong code, const CVorDatabase* database, void*, void* cookie) {
+      if (code == CVorDatabaseBase::kNotifyUpdateIndicesStart)
+        static_cast<Upkeep*>(cookie)->modes.push_back(database->getMode());
+      return false;
+    }
+  } upkeep;
+  VorNotifyHook hook(&Upkeep::Note, &upkeep);
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "changes open" : "nothing uncommitted");
+    if (open) ChangeM(db, model, 1);
+    ASSERT_EQ(db->hasUncommittedChanges(), open);
+    const VorUShort wanted = open ? 0 : 1;
+    upkeep.modes.clear();
+    db->updateIndices(kVorItemID, true);
+    EXPECT_EQ(upkeep.modes, std::vector<VorUShort>{wanted});
+    if (!open) ASSERT_NE(db->commit(0, false, nullptr), 0);
+    VorModeFilter filter(db.get());
+    auto set = VorFindItemOwnerObject(db.get(), CVorSet::kClassID, setID);
+    db->exportSubtree(&filter, static_cast<CVorPersist*>(set.get()), 0, false);
+    ASSERT_FALSE(filter.writeModes.empty());
+    for (VorUShort mode : filter.writeModes) EXPECT_EQ(mode, wanted);
+    EXPECT_EQ(db->getMode(), 0);
+    // An import into a second database, clean or with a change open.
+    VorItemOwnerDatabase other(path(open ? "other-open.db" : "other-clean.db"), true);
+    ASSERT_NE(other->commit(0, false, nullptr), 0);
+    if (open) {
+      TVorSwizzler<VorItem> item(new VorItem(-1, -1));
+      other->setNextObjectID(1000);
+      other->addObject(item, false, nullptr);
+    }
+    ASSERT_EQ(other->hasUncommittedChanges(), open);
+    other->importObjects(&filter, 0);
+    ASSERT_FALSE(filter.modes.empty());
+    for (VorUShort mode : filter.modes) EXPECT_EQ(mode, wanted);
+    EXPECT_EQ(other->getObjectCount(kVorItemID, false), open ? 61 : 60);
+  }
+}
+
+}  // namespace
