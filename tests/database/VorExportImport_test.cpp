@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,15 @@
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorMetaClass.h"
 #include "runtime/VorRecyclable.h"
+#include "storage/VorFileStream.h"
+#include "text/VorString.h"
 #include "storage/VorFilter.h"
+#include "storage/VorIOState.h"
 #include "trees/VorIterator.h"
 #include "values/VorSetObject.h"
 #include "tests/fuzz/support/VorImportFuzz.h"
 #include "tests/storage/support/VorFileTestSupport.h"
+#include "tests/support/VorFailure.h"
 
 namespace {
 
@@ -784,6 +789,162 @@ TEST_F(VorBulkModeTest, BulkModeOnlyWhileNothingWaitsForACommit) {
     ASSERT_FALSE(filter.modes.empty());
     for (VorUShort mode : filter.modes) EXPECT_EQ(mode, wanted);
     EXPECT_EQ(other->getObjectCount(kVorItemID, false), open ? 61 : 60);
+  }
+}
+
+}  // namespace
+
+// --- exports into files and blob strings ----------------------------------------------
+
+namespace {
+
+// A filter on a file path writing each object as its class ID, its ID and
+// its stored form, blob strings as a length and their bytes; reading goes
+// up to the end of what was written.
+class VorFileRecords : public CVorFilter {
+ public:
+  explicit VorFileRecords(CVorString* path) : CVorFilter(path) {}
+  void writeObjectSafely(CVorPersist* object, VorULong, VorULong) override {
+    writeULong(object->getClassID(), kVorNullTag);
+    writeLong(object->getID(), kVorNullTag);
+    object->writeObject(this, kVorObjectStreamTag);
+    end = getMark();
+  }
+  void readNextObject(TVorSwizzler<CVorPersist>& object, CVorDatabase* database, VorLong, VorULong,
+                      VorULong) override {
+    object = nullptr;
+    if (getMark() >= end) return;
+    const VorClassID classID = readULong(kVorNullTag);
+    const VorObjectID id = readLong(kVorNullTag);
+    CVorSwizzler made;
+    CVorPersistBase::GetByClassID(made, classID, database);
+    auto* persist = dynamic_cast<CVorPersist*>(made.get());
+    if (persist == nullptr) VorFail("An imported record names no class of the database!");
+    TVorSwizzler<CVorPersist> hold(persist);
+    persist->setID(id);
+    persist->readObject(this, kVorObjectStreamTag);
+    object = persist;
+  }
+  void writeBlobString(const void* data, VorLong length, VorTag) override {
+    writeLong(length, kVorNullTag);
+    if (length > 0) writeChunk(data, length, kVorNullTag);
+  }
+  void* readBlobString(VorLong& length, bool, VorTag) override {
+    length = readLong(kVorNullTag);
+    if (length <= 0) return nullptr;
+    void* bytes = std::malloc(size_t(length));
+    readChunk(bytes, length, kVorNullTag);
+    return bytes;
+  }
+  CVorFileStream* file() const { return static_cast<CVorFileStream*>(fInner); }
+  VorMark end = 0;
+};
+
+class VorExportFiles : public VorFileTest {
+ protected:
+  // An owner with a text longer than a block and items in both its sets,
+  // committed.
+  VorObjectID Fill(VorItemOwnerDatabase& db, VorItemOwnerModel& model, size_t textLength) {
+    TVorSwizzler<VorOwner> owner(new VorOwner);
+    db->addObject(owner, false, nullptr);
+    std::string text(textLength, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    owner->setText(text);
+    auto& kept = model.owners[owner->getID()];
+    kept.text = text;
+    for (VorLong n = 0; n < 30; ++n) {
+      TVorSwizzler<VorItem> item(new VorItem(n, -n));
+      db->addObject(item, false, nullptr);
+      model.items[item->getID()] = {n, -n};
+      (n % 2 == 0 ? owner->fSorted : owner->fRandom).addToSet(item);
+      if (n % 2 == 0)
+        kept.sorted.insert({n, item->getID()});
+      else
+        kept.random.push_back(item->getID());
+    }
+    EXPECT_NE(db->commit(0, false, nullptr), 0);
+    return owner->getID();
+  }
+};
+
+// An owner whose record is larger than a block, with its items, exported
+// into a file under a budget small enough for recycling to run during the
+// export (tracked and not, from a database with changes open and from a
+// clean one) and imported into a second database: everything arrives.
+TEST_F(VorExportFiles, ObjectsLargerThanABlockArriveWholeUnderABudget) {
+  int run = 0;
+  for (bool tracked : {false, true}) {
+    for (bool open : {false, true}) {
+      SCOPED_TRACE(std::string(tracked ? "tracked" : "untracked") + (open ? ", changes open" : ", clean"));
+      ++run;
+      VorItemOwnerModel model;
+      VorItemOwnerDatabase db(path("from" + std::to_string(run) + ".db"), true);
+      const VorObjectID ownerID = Fill(db, model, 4100);
+      if (open) {
+        auto found = VorFindItemOwnerObject(db.get(), kVorItemID, model.items.begin()->first);
+        static_cast<VorItem*>(found.get())->fM = 4242;
+        found->setDirty(kVorChanged, nullptr);
+        model.items.begin()->second.m = 4242;
+      }
+      CVorString file(path("export" + std::to_string(run)).c_str());
+      VorFileRecords filter(&file);
+      filter.create();
+      filter.open(CVorDatabaseBase::kWriteOnly);
+      filter.setLength(1 << 20, true);
+      {
+        VorBudget budget(CVorRecyclable::FCacheUsed + (16 << 10));
+        CVorIOFocus focus(filter.file(), 0, kVorIOWrite);
+        auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+        db->exportSubtree(&filter, static_cast<CVorPersist*>(owner.get()), 0, !tracked);
+      }
+      EXPECT_FALSE(filter.isOpen());
+      VorItemOwnerDatabase other(path("to" + std::to_string(run) + ".db"), true);
+      filter.open(CVorDatabaseBase::kReadOnly);
+      {
+        CVorIOFocus focus(filter.file(), 0, kVorIORead);
+        other->importObjects(&filter, 0);
+      }
+      EXPECT_EQ(VorCheckItemOwnerModel(other.get(), model), "");
+    }
+  }
+}
+
+// A file sized too short for what the export writes: the write fails with
+// a clear error instead of leaving a file without the objects.
+TEST_F(VorExportFiles, AWritePastTheFileLengthFailsClearly) {
+  VorItemOwnerModel model;
+  VorItemOwnerDatabase db(path("short.db"), true);
+  const VorObjectID ownerID = Fill(db, model, 100);
+  for (VorULong length : {VorULong(0), VorULong(64)}) {
+    SCOPED_TRACE(length);
+    CVorString file(path("short" + std::to_string(length)).c_str());
+    VorFileRecords filter(&file);
+    filter.create();
+    filter.open(CVorDatabaseBase::kWriteOnly);
+    if (length != 0) filter.setLength(length, true);
+    auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+    CVorIOFocus focus(filter.file(), 0, kVorIOWrite);
+    VorExpectFails([&] { db->exportSubtree(&filter, static_cast<CVorPersist*>(owner.get()), 0, true); },
+                   "The write runs past the length of its file!");
+    EXPECT_LE(filter.getMark(), length) << "nothing was written past the length";
+  }
+}
+
+// Blob strings travel through a filter that gives them a form, and arrive
+// empty through one that gives them none.
+TEST_F(VorExportFiles, BlobStringsTravelOnlyThroughAFilterThatGivesThemAForm) {
+  for (bool form : {true, false}) {
+    SCOPED_TRACE(form ? "both supplied" : "neither supplied");
+    VorItemOwnerModel model;
+    VorItemOwnerDatabase db(path(form ? "form.db" : "none.db"), true);
+    const VorObjectID ownerID = Fill(db, model, 5000);
+    std::unique_ptr<VorRecordFilter> filter(form ? new VorTextRecordFilter : new VorRecordFilter);
+    auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+    db->exportSubtree(filter.get(), static_cast<CVorPersist*>(owner.get()), 0, true);
+    VorItemOwnerDatabase other(path(form ? "form2.db" : "none2.db"), true);
+    other->importObjects(filter.get(), 0);
+    if (!form) model.owners[ownerID].text.clear();
+    EXPECT_EQ(VorCheckItemOwnerModel(other.get(), model), "");
   }
 }
 
