@@ -42,8 +42,8 @@
 #include "database/support/VorExportTestSupport.h"
 #include "objects/VorPersist.h"
 #include "runtime/VorSwizzler.h"
-#include "values/VorBlobString.h"
-#include "values/VorSet.h"
+#include "values/blobs/VorBlobString.h"
+#include "values/sets/VorSet.h"
 
 class CVorDatabase;
 class CVorRecordMember;
