@@ -769,7 +769,9 @@ TEST_F(VorBulkModeTest, BulkModeOnlyWhileNothingWaitsForACommit) {
     upkeep.modes.clear();
     db->updateIndices(kVorItemID, true);
     EXPECT_EQ(upkeep.modes, std::vector<VorUShort>{wanted});
-    if (!open) ASSERT_NE(db->commit(0, false, nullptr), 0);
+    if (!open) {
+      ASSERT_NE(db->commit(0, false, nullptr), 0);
+    }
     VorModeFilter filter(db.get());
     auto set = VorFindItemOwnerObject(db.get(), CVorSet::kClassID, setID);
     db->exportSubtree(&filter, static_cast<CVorPersist*>(set.get()), 0, false);

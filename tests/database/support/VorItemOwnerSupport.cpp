@@ -2,28 +2,27 @@
 // the filter that carries blob strings.
 #include "database/support/VorItemOwnerSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "database/VorDatabase.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
 #include "objects/VorRecordMember.h"
+#include "objects/VorSelect.h"
 #include "objects/VorTypeMember.h"
 #include "runtime/VorError.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "text/VorString.h"
-#include "values/blobs/VorBlobStringMember.h"
-#include "values/sets/VorSetMember.h"
-#include "values/blobs/VorBlobObject.h"
-#include "values/queries/VorQuery.h"
-#include "values/sets/VorSetObject.h"
 #include "trees/VorIterator.h"
-#include "objects/VorSelect.h"
-
-#include <algorithm>
-#include <sstream>
+#include "values/blobs/VorBlobObject.h"
+#include "values/blobs/VorBlobStringMember.h"
+#include "values/queries/VorQuery.h"
+#include "values/sets/VorSetMember.h"
+#include "values/sets/VorSetObject.h"
 
 CVorRecordMember** VorItem::getMembers() const {
   static CVorRecordMember* record = [] {

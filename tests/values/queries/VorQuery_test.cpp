@@ -797,7 +797,9 @@ TEST_F(VorStoredQueryRekey, ReKeyedThriceThenRevertCommitOrCloseLeavesEveryObjec
           model = committed;
         }
       }
-      if (std::string(ending) != "close") EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
+      if (std::string(ending) != "close") {
+        EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
+      }
       db->Reopen();
       EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "") << "after reopening";
       if (std::string(ending) == "commit") {
