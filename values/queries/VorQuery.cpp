@@ -388,6 +388,7 @@ void CVorQuery::setKey(CVorKey* key) {
   // from there.
   const VorMark stored = getMark();
   const bool committed = getDirtyState() != kVorAdded;
+  const VorMark committedMark = fCommittedMark;  // the remove forgets it
   VorDatabaseRemoveObject(database, this, true);
   TVorSwizzler<CVorKey> former = fSelect.getKey();
   fSelect.key().assign(key);
@@ -397,15 +398,16 @@ void CVorQuery::setKey(CVorKey* key) {
     // The query goes back as it was, under its former key.
     fSelect.key() = former;
     VorDatabaseAddObject(database, this, true);
-    noteMove(stored, committed);
+    noteMove(stored, committed, committedMark);
     setLocked(was);
     throw;
   }
-  noteMove(stored, committed);
+  noteMove(stored, committed, committedMark);
   setLocked(was);
 }
 
-void CVorQuery::noteMove(VorMark from, bool committed) {
+void CVorQuery::noteMove(VorMark from, bool committed, VorMark before) {
+  fCommittedMark = before;
   if (committed && fCommittedMark == 0 && getMark() != from) fCommittedMark = from;
   if (getMark() == fCommittedMark) fCommittedMark = 0;
 }
@@ -473,6 +475,8 @@ bool CVorQuery::add(CVorDatabase* database) {
 }
 
 void CVorQuery::remove(CVorDatabase* database) {
+  // Out of its database the query has no committed record to read back.
+  fCommittedMark = 0;
   RestateTarget(*this);
   for (VorShort i = 0; i < fCount; ++i) fLists[i].remove(database);
   CVorPersist::remove(database);

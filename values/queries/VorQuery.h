@@ -208,10 +208,11 @@ class CVorQuery : public CVorPersist {
 
  private:
   void IVorQuery(const CVorSelect* select, bool useCounts);
-  // After setKey's re-entry: notes the extent `from` as the one holding the
-  // committed record when the query moved away from it (`committed`: the
-  // record there was written by a commit), once per transaction.
-  void noteMove(VorMark from, bool committed);
+  // After setKey's re-entry: the committed record's extent is `before` (as
+  // noted before the re-entry), or else `from` when the query moved away
+  // from it and the record there was written by a commit (`committed`);
+  // none when the query stands on it again.
+  void noteMove(VorMark from, bool committed, VorMark before);
 
   // In memory only: where the committed record lies while setKey has moved
   // the query to an extent not yet written; 0 otherwise.

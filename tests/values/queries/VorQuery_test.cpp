@@ -811,6 +811,37 @@ TEST_F(VorStoredQueryRekey, ReKeyedThriceThenRevertCommitOrCloseLeavesEveryObjec
   }
 }
 
+// A re-keyed query that the application then removes, or removes and adds
+// again, before a revert or a commit: the file and the catalogue end as
+// the model says, whichever extent the query stood on.
+TEST_F(VorStoredQueryRekey, AReKeyedQueryRemovedAndAddedAgainEndsRight) {
+  for (bool revert : {true, false}) {
+    SCOPED_TRACE(revert ? "revert" : "commit");
+    AddNeighbour(2);
+    Commit();
+    auto query = Query();
+    Rekey(query, 1, 9);
+    (*db)->removeObject(query, true);
+    if (!revert) {
+      (*db)->addObject(query, true, nullptr);
+      model.query = query->getID();
+      for (VorLong n = 0; n < 5; ++n) {
+        TVorSwizzler<VorItem> item(new VorItem(60 + n, n));
+        (*db)->addObject(item, false, nullptr);
+        model.items[item->getID()] = {60 + n, n};
+      }
+      Commit();
+    } else {
+      (*db)->revert(false, nullptr);
+      model = committed;
+    }
+    query = nullptr;
+    EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
+    db->Reopen();
+    EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "") << "after reopening";
+  }
+}
+
 // A stored query without key and an item stored right behind it: taking a
 // key, and dropping it again, moves the record to an extent of its new
 // length, so that no commit writes the longer record over the item.
