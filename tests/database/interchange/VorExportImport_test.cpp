@@ -932,6 +932,36 @@ TEST_F(VorExportFiles, AWritePastTheFileLengthFailsClearly) {
   }
 }
 
+// A filter that sizes its file only when it closes, exporting objects the
+// database must read back from its file (it was reopened): reading them
+// takes blocks of the shared cache, whose write-back of the export's
+// blocks evicted meanwhile kept nothing past the file's length, so the
+// file came out of the right length with zeros for the evicted blocks. The
+// first write past the length now fails instead.
+TEST_F(VorExportFiles, AFileSizedOnlyAtItsCloseFailsAtTheFirstWrite) {
+  class SizedAtClose : public VorFileRecords {
+   public:
+    using VorFileRecords::VorFileRecords;
+    void close() override {
+      setLength(end, true);
+      VorFileRecords::close();
+    }
+  };
+  VorItemOwnerModel model;
+  VorItemOwnerDatabase db(path("late.db"), true);
+  const VorObjectID ownerID = Fill(db, model, 4100);
+  db.Reopen();
+  CVorString file(path("late").c_str());
+  SizedAtClose filter(&file);
+  filter.create();
+  filter.open(CVorDatabaseBase::kWriteOnly);
+  auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+  CVorIOFocus focus(filter.file(), 0, kVorIOWrite);
+  VorExpectFails([&] { db->exportSubtree(&filter, static_cast<CVorPersist*>(owner.get()), 0, true); },
+                 "The write runs past the length of its file!");
+  EXPECT_EQ(filter.getMark(), 0u);
+}
+
 // Blob strings travel through a filter that gives them a form, and arrive
 // empty through one that gives them none.
 TEST_F(VorExportFiles, BlobStringsTravelOnlyThroughAFilterThatGivesThemAForm) {
