@@ -7,6 +7,7 @@
 
 #include "objects/VorBusyGuard.h"
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMarkMember.h"
 #include "objects/VorMetaClass.h"
@@ -502,12 +503,8 @@ class OffsetProbe : public CVorPersistBase {
  public:
   static FieldOffsets Take() {
     OffsetProbe probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    auto at = [base](const void* field) {
-      return VorLong(static_cast<const char*>(field) - base);
-    };
-    return FieldOffsets{at(probe.refCountField()), at(probe.idField()), at(probe.versionField()),
-                        at(probe.markField())};
+    return FieldOffsets{VorFieldOffset(probe, probe.refCountField()), VorFieldOffset(probe, probe.idField()),
+                        VorFieldOffset(probe, probe.versionField()), VorFieldOffset(probe, probe.markField())};
   }
 };
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "database/VorDatabase.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
@@ -26,8 +27,8 @@
 
 CVorRecordMember** VorItem::getMembers() const {
   static CVorRecordMember* record = [] {
-    CVorMember* chain = VorChain({new TVorTypeMember<PVorLongType>(VorTestOffset(&VorItem::fN), kVorItemNTag, "N"),
-                                  new TVorTypeMember<PVorLongType>(VorTestOffset(&VorItem::fM), kVorItemMTag, "M")});
+    CVorMember* chain = VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorItem::fN), kVorItemNTag, "N"),
+                                  new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorItem::fM), kVorItemMTag, "M")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorItemID);
   }();
   return &record;
@@ -40,12 +41,12 @@ VorOwner::VorOwner()
 
 CVorRecordMember** VorOwner::getMembers() const {
   static CVorRecordMember* record = [] {
-    auto* sorted = new CVorSetMember(VorTestOffset(&VorOwner::fSorted), kVorOwnerSortedTag, "Sorted");
+    auto* sorted = new CVorSetMember(VorFieldOffset(&VorOwner::fSorted), kVorOwnerSortedTag, "Sorted");
     sorted->setRelativeInfo(kVorNullTag, kVorItemID, false);
-    auto* random = new CVorSetMember(VorTestOffset(&VorOwner::fRandom), kVorOwnerRandomTag, "Random");
+    auto* random = new CVorSetMember(VorFieldOffset(&VorOwner::fRandom), kVorOwnerRandomTag, "Random");
     random->setRelativeInfo(kVorNullTag, kVorItemID, false);
     CVorMember* chain =
-        VorChain({sorted, random, new CVorBlobStringMember(VorTestOffset(&VorOwner::fText), kVorOwnerTextTag, "Text")});
+        VorChain({sorted, random, new CVorBlobStringMember(VorFieldOffset(&VorOwner::fText), kVorOwnerTextTag, "Text")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorOwnerID);
   }();
   return &record;
