@@ -360,6 +360,12 @@ bool CVorPersistBase::commit(CVorContainerStream* stream, bool force, bool compa
 
 VorLong CVorPersistBase::forgetChildren(VorLong) const { return 0; }
 
+bool CVorPersistBase::getNodeEntryValue(VorLong, VorTag, VorTypeCode, void*) const { return false; }
+
+void CVorPersistBase::getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong) const {
+  object = nullptr;
+}
+
 bool CVorPersistBase::add(CVorDatabase* database) {
   CVorRecordMember* record = members();
   VorLong length = getFileLength(VorDatabaseOutputFormat(database));
