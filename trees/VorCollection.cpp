@@ -40,6 +40,8 @@ bool CVorCollection::getValue(VorTag tag, VorTypeCode type, void* value) const {
   return true;
 }
 
+bool CVorCollection::staysUntilCleaned(VorDesperation) const { return false; }
+
 bool CVorCollection::add(CVorDatabase* database) {
   // A node's ID is its place in the tree: with an ID the persistent add
   // hands out no object ID.

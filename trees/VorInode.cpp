@@ -329,12 +329,26 @@ VorMark CVorInode::convert(CVorFormat* from, CVorFormat* to) {
 
 bool CVorInode::purge(CVorSwizzler& holder, VorLong* budget) const {
   if (isBusy() || getID() == -1) return false;
-  const bool allPurged = purgeEntriesFromCursor(budget, [this, budget](VorLong i) {
+  const VorDesperation level = CVorRecyclable::GetDesperation();
+  const bool allPurged = purgeRememberedRound(budget, [this, budget, level](VorLong i) {
     CVorPersistGate gate(kVorGateSearch);
-    return !gate.needsPurging(this, i, fEntries[i].fNode) || fEntries[i].purge(budget);
+    const EVorInodeEntry& entry = fEntries[i];
+    if (!gate.needsPurging(this, i, entry.fNode)) return kPurgeDone;
+    if (entry.purge(budget)) return kPurgeDone;
+    // A child never stored stays until its first commit.
+    const bool stays = entry.fMark == 0 || entry.fNode->staysUntilCleaned(level);
+    return stays ? kPurgeStays : kPurgeHeld;
   });
-  if (allPurged && CVorRecyclable::GetDesperation() > 1) return CVorPersistBase::purge(holder, budget);
+  if (allPurged && level > 1) return CVorPersistBase::purge(holder, budget);
   return false;
+}
+
+bool CVorInode::staysUntilCleaned(VorDesperation level) const {
+  if (isBusy() || getID() == -1 || !roundRemembered(level)) return false;
+  // With every child gone the node itself goes from desperation 2 on,
+  // unless it is dirty.
+  return level <= kVorDesperationSome || !rememberedAnswer() ||
+         (getDirtyState() != 0 && membersPurgeNothing());
 }
 
 // --- splitting, merging, collapse --------------------------------------------------------

@@ -214,6 +214,49 @@ CVorRecordMember* CVorNode::CreateMetadata(CVorRecordMember* record, VorClassID 
   return CVorPersistBase::CreateMetadata(record, classID);
 }
 
+bool CVorNode::roundRemembered(VorDesperation level) const {
+  return fRoundLevel != 0 && level >= 0 && level < fRoundLevel &&
+         fRoundCleanings == CVorRecyclable::FCleanings;
+}
+
+void CVorNode::noteChildCame() {
+  fRoundLevel = 0;
+  if (getParent() != nullptr) getParent()->noteChildCame();
+}
+
+bool CVorNode::purgeRememberedRound(VorLong* budget,
+                                    const std::function<PurgeOutcome(VorLong)>& purgeEntry) const {
+  const VorDesperation level = CVorRecyclable::GetDesperation();
+  if (roundRemembered(level)) return fRoundAllDone;
+  fRoundLevel = 0;
+  const VorLong n = getCount();
+  VorLong i = getPurgeCursor();
+  if (i >= n) i = 0;
+  VorLong done = 0;
+  bool held = false;
+  for (VorLong visited = 0; visited < n; ++visited) {
+    const PurgeOutcome outcome = purgeEntry(i);
+    if (outcome == kPurgeDone) {
+      ++done;
+      if (*budget == 0) {
+        setPurgeCursor(VorUShort(i & 0xFF));
+        return false;
+      }
+    } else if (outcome == kPurgeHeld) {
+      held = true;
+    }
+    i = (i + 1) % n;
+  }
+  setPurgeCursor(VorUShort(i & 0xFF));
+  // Levels above the walk's own (set by an application) are not kept.
+  if (!held && level >= 0 && level <= kVorDesperationHigh) {
+    fRoundCleanings = CVorRecyclable::FCleanings;
+    fRoundLevel = static_cast<unsigned char>(level + 1);
+    fRoundAllDone = done == n;
+  }
+  return done == n;
+}
+
 bool CVorNode::purgeEntriesFromCursor(VorLong* budget, const std::function<bool(VorLong)>& purgeEntry) const {
   const VorLong n = getCount();
   VorLong i = getPurgeCursor();

@@ -70,6 +70,27 @@ class CVorNode : public CVorCollection {
   // out.
   bool purgeEntriesFromCursor(VorLong* budget, const std::function<bool(VorLong)>& purgeEntry) const;
 
+  // How an entry came out of a purge round: it holds nothing loaded now
+  // (nothing was, or it was dropped); it keeps something that stays until
+  // something below the node turns clean or comes under it (dirty, or kept
+  // at this level of desperation, with everything below it); or it keeps
+  // something that may go at any time (busy, held elsewhere).
+  enum PurgeOutcome { kPurgeDone, kPurgeStays, kPurgeHeld };
+  // The round of purgeEntriesFromCursor, remembered. A whole round in
+  // which no entry was held is remembered with its answer and level; the
+  // next round at that level or a lower one gives the same answer without
+  // walking while nothing below the node has turned clean
+  // (CVorRecyclable::NoteCleaned) or come under it (noteChildCame): it
+  // would purge nothing and end where it starts, leaving the cursor as it
+  // is. So recycling over dirty entries costs a walk only when what could
+  // go has changed.
+  bool purgeRememberedRound(VorLong* budget, const std::function<PurgeOutcome(VorLong)>& purgeEntry) const;
+  // Whether the last round is remembered for `level`; its answer.
+  bool roundRemembered(VorDesperation level) const;
+  bool rememberedAnswer() const { return fRoundAllDone; }
+  // Forgets the remembered round, here and in every node above.
+  void noteChildCame() override;
+
   // Puts "Entry Count" in front of `record` and completes the class record
   // through the persistent base; answers it.
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
@@ -91,6 +112,11 @@ class CVorNode : public CVorCollection {
 
   VorShort fCount;
   mutable VorUShort fPurgeCursor;  // purge is const
+  // The remembered round: CVorRecyclable::FCleanings when it was walked,
+  // its level + 1 (0: none) and its answer. Not stored.
+  mutable VorULong fRoundCleanings = 0;
+  mutable unsigned char fRoundLevel = 0;
+  mutable bool fRoundAllDone = false;
 
   friend struct CVorNodeOffsets;
 };
