@@ -181,22 +181,22 @@ bool CVorIDIndex::purge(CVorSwizzler& holder, VorLong* budget) const {
     const CVorPersistBase* object = entry.fPointer.get();
     const VorLong before = CVorRecyclable::FCacheUsed;
     if (entry.purge(budget)) return kPurgeDone;
-    // A dirty object stays until it is written or reverted, when its
-    // members had nothing to give back either.
+    // A dirty object stays at every level until it is written or
+    // reverted, when its members had nothing to give back either.
     const bool stays = object->getDirtyState() != 0 && object->membersPurgeNothing() &&
                        CVorRecyclable::FCacheUsed == before;
-    return stays ? kPurgeStays : kPurgeHeld;
+    return stays ? VorLong(kVorDesperationHigh) : kPurgeHeld;
   });
   if (allPurged && CVorRecyclable::GetDesperation() > 0) return CVorPersistBase::purge(holder, budget);
   return false;
 }
 
-bool CVorIDIndex::staysUntilCleaned(VorDesperation level) const {
-  if (isBusy() || !roundRemembered(level)) return false;
+VorLong CVorIDIndex::staysThrough(VorDesperation level) const {
+  if (isBusy() || !roundStays(level)) return -1;
   // With every entry done the leaf itself goes from desperation 1 on,
   // unless it is dirty.
-  return level == kVorDesperationNone || !rememberedAnswer() ||
-         (getDirtyState() != 0 && membersPurgeNothing());
+  if (!rememberedAnswer() || (getDirtyState() != 0 && membersPurgeNothing())) return rememberedThrough();
+  return level == kVorDesperationNone ? VorLong(kVorDesperationNone) : -1;
 }
 
 // --- stored form ------------------------------------------------------------------------

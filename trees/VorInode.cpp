@@ -2,6 +2,7 @@
 // splitting, merging and collapse.
 #include "trees/VorInode.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "objects/VorBusyGuard.h"
@@ -336,19 +337,19 @@ bool CVorInode::purge(CVorSwizzler& holder, VorLong* budget) const {
     if (!gate.needsPurging(this, i, entry.fNode)) return kPurgeDone;
     if (entry.purge(budget)) return kPurgeDone;
     // A child never stored stays until its first commit.
-    const bool stays = entry.fMark == 0 || entry.fNode->staysUntilCleaned(level);
-    return stays ? kPurgeStays : kPurgeHeld;
+    if (entry.fMark == 0) return VorLong(kVorDesperationHigh);
+    return entry.fNode->staysThrough(level);
   });
   if (allPurged && level > 1) return CVorPersistBase::purge(holder, budget);
   return false;
 }
 
-bool CVorInode::staysUntilCleaned(VorDesperation level) const {
-  if (isBusy() || getID() == -1 || !roundRemembered(level)) return false;
+VorLong CVorInode::staysThrough(VorDesperation level) const {
+  if (isBusy() || getID() == -1 || !roundStays(level)) return -1;
   // With every child gone the node itself goes from desperation 2 on,
   // unless it is dirty.
-  return level <= kVorDesperationSome || !rememberedAnswer() ||
-         (getDirtyState() != 0 && membersPurgeNothing());
+  if (!rememberedAnswer() || (getDirtyState() != 0 && membersPurgeNothing())) return rememberedThrough();
+  return level <= kVorDesperationSome ? std::min<VorLong>(rememberedThrough(), kVorDesperationSome) : -1;
 }
 
 // --- splitting, merging, collapse --------------------------------------------------------
