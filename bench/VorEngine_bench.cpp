@@ -45,6 +45,12 @@
 // stopped store's figure with "*" and says how many lookups were done, all
 // of which are checked.
 //
+// A workload in which the engine fails with "Out of memory!" (its budget
+// cannot hold what the workload keeps dirty until the next commit) ends
+// that engine column's run: the table says "out of memory" there, and
+// which workload it was and after how many records; the other stores run
+// on.
+//
 //   VorEngine_bench [N ...] [--dir DIR] [--limit SECONDS] [--blocks COUNT]
 //                   [--runs COUNT] [--only NAME]
 #include <lmdb.h>
@@ -207,6 +213,8 @@ class Store {
   virtual void close() = 0;
   // What the store measured of itself during the run (bytes; -1: nothing).
   virtual long memoryInUse() const { return -1; }
+  // How many records the workload under way had added or removed.
+  long progress = 0;
 };
 
 // --- the engine ---------------------------------------------------------------
@@ -310,6 +318,7 @@ class Engine : public Store {
       fDb->addObject(record.get(), false, nullptr);
       if (fBatch != 0 && key % fBatch == 0) commit();
       sample();
+      progress = key;
     }
     commit();
   }
@@ -351,6 +360,7 @@ class Engine : public Store {
       fDb->removeObject(record, false);
       if (fBatch != 0 && ++removed % fBatch == 0) commit();
       sample();
+      progress = removed;
     }
     commit();
   }
@@ -779,6 +789,10 @@ struct Result {
   long rssBeforeKiB = 0;    // the process's resident size before the store opened
   long peakRssKiB = 0;      // filled in by the parent
   bool ok = false;
+  // The workload that ended in the engine's "Out of memory!" (-1: none),
+  // and how many records it had added or removed by then.
+  int outOfMemoryIn = -1;
+  long outOfMemoryAt = 0;
 };
 
 long ResidentKiB() {
@@ -801,6 +815,7 @@ Result RunStore(Store& store, const std::string& root, const Data& data, bool pr
   Result result;
   double* seconds = result.seconds;
   Found found(data.n);
+  int current = kInsert;
   try {
     result.rssBeforeKiB = ResidentKiB();
     store.open(dir, data.n);
@@ -814,6 +829,7 @@ Result RunStore(Store& store, const std::string& root, const Data& data, bool pr
     // In chunks, so that a store whose lookups crawl stops at the limit.
     const std::vector<long>& keys = data.lookups;
     std::size_t& lookups = result.lookups;
+    current = kLookup;
     VorBenchTimer w2;
     store.reopen();
     for (lookups = 0; lookups < keys.size() && w2.seconds() < gLookupLimit;) {
@@ -825,28 +841,45 @@ Result RunStore(Store& store, const std::string& root, const Data& data, bool pr
     CheckLookups(store, keys, lookups, found);
 
     found.clear();
+    current = kScan;
     VorBenchTimer w3;
     store.scan(found);
     seconds[kScan] = w3.seconds();
     CheckScan(store, data, found);
 
     found.clear();
+    current = kScanRandom;
     VorBenchTimer w3r;
     store.scanByRandom(found);
     seconds[kScanRandom] = w3r.seconds();
     CheckScanRandom(store, data, found);
 
     found.clear();
+    current = kRanges;
     VorBenchTimer w5;
     for (const auto& range : data.ranges) store.selectRange(range.first, range.second, found);
     seconds[kRanges] = w5.seconds();
     CheckRanges(store, data, found);
 
+    current = kRemove;
+    store.progress = 0;
     VorBenchTimer w4;
     store.removeEven(data);
     seconds[kRemove] = w4.seconds();
     CheckRemoval(store, data.n);
     result.memoryInUse = store.memoryInUse();
+  } catch (int code) {
+    // The engine's "Out of memory!" (printed by the engine) is a result:
+    // the budget could not hold what the workload kept dirty. The run
+    // stops there; the file is not closed (a close would commit nothing
+    // and could need memory again).
+    if (code != -3) throw;
+    result.outOfMemoryIn = current;
+    result.outOfMemoryAt = store.progress;
+    result.memoryInUse = store.memoryInUse();
+    std::system(("rm -rf '" + dir + "'").c_str());
+    result.ok = true;
+    return result;
   } catch (...) {
     store.close();
     std::system(("rm -rf '" + dir + "'").c_str());
@@ -927,6 +960,9 @@ void RunSize(long n, const std::string& root) {
       std::printf(" s, peak RSS %.1f MiB\n", result.peakRssKiB / 1024.0);
       if (run == 0) {
         kept = result;
+        // Running out of memory is no chance event: the other runs would
+        // too.
+        if (result.outOfMemoryIn >= 0) break;
         continue;
       }
       for (int w = 0; w < kWorkloads; ++w) kept.seconds[w] = std::min(kept.seconds[w], result.seconds[w]);
@@ -955,12 +991,20 @@ void RunSize(long n, const std::string& root) {
     std::snprintf(cell, sizeof cell, pattern, value, mark);
     return std::string(cell);
   };
-  table("seconds, best of the runs",
-        [&](std::size_t s, int w) { return format("%.3f%s", best[s].seconds[w], stopped(s, w) ? "*" : ""); });
+  // A workload that ran out of memory, and those it kept from running.
+  auto failed = [&](std::size_t s, int w) -> const char* {
+    const int at = best[s].outOfMemoryIn;
+    return at < 0 || w < at ? nullptr : w == at ? "out of memory" : "-";
+  };
+  table("seconds, best of the runs", [&](std::size_t s, int w) {
+    if (failed(s, w) != nullptr) return std::string(failed(s, w));
+    return format("%.3f%s", best[s].seconds[w], stopped(s, w) ? "*" : "");
+  });
   table("us per record", [&](std::size_t s, int w) {
     const double count = w == kLookup   ? double(std::max<std::size_t>(best[s].lookups, 1))
                          : w == kRemove ? double(n / 2)
                                         : double(n);
+    if (failed(s, w) != nullptr) return std::string(failed(s, w));
     return format("%.2f%s", 1e6 * best[s].seconds[w] / count, "");
   });
   // Every store against the two peers, workload by workload.
@@ -970,6 +1014,8 @@ void RunSize(long n, const std::string& root) {
       if (stores[s]->name() == peer) against = s;
     if (against == best.size()) continue;
     table(std::string("ratio to ") + peer, [&](std::size_t s, int w) {
+      if (failed(s, w) != nullptr) return std::string(failed(s, w));
+      if (best[against].outOfMemoryIn >= 0 && w >= best[against].outOfMemoryIn) return std::string("-");
       return format(stopped(s, w) ? ">%.2fx%s" : "%.2fx%s", best[s].seconds[w] / best[against].seconds[w], "");
     });
   }
@@ -985,7 +1031,12 @@ void RunSize(long n, const std::string& root) {
       std::printf(" %20.1f", result.memoryInUse / 1048576.0);
   std::printf("\n");
   for (std::size_t s = 0; s < best.size(); ++s)
-    if (best[s].lookups < data.lookups.size())
+    if (best[s].outOfMemoryIn >= 0)
+      std::printf("  %s: \"Out of memory!\" in %s after %ld records (memory in use at most %.1f MiB)\n",
+                  stores[s]->name().c_str(), kWorkloadNames[best[s].outOfMemoryIn], best[s].outOfMemoryAt,
+                  best[s].memoryInUse / 1048576.0);
+  for (std::size_t s = 0; s < best.size(); ++s)
+    if (best[s].outOfMemoryIn < 0 && best[s].lookups < data.lookups.size())
       std::printf("  * %s: W2 stopped at the limit of %.0f s after %zu of %zu lookups (%.1f us each)\n",
                   stores[s]->name().c_str(), gLookupLimit, best[s].lookups, data.lookups.size(),
                   1e6 * best[s].seconds[kLookup] / double(std::max<std::size_t>(best[s].lookups, 1)));
