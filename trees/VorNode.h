@@ -20,6 +20,9 @@
 //                 capacity is refused by the entry list member)
 //   purge cursor  unsigned 16-bit, where the next purge starts; kept on the
 //                 same entry when entries move (not stored)
+//   remembered round  what the last purge round found, so that a round
+//                 over entries that can only stay is not walked again
+//                 (purgeRememberedRound; not stored)
 // The entries are an array each concrete class declares after these
 // fields; this class reaches them only through the virtual entry
 // operations.
