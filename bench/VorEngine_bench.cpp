@@ -92,10 +92,11 @@ constexpr int kValueSize = 32;
 constexpr std::uint32_t kSeed = 20261226;
 constexpr long kBatch = 10000;  // the engine's commit interval at its default budget
 constexpr int kRangeCount = 100;   // W5's selections, each over 1% of the random key's values
-// The block cache of the single transaction (--blocks): the default's 16
-// blocks, since the cache finds a block by walking its list and a larger
-// one makes the commit slower.
-VorLong gBigBlockCount = CVorEnvironment::kDefaultIOBlockCount;
+// The block cache of the single transaction (--blocks); 0: one block per
+// 50 records (a record and its index entries take about 80 bytes of the
+// file), at least the default, so that the whole file stays in the cache as
+// the budget keeps every object in memory.
+VorLong gBigBlockCount = 0;
 constexpr std::size_t kLookupChunk = 4096;  // W2 looks at the clock between chunks
 // W2 stops after the chunk that passes this many seconds (--limit).
 double gLookupLimit = 120;
@@ -289,7 +290,9 @@ class Engine : public Store {
       // charged; a margin keeps recycling out of the single transaction.
       const long wanted = 768 * n + CVorRecyclable::FCacheSize;
       CVorRecyclable::FCacheSize = VorLong(std::min<long>(wanted, 0x7FFFFFFF));
-      CVorEnvironment::FEnvironment->setIOBlockCount(gBigBlockCount);
+      CVorEnvironment::FEnvironment->setIOBlockCount(
+          gBigBlockCount != 0 ? gBigBlockCount
+                              : VorLong(std::max<long>(CVorEnvironment::kDefaultIOBlockCount, n / 50)));
     }
     fPeakUsed = 0;
     fPath = dir + "/engine.vor";

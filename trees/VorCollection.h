@@ -134,6 +134,13 @@ class CVorCollection : public CVorCollectionBase {
   virtual bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const;
   // The object of entry `index` (loading it when needed); none here.
   virtual void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const;
+  // The persistent object's entry questions, answered by the two above.
+  bool getNodeEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const final {
+    return getEntryValue(index, tag, type, value);
+  }
+  void getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const final {
+    getObject(object, index);
+  }
   // Reads entry `index` through the entry list member, the node busy (type-3
   // gate) meanwhile. Mode 1 appends (the set reader of filter streams).
   virtual void readEntry(CVorDoDBVerb& verb, VorLong index, CVorStream* stream, uint8_t mode);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
@@ -186,8 +187,7 @@ Outcome Free(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorFreeList probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(&probe.entry(0)) - base);
+    return VorFieldOffset(probe, &probe.entry(0));
   }();
   return offset;
 }

@@ -4,6 +4,7 @@
 
 #include "database/catalogue/VorClass.h"
 #include "database/catalogue/VorDoFindVerb.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -28,8 +29,7 @@ class CSubclassListMember : public TVorListMember<EVorEntryIndirect> {
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorSubclass probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(&probe.entry(0)) - base);
+    return VorFieldOffset(probe, &probe.entry(0));
   }();
   return offset;
 }

@@ -9,9 +9,12 @@
 
 #include <vector>
 
+#include "objects/VorMember.h"
+#include "objects/VorPersist.h"
 #include "objects/VorPersistGate.h"
 #include "query/VorAndKey.h"
 #include "query/VorIDKey.h"
+#include "query/VorKeyNodeSeams.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "tests/support/VorFailure.h"
@@ -70,6 +73,28 @@ TEST_F(VorCollectionTest, TheLeafSearchAnswersIndexSideAndMatch) {
     EXPECT_EQ(side, c.side) << c.key;
     EXPECT_EQ(match, c.match) << c.key;
   }
+}
+
+// Keys reach a node's entries through the seam the trees install: a node
+// answers each entry's ID and object; an object that is no node has no
+// entries, whatever index is asked.
+TEST_F(VorCollectionTest, TheKeysReachANodesEntriesAndNothingOfAnObjectThatIsNoNode) {
+  TVorSwizzler<CVorIDList> leaf = Leaf({2, 4, 6});
+  const CVorPersistBase* node = leaf.get();
+  for (VorLong index = 0; index < 3; ++index) {
+    VorLong id = 0;
+    EXPECT_TRUE(VorKeyTargetValue(node, index, kVorObjectIDTag, kVorLongType, &id));
+    EXPECT_EQ(id, 2 * (index + 1));
+  }
+  TVorSwizzler<CVorPersist> plain(new CVorPersist);
+  VorLong untouched = -7;
+  EXPECT_FALSE(VorKeyTargetValue(plain.get(), 0, kVorObjectIDTag, kVorLongType, &untouched));
+  EXPECT_EQ(untouched, -7);
+  TVorSwizzler<CVorPersistBase> holder(new CVorPersist);
+  EXPECT_EQ(VorKeyTargetObject(plain.get(), 0, holder), nullptr);
+  EXPECT_EQ(holder, nullptr);
+  // Below 0 the target is the object itself, node or not.
+  EXPECT_EQ(VorKeyTargetObject(plain.get(), -1, holder), plain.get());
 }
 
 TEST_F(VorCollectionTest, AnEmptyLeafYieldsNoNodeAndLeavesTheGateAlone) {

@@ -82,8 +82,8 @@ class Holder : public Thing {
   static CVorRecordMember*& Members() {
     static CVorRecordMember* record = CVorPersistBase::CreateMetadata(
         CVorRecordMember::JoinMembers(
-            VorChain({new CVorClassIDMember(VorTestOffset(&Holder::fHeldClass), kHeldClassTag, "Held Class"),
-                      new TVorTypeMember<PVorLongType>(VorTestOffset(&Holder::fValue), kValueTag, "Value")}),
+            VorChain({new CVorClassIDMember(VorFieldOffset(&Holder::fHeldClass), kHeldClassTag, "Held Class"),
+                      new TVorTypeMember<PVorLongType>(VorFieldOffset(&Holder::fValue), kValueTag, "Value")}),
             nullptr),
         kHolder);
     return record;

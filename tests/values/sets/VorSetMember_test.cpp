@@ -37,7 +37,7 @@ class VorSetChild : public CVorPersist {
   VorClassID getClassID() const override { return kClassID; }
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = [] {
-      auto* parent = new CVorIDSwizzlerMember(VorTestOffset(&VorSetChild::fParent), kVorSetParentTag,
+      auto* parent = new CVorIDSwizzlerMember(VorFieldOffset(&VorSetChild::fParent), kVorSetParentTag,
                                               "Parent", kVorSetHolderID);
       parent->setInverseTag(kVorSetFieldTag);
       return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(VorChain({parent}), nullptr),
