@@ -961,8 +961,9 @@ void RunSize(long n, const std::string& root) {
       std::printf("  %-20s run %d:", store->name().c_str(), run + 1);
       for (int w = 0; w < kWorkloads && (result.outOfMemoryIn < 0 || w < result.outOfMemoryIn); ++w)
         std::printf(" %.3f", result.seconds[w]);
-      if (result.outOfMemoryIn >= 0) std::printf(" out of memory in %s", kWorkloadNames[result.outOfMemoryIn]);
-      std::printf(" s, peak RSS %.1f MiB\n", result.peakRssKiB / 1024.0);
+      if (result.outOfMemoryIn != 0) std::printf(" s");
+      if (result.outOfMemoryIn >= 0) std::printf(", out of memory in %s", kWorkloadNames[result.outOfMemoryIn]);
+      std::printf(", peak RSS %.1f MiB\n", result.peakRssKiB / 1024.0);
       if (run == 0) {
         kept = result;
         // Running out of memory is no chance event: the other runs would
