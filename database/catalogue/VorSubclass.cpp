@@ -103,10 +103,13 @@ void CVorSubclass::AddSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorClas
   TVorSwizzler<CVorCollection> leaf;
   root->getLastLeaf(leaf);
   if (leaf == nullptr) leaf = root;
-  CVorPersistGate gate(leaf, kVorGateChange);
+  // The entry inserted is a subclass entry: a damaged file's list may lead
+  // to a node of another kind, whose entries are larger.
+  CVorSubclass* last = AsSubclassLeaf(leaf);
+  CVorPersistGate gate(last, kVorGateChange);
   EVorEntryIndirect added;
   added.fID = VorObjectID(classID);
-  leaf->insertEntry(verb, leaf->getCount(), &added, nullptr);
+  last->insertEntry(verb, last->getCount(), &added, nullptr);
 }
 
 bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorClassID classID) {

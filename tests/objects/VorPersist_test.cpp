@@ -719,7 +719,7 @@ TEST_F(VorPersistTest, DoUntilVisitsTheObjectItselfAfterItsMembers) {
   EXPECT_EQ(thing->doUntil(result, &StopAtOnce, nullptr, false, 0), 17u);
 }
 
-TEST_F(VorPersistTest, RelationsAndUniqueKeysAnswerNothingYet) {
+TEST_F(VorPersistTest, TheBaseAnswersNoRelationsAndFindsNoRelative) {
   TVorSwizzler<Thing> holder;
   Thing* thing = NewThing(holder);
   TVorSwizzler<Thing> other;

@@ -21,6 +21,7 @@
 #include "tests/trees/support/VorTreeTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
+#include "trees/VorInode.h"
 #include "trees/VorIterator.h"
 
 namespace {
@@ -292,6 +293,34 @@ TEST_F(VorCollectionTest, ANodeStoredAtAnAncestorsPlaceIsRefused) {
   }
   inner->setParent(nullptr);
   outer->setParent(nullptr);
+}
+
+// Past the stream's end the cache answers zeros, and zeros read as an
+// inner node without children: a walk through it once answered nothing
+// where a whole subtree should stand. Both are refused.
+TEST_F(VorCollectionTest, AMarkPastTheEndAndAnInnerNodeWithoutEntriesAreRefused) {
+  TVorSwizzler<CVorInode> empty(new CVorInode);
+  empty->setMark(2048);
+  file.written(2048, [&](CVorStream* s) { empty->writeObject(s, kVorObjectStreamTag); });
+  file.written(3072, [&](CVorStream* s) { s->writeChunk(std::vector<uint8_t>(64, 0).data(), 64, 0); });
+  struct Case {
+    VorMark mark;
+    const char* message;
+  } cases[] = {
+      {8192, "Stored record past the end of the file!"},  // the stream's length
+      {8200, "Stored record past the end of the file!"},
+      {0xFFFFFFF8u, "Stored record past the end of the file!"},
+      {2048, "Stored inner node without entries!"},  // as the engine would write it
+      {3072, "Stored inner node without entries!"},  // zeros inside the file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    TVorSwizzler<CVorCollection> read;
+    VorExpectFails([&] { CVorCollection::ReadCollection(read, &file.stream, CVorIDList::kClassID, c.mark,
+                                                        &database, 1); },
+                   c.message);
+    EXPECT_EQ(read, nullptr);
+  }
 }
 
 TEST_F(VorCollectionTest, TheBaseKeyManagerBringsTermsOnTheIndexOrderToTheFront) {
