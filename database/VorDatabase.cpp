@@ -9,7 +9,7 @@
 #include "runtime/VorFormatMgr.h"
 #include "runtime/VorRing.h"
 #include "storage/VorFileStream.h"
-#include "database/VorLocation.h"
+#include "database/locations/VorLocation.h"
 #include "text/VorString.h"
 #include "text/VorUnicode.h"
 
@@ -92,7 +92,7 @@ void CVorDatabaseBase::IVorDatabaseBase() {
   fDrainingChores = 0;
   fQuickClose = 0;
   dropRoots();
-  fFastAllocation = 0;
+  fFreeList.fFastAllocation = 0;
   fDirtyCount = 0;
   dropTransactions();
   fMemoryLength = kHeaderLength;
@@ -103,7 +103,7 @@ void CVorDatabaseBase::IVorDatabaseBase() {
   fRecycling = 0;
   fMode = 0;
   setCloseAction(2, nullptr);
-  fFreeListBusy = 0;
+  fFreeList.fBusy = false;
   fFileVersion = kVorCurrentFormat;
   fNewFile = 0;
   // While the object is being built it is not yet a CVorDatabase: the
@@ -142,8 +142,8 @@ void CVorDatabaseBase::dropRoots() {
   fAddLocation.clear();
   DropRoot(fCatalogueHead);
   fCatalogueHead.fMark = 0;
-  DropRoot(fFreeListHead);
-  fFreeListHead.fMark = 0;
+  DropRoot(fFreeList.fHead);
+  fFreeList.fHead.fMark = 0;
 }
 
 void CVorDatabaseBase::leaveRing() {
@@ -316,7 +316,7 @@ VorLong CVorDatabaseBase::getChildOffset(const CVorPersistBase* child) const {
   if (child == nullptr) return -1;
   if (static_cast<const CVorPersistBase*>(fCatalogueHead.getLoadedRoot()) == child)
     return kCatalogueHeadTag;
-  if (static_cast<const CVorPersistBase*>(fFreeListHead.getLoadedRoot()) == child)
+  if (static_cast<const CVorPersistBase*>(fFreeList.fHead.getLoadedRoot()) == child)
     return kFreeListHeadTag;
   if (static_cast<const CVorPersistBase*>(fMetaClassTable.get()) == child) return kMetaTableHeadTag;
   return -1;
@@ -333,7 +333,7 @@ void CVorDatabaseBase::setType(VorULong) {}
 bool CVorDatabaseBase::mightBlock(VorLong) const { return false; }
 
 bool CVorDatabaseBase::isDirty() const {
-  return fHeaderDirty != 0 || fDirtyCount > 0 || fDeferredFreeCount > 0;
+  return fHeaderDirty != 0 || fDirtyCount > 0 || fFreeList.fDeferredFrees > 0;
 }
 
 VorObjectID CVorDatabaseBase::getUniqueID(VorLong count) {

@@ -5,9 +5,9 @@
 // tree node and transaction of its file finally answers it as its
 // database. It owns the file stream (and, while it is being bound to
 // another file, an alternate output stream), the state read from the file
-// header (database/VorDatabaseHeader.h), the heads of the free-space tree
+// header (database/file/VorDatabaseHeader.h), the heads of the free-space tree
 // and of the class catalogue, its own copy of the metaclass table, its
-// transactions (database/VorTransaction.h) and its queued chores.
+// transactions (database/transactions/VorTransaction.h) and its queued chores.
 //
 // Every database constructed and not yet destroyed is on one process-wide
 // ring, linked through its next-database field. A new database goes in
@@ -47,10 +47,11 @@
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
-#include "database/VorDoFindVerb.h"
-#include "database/VorMetaClassTable.h"
-#include "database/VorTransaction.h"
+#include "database/catalogue/VorDoFindVerb.h"
+#include "database/catalogue/VorMetaClassTable.h"
+#include "database/transactions/VorTransaction.h"
 #include "trees/VorCollection.h"
+#include "trees/VorFreeListState.h"
 #include "trees/VorHead.h"
 
 class CVorContainerLocation;
@@ -136,7 +137,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // metaclass table, -1 for anything else.
   VorLong getChildOffset(const CVorPersistBase* child) const override;
 
-  // --- the life of the file (database/VorDatabaseOpen.cpp) ----------------
+  // --- the life of the file (database/file/VorDatabaseOpen.cpp) ----------------
   virtual VorLong close(bool quick);
   virtual VorLong create();
   virtual bool existsOnDisk() const;
@@ -158,12 +159,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual bool isRemote() const;
   virtual bool isServer() const;
   // Empties every index of each Temporary class of the catalogue and sets
-  // its Object Count to 0 (database/VorObjectRemoving.cpp); a database
+  // its Object Count to 0 (database/extents/VorObjectRemoving.cpp); a database
   // without a catalogue has none. With `all`, the objects flagged
   // temporary are also taken out of the other classes one by one (removed
   // with the use flag).
   virtual void removeTempObjects(bool all);
-  // Writes the changes back (database/VorDatabaseCommit.cpp): deferred
+  // Writes the changes back (database/transactions/VorDatabaseCommit.cpp): deferred
   // frees, the transaction's laundry (null: the root transaction), the
   // catalogue and free-list trees while they move (with `full`, with an
   // alternate stream, or when the laundry kept an object or changes came
@@ -189,7 +190,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual VorLong unlockObject(CVorPersist* object, VorLong kind, CVorPersist* owner);
   virtual void unlockAllObjects(CVorPersist* owner);
   virtual void convert();
-  // --- conversion and copying (database/VorDatabaseConvert.cpp) -------------
+  // --- conversion and copying (database/file/VorDatabaseConvert.cpp) -------------
   // Copies the objects of this database (those of the root class and its
   // subclass tree) into `target`, each copy keeping its object's ID; an
   // object stored in another database becomes a cross-database link there.
@@ -238,7 +239,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual VorULong doUntil(CVorSwizzler& slot, VorDoUntilFunc visit, void* data, bool load,
                            VorLong value);
 
-  // --- finding objects (database/VorFindObject.cpp) ----------------------------
+  // --- finding objects (database/extents/VorFindObject.cpp) ----------------------------
   // Puts the first object the selection picks into `slot` (the class's own
   // objects before its subclasses', each class through the index that
   // serves the key best, else a scan of its extent), or empties it. `value`
@@ -261,7 +262,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // member's type as the metaclasses know it.
   static VorTypeCode GetTagType(const CVorDatabase* database, VorClassID classID, VorTag tag);
 
-  // --- iterators (database/VorExtentIterators.cpp) ----------------------------
+  // --- iterators (database/extents/VorExtentIterators.cpp) ----------------------------
   // A new index iterator over the class (with its subclasses when `deep`),
   // the key and the order (null: none), in the direction given, standing on
   // its first match; `value` is its user value.
@@ -280,8 +281,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
 
   void reset();
 
-  // --- adding and removing objects (database/VorObjectAdding.cpp,
-  //     database/VorObjectRemoving.cpp) ----------------------------------------
+  // --- adding and removing objects (database/extents/VorObjectAdding.cpp,
+  //     database/extents/VorObjectRemoving.cpp) ----------------------------------------
   // A request on a database whose own catalogue request is running (its
   // add/remove busy flag set) waits as a chore of that database; the
   // database's outermost request drains both its queues before it returns.
@@ -335,8 +336,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // asked decides what is queued).
   static VorLong FAddRemoveState;
 
-  // --- export and import (database/VorExportImport.cpp,
-  //     database/VorExportImport.h) ---------------------------------------------
+  // --- export and import (database/interchange/VorExportImport.cpp,
+  //     database/interchange/VorExportImport.h) ---------------------------------------------
   // Hands every object the iterator yields (null: every object of every
   // class) to the filter's writeObjectSafely, from its current object on;
   // the filter is opened for writing unless it is open, and closed when
@@ -347,7 +348,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // `number` is passed down the walk and not used otherwise. Without
   // `noTracking` every object would go once (not built yet: fails).
   void exportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number, bool noTracking);
-  // The walk of exportSubtree (see database/VorExportImport.h).
+  // The walk of exportSubtree (see database/interchange/VorExportImport.h).
   static void DoExportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number,
                               CVorSet* tracking);
   // Adds the objects the filter's readNextObject yields until it yields
@@ -355,7 +356,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // must be unused here; the next-ID counter moves past it.
   void importObjects(CVorFilter* filter, VorLong number);
 
-  // --- add destinations (database/VorAddDestinations.cpp) ---------------------
+  // --- add destinations (database/extents/VorAddDestinations.cpp) ---------------------
   // Where new objects of the class (0: of every class without one of its
   // own) are to be stored: `destination`'s location, as its local
   // equivalent here; null or this database empties it. With `deep` the
@@ -370,7 +371,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   bool hasAddLocation() const;
   const TVorIDSwizzler<CVorContainerLocation>& addLocation() const { return fAddLocation; }
 
-  // --- transactions (database/VorTransaction.cpp, VorDatabaseCommit.cpp) ----
+  // --- transactions (database/transactions/VorTransaction.cpp, VorDatabaseCommit.cpp) ----
   // A change of an object's dirty state: while committing only the flags
   // take the kind (OR-ed into the cleared dirty bits) and the object is
   // remembered; otherwise it goes to the current transaction.
@@ -415,15 +416,15 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   char getCloseAction(const CVorDatabase* other) const;
   void setCloseAction(char action, CVorDatabase* other);
 
-  // --- the header (database/VorDatabaseHeader.cpp) ---------------------------
+  // --- the header (database/file/VorDatabaseHeader.cpp) ---------------------------
   void readHeader(bool create);
   // Raises the next-ID counter past the largest ID of the class extents
   // (the last entry of each class's ID index), when it is not past it
-  // already (database/VorObjectAdding.cpp).
+  // already (database/extents/VorObjectAdding.cpp).
   void raiseNextIDPastStoredIDs();
   // Writes the header of an empty database (no classes, next ID 1, both
   // roots 0) at the start of the file, which then ends with it: the close
-  // of a new file that no commit wrote (database/VorDatabaseOpen.cpp).
+  // of a new file that no commit wrote (database/file/VorDatabaseOpen.cpp).
   void writeInitialHeader();
   void updateHeader(CVorContainerStream* stream, VorMark mark);
   bool isVorDB(VorULong userFormat, VorULong version);
@@ -431,7 +432,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   CVorFormat* getOutputFormat();
   void setUserFormat(VorULong userFormat);
 
-  // --- the metaclass registry (database/VorDatabaseRegistry.cpp) -----------
+  // --- the metaclass registry (database/file/VorDatabaseRegistry.cpp) -----------
   CVorMetaClass* findByID(VorClassID classID) const;
   CVorMetaClass* findByName(const char* name) const;
   CVorMetaClass* getMetaClass(VorClassID classID) const;
@@ -442,7 +443,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void unregisterMeta(const CVorMetaClass* metaClass) const;
   CVorMetaClassTable* getMetaClassTable() const { return fMetaClassTable.get(); }
 
-  // --- index definitions (database/VorIndexOperations.cpp) ----------------
+  // --- index definitions (database/extents/VorIndexOperations.cpp) ----------------
   // Each change of a class's index descriptions in this database's table
   // is followed by updateIndices, so that the stored trees follow it; an
   // error of the table or of the update passes (a description added stays
@@ -470,7 +471,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // negative position, past the end, or for a class the table lacks.
   CVorIndex* getIndexByOffset(VorClassID classID, VorShort position) const;
 
-  // --- index upkeep (database/VorIndexUpkeep.cpp) ----------------------------
+  // --- index upkeep (database/extents/VorIndexUpkeep.cpp) ----------------------------
   // Brings the stored indexes of the class and of every class below it (the
   // whole subtree whatever `deep` says; 0x80000000 reaches every class) in
   // line with their metaclasses in this database's table: matching ones
@@ -507,13 +508,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   VorLong getDirtyCount() const { return fDirtyCount; }
   void lowerDirtyCount() { --fDirtyCount; }
   void raiseDirtyCount() { ++fDirtyCount; }
-  VorLong getFastAllocationCount() const { return fFastAllocation; }
-  VorLong getDeferredFreeCount() const { return fDeferredFreeCount; }
-  EVorHead& freeListHead() { return fFreeListHead; }
+  VorLong getFastAllocationCount() const { return fFreeList.fFastAllocation; }
+  VorLong getDeferredFreeCount() const { return fFreeList.fDeferredFrees; }
+  // The free list's own record: its head, busy flag and counts.
+  EVorFreeListState& freeList() { return fFreeList; }
+  EVorHead& freeListHead() { return fFreeList.fHead; }
   EVorHead& catalogueHead() { return fCatalogueHead; }
-  bool* freeListBusyFlag() { return reinterpret_cast<bool*>(&fFreeListBusy); }
-  VorLong* fastAllocationField() { return &fFastAllocation; }
-  VorLong* deferredFreeField() { return &fDeferredFreeCount; }
   // The counts of queued add and remove chores (kept by the adding and
   // removing of objects).
   VorLong* queuedAddsField() { return &fQueuedAdds; }
@@ -570,7 +570,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   void performRequest(const std::function<void()>& catalogue, const std::function<void()>& after);
   // Releases the root and current transactions.
   void dropTransactions();
-  // --- the steps of commit (database/VorDatabaseCommit.cpp)
+  // --- the steps of commit (database/transactions/VorDatabaseCommit.cpp)
   // The deferred frees, at most `bound` rounds while some wait and each
   // round frees one at least, fast allocation raised meanwhile.
   void runDeferredFrees(VorLong bound, CVorTransaction* transaction);
@@ -585,7 +585,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // laundry are appended to the current transaction's laundry.
   void keepChangedObjects(bool failed);
   // The conversion of an old file through a temporary copy
-  // (database/VorDatabaseConvert.cpp).
+  // (database/file/VorDatabaseConvert.cpp).
   VorLong convertOldFile(VorLong permission);
   // Registers the metaclasses of the library's classes that old files
   // number differently under their old IDs too, in this database's table.
@@ -607,7 +607,6 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // A new file opened for writing whose header no commit has written yet
   // (in memory only; updateHeader clears it).
   unsigned char fHeaderUnwritten = 0;
-  unsigned char fFreeListBusy = 0;
   VorLong fQueuedAdds = 0;
   VorLong fQueuedRemoves = 0;
   // The database's add location (memory only).
@@ -616,9 +615,7 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   unsigned char fDrainingChores = 0;
   signed char fCloseAction = 2;
   VorUShort fMode = 0;
-  VorLong fDeferredFreeCount = 0;
-  VorLong fFastAllocation = 0;
-  EVorHead fFreeListHead;
+  EVorFreeListState fFreeList;
   EVorHead fCatalogueHead;
   VorMark fMemoryLength = kHeaderLength;
   VorLong fDirtyCount = 0;

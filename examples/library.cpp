@@ -35,8 +35,8 @@
 #include "query/VorWildKey.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
-#include "values/VorBlobString.h"
-#include "values/VorBlobStringMember.h"
+#include "values/blobs/VorBlobString.h"
+#include "values/blobs/VorBlobStringMember.h"
 
 namespace {
 

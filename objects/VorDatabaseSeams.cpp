@@ -74,23 +74,8 @@ CVorParent* VorDatabaseOwner(CVorDatabase* database) {
                       "Databases cannot own trees until the library is started!")(database);
 }
 
-EVorHead* VorDatabaseFreeListHead(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().freeListHead,
-                      "Databases cannot keep a free list until the library is started!")(database);
-}
-
-bool* VorDatabaseFreeListBusy(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().freeListBusy,
-                      "Databases cannot keep a free list until the library is started!")(database);
-}
-
-VorLong* VorDatabaseFastAllocationCount(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().fastAllocationCount,
-                      "Databases cannot keep a free list until the library is started!")(database);
-}
-
-VorLong* VorDatabaseDeferredFreeCount(CVorDatabase* database) {
-  return VorSeamEntry(VorGetDatabaseSeams().deferredFreeCount,
+EVorFreeListState* VorDatabaseFreeList(CVorDatabase* database) {
+  return VorSeamEntry(VorGetDatabaseSeams().freeList,
                       "Databases cannot keep a free list until the library is started!")(database);
 }
 

@@ -28,7 +28,7 @@ class CVorParent;
 class CVorPersistBase;
 class CVorSelect;
 class CVorSwizzler;
-class EVorHead;
+struct EVorFreeListState;
 template <class T>
 class TVorSwizzler;
 
@@ -81,14 +81,10 @@ struct VorDatabaseSeams {
   // --- what the free-space list (trees/VorFreeList.h) keeps in the database
   // The database as the owner of its trees: the parent of their roots.
   CVorParent* (*owner)(CVorDatabase* database);
-  // The head of the free-space tree (its root mark lives in the header).
-  EVorHead* (*freeListHead)(CVorDatabase* database);
-  // The free-list busy flag (set while a free-list operation runs), the
-  // fast-allocation count (above 0: allocations append to the file) and
-  // the count of deferred frees waiting on the laborer.
-  bool* (*freeListBusy)(CVorDatabase* database);
-  VorLong* (*fastAllocationCount)(CVorDatabase* database);
-  VorLong* (*deferredFreeCount)(CVorDatabase* database);
+  // The free list's own record in the database (trees/VorFreeListState.h):
+  // its head, whose root mark lives in the header, its busy flag and its
+  // counts.
+  EVorFreeListState* (*freeList)(CVorDatabase* database);
   // The database's laborer, on which deferred frees wait.
   CVorLaborer* (*laborer)(CVorDatabase* database);
   // CVorDatabaseBase::getLength / setLength: the file's length (grown or
@@ -116,10 +112,7 @@ void VorDatabaseIndexObject(CVorDatabase* database, CVorPersistBase* object, Vor
 void VorDatabaseUnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 CVorMetaClassTable* VorDatabaseMetaClassTable(const CVorDatabase* database);
 CVorParent* VorDatabaseOwner(CVorDatabase* database);
-EVorHead* VorDatabaseFreeListHead(CVorDatabase* database);
-bool* VorDatabaseFreeListBusy(CVorDatabase* database);
-VorLong* VorDatabaseFastAllocationCount(CVorDatabase* database);
-VorLong* VorDatabaseDeferredFreeCount(CVorDatabase* database);
+EVorFreeListState* VorDatabaseFreeList(CVorDatabase* database);
 CVorLaborer* VorDatabaseLaborer(CVorDatabase* database);
 VorMark VorDatabaseGetLength(CVorDatabase* database);
 void VorDatabaseSetLength(CVorDatabase* database, VorMark length);

@@ -23,7 +23,7 @@
 // The first five entries are the registry as the layers below the
 // metaclasses call it; the metaclass layer (objects/VorMetaClass.h) fills
 // them at start-up. The entries after them are the operations of the
-// metaclass tables (database/VorMetaClassTable.h), which sit above this
+// metaclass tables (database/catalogue/VorMetaClassTable.h), which sit above this
 // layer: the registry's static functions reach the tables only through
 // them, and the database layer fills them at start-up. Every entry is
 // filled from then on; a null one (the start-up has not run, or a test

@@ -5,7 +5,7 @@
 // closing, sizing and flushing the file, and the two raw transfers through
 // which the block cache and the large-transfer path reach the file. All of
 // them go through the file-call seam (storage/VorPosix.h). The file is named
-// by the stream's file location (database/VorFileLocation.h), which the
+// by the stream's file location (database/locations/VorFileLocation.h), which the
 // stream makes itself when it is given a path and reaches only through the
 // location seams (storage/VorLocationSeams.h).
 //

@@ -4,12 +4,12 @@
 // A stream names its container through a location: the file location of
 // the path it was given, or a copy of the location its database was bound
 // to. Locations are persistent objects (their members, metaclasses and
-// stored "Pathname" live with the database layer, database/VorLocation.h
-// and database/VorFileLocation.h), so the storage layer cannot name their
+// stored "Pathname" live with the database layer, database/locations/VorLocation.h
+// and database/locations/VorFileLocation.h), so the storage layer cannot name their
 // classes. A stream holds its location as a counted object (CVorRefCntID,
 // runtime/VorRefCnt.h) and reaches the few operations it needs through this
 // table, which the database layer installs from the ordered start-up
-// (VorLocationStaticInit, database/VorLocation.h). Every entry takes a
+// (VorLocationStaticInit, database/locations/VorLocation.h). Every entry takes a
 // location that one of these entries made (makeFileLocation, clone).
 //
 // Until the table is installed, an operation that needs a location fails

@@ -15,6 +15,7 @@
 #include "runtime/VorFormat.h"
 #include "runtime/VorLaborer.h"
 #include "trees/VorFreeSpaceChore.h"
+#include "trees/VorFreeListState.h"
 #include "trees/VorFreeSpaceKey.h"
 #include "trees/VorHead.h"
 #include "trees/VorTreeRecords.h"
@@ -29,7 +30,7 @@ typedef CVorFreeSpaceKey::Outcome Outcome;
 CVorDoDBVerb FreeListVerb(CVorDatabase* database) {
   CVorOrder order;
   order.addTag(kVorNullTag);
-  CVorDoDBVerb verb(database, VorDatabaseFreeListHead(database), VorDatabaseOwner(database), &order);
+  CVorDoDBVerb verb(database, &VorDatabaseFreeList(database)->fHead, VorDatabaseOwner(database), &order);
   verb.fObjClassID = 0;
   verb.fTreeClassID = CVorFreeList::kClassID;
   return verb;
@@ -43,7 +44,7 @@ void AskSemaphore(CVorDatabase* database) { (void)VorDatabaseOwner(database)->ge
 class ListBusy {
  public:
   explicit ListBusy(CVorDatabase* database)
-      : fFlag(VorDatabaseFreeListBusy(database)), fWasBusy(*fFlag) {
+      : fFlag(&VorDatabaseFreeList(database)->fBusy), fWasBusy(*fFlag) {
     *fFlag = true;
   }
   ~ListBusy() { restore(); }
@@ -60,7 +61,7 @@ class ListBusy {
 // The root of the free-space tree, read when needed, never created.
 void Root(TVorSwizzler<CVorCollection>& root, CVorDatabase* database) {
   CVorPersistGate gate(kVorGateSearch);
-  VorDatabaseFreeListHead(database)->getRoot(root, CVorFreeList::kClassID, VorDatabaseOwner(database),
+  VorDatabaseFreeList(database)->fHead.getRoot(root, CVorFreeList::kClassID, VorDatabaseOwner(database),
                                              false, CVorFreeList::kHeadTag, &gate);
 }
 
@@ -120,7 +121,7 @@ void MakeRoot(CVorDatabase* database, VorMark mark, VorULong length) {
   CVorPersistGate pin(root, kVorGateChange);
   root->setDirty(kVorAdded, database);
   root->setMark(CVorFreeList::GetSpace(database, root->getFileLength(VorDatabaseOutputFormat(database))));
-  VorDatabaseFreeListHead(database)->setRoot(root, CVorFreeList::kClassID, owner, CVorFreeList::kHeadTag);
+  VorDatabaseFreeList(database)->fHead.setRoot(root, CVorFreeList::kClassID, owner, CVorFreeList::kHeadTag);
   EVorFreeListEntry entry;
   entry.fMark = mark;
   entry.fLength = length;
@@ -159,7 +160,7 @@ Outcome Descend(CVorDatabase* database, CVorCollection* root, VorMark mark, VorU
 // refused); answers what happened.
 Outcome Free(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue) {
   AskSemaphore(database);
-  if (*VorDatabaseFreeListBusy(database)) return Wait(database, mark, length, mayQueue);
+  if (VorDatabaseFreeList(database)->fBusy) return Wait(database, mark, length, mayQueue);
   ListBusy busy(database);
   TVorSwizzler<CVorCollection> root;
   Root(root, database);
@@ -418,7 +419,7 @@ VorULong CVorFreeList::RoundLength(VorLong n) {
 
 VorMark CVorFreeList::GetSpace(CVorDatabase* database, VorLong size) {
   if (size < 1) return 0;
-  if (*VorDatabaseFastAllocationCount(database) <= 0) {
+  if (VorDatabaseFreeList(database)->fFastAllocation <= 0) {
     VorMark mark = GetSpaceBefore(database, size, 0, true);
     if (mark == 0) mark = GetSpaceBefore(database, size, 0, false);
     if (mark != 0) return mark;
@@ -435,7 +436,7 @@ VorMark CVorFreeList::GetSpace(CVorDatabase* database, VorLong size) {
 VorMark CVorFreeList::GetSpaceBefore(CVorDatabase* database, VorLong size, VorMark limit,
                                      bool exactOnly) {
   AskSemaphore(database);
-  if (size < 1 || *VorDatabaseFreeListBusy(database)) return 0;
+  if (size < 1 || VorDatabaseFreeList(database)->fBusy) return 0;
   ListBusy busy(database);
   TVorSwizzler<CVorCollection> leaf;
   {
@@ -476,7 +477,7 @@ VorMark CVorFreeList::GetSpaceBefore(CVorDatabase* database, VorLong size, VorMa
 void CVorFreeList::FreeSpace(CVorDatabase* database, VorMark mark, VorLong length) {
   if (length <= 0) return;
   if (Free(database, mark, length, true) != CVorFreeSpaceKey::kSettled) return;
-  if (*VorDatabaseDeferredFreeCount(database) > 0)
+  if (VorDatabaseFreeList(database)->fDeferredFrees > 0)
     VorDatabaseLaborer(database)->doChores(CVorFreeSpace::kClassID);
 }
 

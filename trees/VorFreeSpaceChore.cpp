@@ -3,10 +3,11 @@
 
 #include "objects/VorDatabaseSeams.h"
 #include "trees/VorFreeList.h"
+#include "trees/VorFreeListState.h"
 
 CVorFreeSpace::CVorFreeSpace(CVorDatabase* database, VorMark mark, VorLong length)
     : CVorChore(VorDatabaseLaborer(database)), fDatabase(database), fMark(mark), fLength(length) {
-  ++*VorDatabaseDeferredFreeCount(database);
+  ++VorDatabaseFreeList(database)->fDeferredFrees;
 }
 
 CVorFreeSpace::~CVorFreeSpace() noexcept(false) {}
@@ -15,6 +16,6 @@ VorLong CVorFreeSpace::getClassID() const { return kClassID; }
 
 bool CVorFreeSpace::perform(VorLong*) {
   if (!CVorFreeList::PerformDeferredFree(fDatabase, fMark, fLength)) return false;
-  --*VorDatabaseDeferredFreeCount(fDatabase);
+  --VorDatabaseFreeList(fDatabase)->fDeferredFrees;
   return true;
 }

@@ -17,6 +17,7 @@
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
 #include "runtime/VorRecyclable.h"
+#include "trees/VorChildCommit.h"
 #include "trees/VorHead.h"
 #include "trees/VorPlaceWalk.h"
 #include "trees/VorTreeRecords.h"
@@ -607,28 +608,24 @@ bool CVorHnode::commit(CVorContainerStream* stream, bool force, bool move, bool 
   TVorSwizzler<CVorCollection> hold(this);
   bool result = false;
   if (deep) {
-    CVorPlaceWalk walk(CVorPlaceWalk::Commit());
-    for (VorLong b = 0; b < kBuckets; ++b) {
-      if (fBuckets[b].fMark == 0 || !fBuckets[b].inUse()) continue;
-      TVorSwizzler<CVorCollection> node = fBuckets[b].fNode;
-      if (node == nullptr && force) {
-        child(node, b);
-        walk.meet(node);
+    // Only used buckets with a Mark hold a child. One that left its bucket
+    // may leave another child standing there; a moved child's mark goes
+    // into its bucket.
+    struct Slots {
+      CVorHnode& node;
+      VorLong count() const { return kBuckets; }
+      bool skip(VorLong b) const { return node.fBuckets[b].fMark == 0 || !node.fBuckets[b].inUse(); }
+      TVorSwizzler<CVorCollection> loaded(VorLong b) const { return node.fBuckets[b].fNode; }
+      void load(TVorSwizzler<CVorCollection>& child, VorLong b) const { node.child(child, b); }
+      bool refilled(VorLong b, const CVorCollection* left) const {
+        return node.fBuckets[b].fNode != left && node.fBuckets[b].fMark != 0;
       }
-      if (node == nullptr) continue;
-      const VorMark before = node->getMark();
-      if (node->commit(stream, force, move, deep)) result = true;
-      if (!move || node->getMark() == before) continue;
-      result = true;
-      if (node->getMark() == 0) {
-        setDirty(kVorChanged, nullptr);
-        // The child left the bucket: another may stand there now.
-        if (fBuckets[b].fNode != node && fBuckets[b].fMark != 0) --b;
-      } else {
-        CVorPersistGate gate(this, kVorGateChange);
-        fBuckets[b].fMark = node->getMark();
+      void moved(CVorCollection* child, VorLong b) const {
+        CVorPersistGate gate(&node, kVorGateChange);
+        node.fBuckets[b].fMark = child->getMark();
       }
-    }
+    } slots{*this};
+    result = VorCommitChildren(*this, slots, stream, force, move, deep);
   }
   if (CVorPersistBase::commit(stream, force, move, deep)) result = true;
   return result;

@@ -54,19 +54,7 @@ void CVorIDIndex::KeyManager(void* result, VorULong selector, const void* a, con
   *static_cast<TVorSwizzler<CVorKey>*>(result) = new CVorIDKey(*static_cast<const VorLong*>(a));
 }
 
-EVorIDIndexEntry& CVorIDIndex::entry(VorLong index) const {
-  if (index < 0 || index >= kCapacity) VorFail("OS Error!");
-  return fEntries[index];
-}
-
-EVorEntry* CVorIDIndex::getEntry(VorLong index) { return &entry(index); }
-
 // --- entries ------------------------------------------------------------------------------
-
-bool CVorIDIndex::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
 
 void CVorIDIndex::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
   TVorSwizzler<CVorCollection> hold(const_cast<CVorIDIndex*>(this));

@@ -32,13 +32,12 @@
 #ifndef VOR_TREES_VORIDINDEX_H
 #define VOR_TREES_VORIDINDEX_H
 
+#include "trees/VorIDLeaf.h"
 #include "trees/VorIDLeafEntries.h"
-#include "trees/VorNode.h"
 
-class CVorIDIndex : public CVorNode {
+class CVorIDIndex : public TVorIDLeaf<EVorIDIndexEntry> {
  public:
   static constexpr VorClassID kClassID = 0x815A0097u;
-  static constexpr VorLong kCapacity = 32;
 
   CVorIDIndex();
   // Every held object of the used entries loses its parent link; all
@@ -70,22 +69,15 @@ class CVorIDIndex : public CVorNode {
   VorMark convert(CVorFormat* from, CVorFormat* to) override;
 
   // --- the collection -------------------------------------------------------------
-  bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override;
   void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const override;
   // A copy of the object (same class, its values) goes into the slot.
   void cloneEntry(VorLong index, const EVorEntry* entry, const CVorPersistBase* object) override;
-  EVorEntry* getEntry(VorLong index) override;
-  VorLong getMaxCount() const override { return kCapacity; }
   void insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) override;
   void updateEntry(VorLong index, const EVorEntry* entry) override;
 
   static CVorRecordMember* FMembers;
 
  private:
-  EVorIDIndexEntry& entry(VorLong index) const;
-
-  mutable EVorIDIndexEntry fEntries[kCapacity];
-
   friend struct CVorIDLeafOffsets;
 };
 

@@ -24,10 +24,6 @@ VorLong EntriesOffset() {
   return offset;
 }
 
-void CheckIndex(VorLong index, VorLong capacity) {
-  if (index < 0 || index >= capacity) VorFail("OS Error!");
-}
-
 }  // namespace
 
 // --- CVorIDList ----------------------------------------------------------------------------
@@ -48,19 +44,7 @@ void CVorIDList::KeyManager(void* result, VorULong selector, const void* a, cons
   VorIDLeafKeyManager(result, selector, a, b, c);
 }
 
-EVorEntryIndirect& CVorIDList::entry(VorLong index) const {
-  CheckIndex(index, kCapacity);
-  return fEntries[index];
-}
-
-EVorEntry* CVorIDList::getEntry(VorLong index) { return &entry(index); }
-
 VorObjectID CVorIDList::getEntryID(VorLong index) { return entry(index).fID; }
-
-bool CVorIDList::getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const {
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
 
 void CVorIDList::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
   entry(index).getObject(object, const_cast<CVorIDList*>(this), index, nullptr);
@@ -98,20 +82,7 @@ void CVorIDSwizzledIndex::KeyManager(void* result, VorULong selector, const void
   VorIDLeafKeyManager(result, selector, a, b, c);
 }
 
-EVorEntrySwizzled& CVorIDSwizzledIndex::entry(VorLong index) const {
-  CheckIndex(index, kCapacity);
-  return fEntries[index];
-}
-
-EVorEntry* CVorIDSwizzledIndex::getEntry(VorLong index) { return &entry(index); }
-
 VorObjectID CVorIDSwizzledIndex::getEntryID(VorLong index) { return entry(index).fID; }
-
-bool CVorIDSwizzledIndex::getEntryValue(VorLong index, VorTag tag, VorTypeCode type,
-                                        void* value) const {
-  if (entry(index).getValue(tag, type, value)) return true;
-  return CVorNode::getEntryValue(index, tag, type, value);
-}
 
 void CVorIDSwizzledIndex::getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const {
   CVorPersistGate gate(kVorGateSearch);

@@ -13,12 +13,11 @@
 #define VOR_TREES_VORIDLIST_H
 
 #include "trees/VorEntry.h"
-#include "trees/VorNode.h"
+#include "trees/VorIDLeaf.h"
 
-class CVorIDList : public CVorNode {
+class CVorIDList : public TVorIDLeaf<EVorEntryIndirect> {
  public:
   static constexpr VorClassID kClassID = 0x815A008Bu;
-  static constexpr VorLong kCapacity = 32;
 
   CVorIDList();
 
@@ -30,20 +29,12 @@ class CVorIDList : public CVorNode {
 
   VorClassID getClassID() const override { return kClassID; }
   CVorRecordMember** getMembers() const override { return &FMembers; }
-  bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override;
   void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const override;
-  EVorEntry* getEntry(VorLong index) override;
-  VorLong getMaxCount() const override { return kCapacity; }
   void insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) override;
   void updateEntry(VorLong index, const EVorEntry* entry) override;
   virtual VorObjectID getEntryID(VorLong index);
 
   static CVorRecordMember* FMembers;
-
- private:
-  EVorEntryIndirect& entry(VorLong index) const;
-
-  mutable EVorEntryIndirect fEntries[kCapacity];
 };
 
 #endif  // VOR_TREES_VORIDLIST_H

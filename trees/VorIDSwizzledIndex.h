@@ -14,12 +14,11 @@
 #define VOR_TREES_VORIDSWIZZLEDINDEX_H
 
 #include "trees/VorEntry.h"
-#include "trees/VorNode.h"
+#include "trees/VorIDLeaf.h"
 
-class CVorIDSwizzledIndex : public CVorNode {
+class CVorIDSwizzledIndex : public TVorIDLeaf<EVorEntrySwizzled> {
  public:
   static constexpr VorClassID kClassID = 0x815A00A9u;
-  static constexpr VorLong kCapacity = 32;
 
   CVorIDSwizzledIndex();
   // Releases every entry's object, the last entry first.
@@ -38,20 +37,12 @@ class CVorIDSwizzledIndex : public CVorNode {
   bool purge(CVorSwizzler& holder, VorLong* budget) const override;
   // Releases the entry's object; answers false.
   VorLong forgetChildren(VorLong index) const override;
-  bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const override;
   void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const override;
-  EVorEntry* getEntry(VorLong index) override;
-  VorLong getMaxCount() const override { return kCapacity; }
   void insertObject(CVorDoDBVerb& verb, VorLong index, CVorPersistBase* object) override;
   void updateEntry(VorLong index, const EVorEntry* entry) override;
   virtual VorObjectID getEntryID(VorLong index);
 
   static CVorRecordMember* FMembers;
-
- private:
-  EVorEntrySwizzled& entry(VorLong index) const;
-
-  mutable EVorEntrySwizzled fEntries[kCapacity];
 };
 
 #endif  // VOR_TREES_VORIDSWIZZLEDINDEX_H

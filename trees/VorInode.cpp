@@ -13,6 +13,7 @@
 #include "objects/VorRecordMember.h"
 #include "runtime/VorError.h"
 #include "runtime/VorRecyclable.h"
+#include "trees/VorChildCommit.h"
 #include "trees/VorHead.h"
 #include "trees/VorNodeOffsets.h"
 #include "trees/VorPlaceWalk.h"
@@ -246,27 +247,23 @@ bool CVorInode::commit(CVorContainerStream* stream, bool force, bool move, bool 
   TVorSwizzler<CVorCollection> hold(this);
   bool result = false;
   if (deep) {
-    CVorPlaceWalk walk(CVorPlaceWalk::Commit());
-    for (VorLong i = 0; i < getCount(); ++i) {
-      TVorSwizzler<CVorCollection> node = fEntries[i].fNode;
-      if (node == nullptr && force) {
-        child(node, i);
-        walk.meet(node);
+    // Every entry holds a child. One that left the tree takes its entry
+    // with it, so the entry now at i is another; a moved child's mark goes
+    // into its entry unless it became a root.
+    struct Slots {
+      CVorInode& node;
+      VorLong count() const { return node.getCount(); }
+      bool skip(VorLong) const { return false; }
+      TVorSwizzler<CVorCollection> loaded(VorLong i) const { return node.fEntries[i].fNode; }
+      void load(TVorSwizzler<CVorCollection>& child, VorLong i) const { node.child(child, i); }
+      bool refilled(VorLong i, const CVorCollection* left) const { return node.fEntries[i].fNode != left; }
+      void moved(CVorCollection* child, VorLong) const {
+        if (child->isRoot()) return;
+        CVorPersistGate gate(&node, kVorGateChange);
+        node.fEntries[child->getID()].fMark = child->getMark();
       }
-      if (node == nullptr) continue;
-      const VorMark before = node->getMark();
-      if (node->commit(stream, force, move, deep)) result = true;
-      if (!move || node->getMark() == before) continue;
-      result = true;
-      if (node->getMark() == 0) {
-        setDirty(kVorChanged, nullptr);
-        // The child left the tree: the entry now at i is another one.
-        if (fEntries[i].fNode != node) --i;
-      } else if (!node->isRoot()) {
-        CVorPersistGate gate(this, kVorGateChange);
-        fEntries[node->getID()].fMark = node->getMark();
-      }
-    }
+    } slots{*this};
+    result = VorCommitChildren(*this, slots, stream, force, move, deep);
   }
   if (CVorPersistBase::commit(stream, force, move, deep)) result = true;
   return result;

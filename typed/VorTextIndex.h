@@ -57,7 +57,7 @@
 #include "query/VorStringKey.h"
 #include "runtime/VorError.h"
 #include "typed/VorTypedKeyManager.h"
-#include "values/VorBlobStringKey.h"
+#include "values/blobs/VorBlobStringKey.h"
 
 // The units an entry keeps of a text.
 constexpr int kVorEntryTextUnits = 32;

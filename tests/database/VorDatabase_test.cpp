@@ -13,7 +13,7 @@
 #include "runtime/VorEnvironment.h"
 #include "runtime/VorEnvironmentSeams.h"
 #include "runtime/VorFormat.h"
-#include "database/VorFileLocation.h"
+#include "database/locations/VorFileLocation.h"
 #include "storage/VorFileStream.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "support/VorFailure.h"
@@ -365,7 +365,7 @@ TEST_F(VorDatabaseTest, TheLowerLayersReachTheDatabaseThroughTheirSeams) {
   ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
   EXPECT_EQ(VorDatabaseUniqueID(db.get(), 3), 1);
   EXPECT_EQ(db->getNextObjectID(), 4);
-  EXPECT_EQ(VorDatabaseFreeListHead(db.get()), &db->freeListHead());
+  EXPECT_EQ(VorDatabaseFreeList(db.get()), &db->freeList());
   EXPECT_EQ(VorDatabaseMetaClassTable(db.get()), db->getMetaClassTable());
   EXPECT_EQ(VorDatabaseFileStream(db.get()), db->getFileStream());
   EXPECT_EQ(VorDatabaseOutputFormat(db.get()), db->getOutputFormat());

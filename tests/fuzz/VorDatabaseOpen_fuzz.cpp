@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "database/VorClass.h"
+#include "database/catalogue/VorClass.h"
 #include "database/VorDatabase.h"
-#include "database/VorDatabaseHeader.h"
+#include "database/file/VorDatabaseHeader.h"
 #include "database/support/VorScenarioSupport.h"
 #include "objects/VorOrder.h"
 #include "query/VorTraversingInfo.h"

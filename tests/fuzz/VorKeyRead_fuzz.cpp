@@ -30,7 +30,7 @@
 #include "tests/query/support/VorKeyTestRegistry.h"
 #include "tests/query/support/VorStoredKeyKinds.h"
 #include "types/VorType.h"
-#include "values/VorBlobStringKey.h"
+#include "values/blobs/VorBlobStringKey.h"
 
 namespace {
 

@@ -108,7 +108,7 @@ TEST_F(VorTypeKeyTest, MissingValuesOrderByTheKeysText) {
 
 TEST_F(VorTypeKeyTest, BlobStringEntriesWithoutABlobAreMissing) {
   // The entries of blob-string indexes are compared through their blob
-  // (tests/values/VorBlobKeyText_test.cpp); this node gives none.
+  // (tests/values/blobs/VorBlobKeyText_test.cpp); this node gives none.
   TVorSwizzler<CVorKey> key(CTextKey("abc"));
   TVorSwizzler<CVorKey> empty(CTextKey(""));
   for (VorClassID nodeClass : {0x81980080u, 0x81B80080u}) {

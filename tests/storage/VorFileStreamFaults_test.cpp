@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "database/VorFileLocation.h"
+#include "database/locations/VorFileLocation.h"
 #include "storage/VorIOState.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "text/VorString.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "runtime/VorEnvironment.h"
-#include "database/VorFileLocation.h"
-#include "database/VorLocation.h"
+#include "database/locations/VorFileLocation.h"
+#include "database/locations/VorLocation.h"
 #include "storage/VorIOState.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "text/VorString.h"

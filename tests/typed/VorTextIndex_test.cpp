@@ -34,8 +34,8 @@
 #include "typed/support/VorTypedTreeTestSupport.h"
 #include "query/VorWildKey.h"
 #include "objects/VorMetaSwizzler.h"
-#include "values/VorBlobStringKey.h"
-#include "values/VorBlobStringMember.h"
+#include "values/blobs/VorBlobStringKey.h"
+#include "values/blobs/VorBlobStringMember.h"
 #include <algorithm>
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <utility>
 
-#include "database/VorMetaClassTable.h"
+#include "database/catalogue/VorMetaClassTable.h"
 
 #include "query/VorTypedKey.h"
 #include "typed/VorTypedFamilies.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "database/VorClass.h"
+#include "database/catalogue/VorClass.h"
 #include "objects/VorOrder.h"
 #include "query/VorTypedKey.h"
 #include "tests/support/VorLongRun.h"

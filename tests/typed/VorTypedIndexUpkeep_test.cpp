@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/database/support/VorDatabaseTestSupport.h"
-#include "database/VorMetaClassTable.h"
+#include "database/catalogue/VorMetaClassTable.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"

@@ -14,8 +14,8 @@
 #include "text/VorString.h"
 #include "types/VorLongLong.h"
 #include "types/VorTypeCodes.h"
-#include "values/VorBlob.h"
-#include "values/VorBlobString.h"
+#include "values/blobs/VorBlob.h"
+#include "values/blobs/VorBlobString.h"
 
 namespace {
 

@@ -3,25 +3,25 @@
 
 #include <vector>
 
-#include "database/VorLaundry.h"
-#include "database/VorClass.h"
-#include "database/VorSubclass.h"
+#include "database/transactions/VorLaundry.h"
+#include "database/catalogue/VorClass.h"
+#include "database/catalogue/VorSubclass.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorSwizzler.h"
-#include "database/VorFileLocation.h"
-#include "database/VorLocation.h"
+#include "database/locations/VorFileLocation.h"
+#include "database/locations/VorLocation.h"
 #include "trees/VorFreeList.h"
 #include "trees/VorIDIndex.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIDSwizzledIndex.h"
 #include "trees/VorInode.h"
 #include "trees/VorHashNode.h"
-#include "values/VorBlobObject.h"
-#include "values/VorBlobStringKey.h"
-#include "values/VorQuery.h"
-#include "values/VorSetObject.h"
+#include "values/blobs/VorBlobObject.h"
+#include "values/blobs/VorBlobStringKey.h"
+#include "values/queries/VorQuery.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 

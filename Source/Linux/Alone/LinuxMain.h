@@ -28,7 +28,7 @@
 //      count), the global table sorted at the end
 //   6. the seams through which streams and typed members reach keys
 //      (query/VorKeyClasses.h); the key pools are made on first use
-//   7. blobs (values/VorBlobSeams.h): the streams' charge and buffers of
+//   7. blobs (values/blobs/VorBlobSeams.h): the streams' charge and buffers of
 //      blob bytes, the converter's blob rules, the factory rows of the blob
 //      members and the empty blob strings
 //

@@ -1,7 +1,7 @@
 // VorCatalogueTestSupport.cpp: the catalogue fixture and its helpers.
 #include "database/support/VorCatalogueTestSupport.h"
 
-#include "database/VorSubclass.h"
+#include "database/catalogue/VorSubclass.h"
 #include "objects/VorPersistGate.h"
 #include "query/VorIDKey.h"
 #include "text/VorString.h"

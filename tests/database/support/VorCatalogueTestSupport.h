@@ -18,7 +18,7 @@
 
 #include <vector>
 
-#include "database/VorClass.h"
+#include "database/catalogue/VorClass.h"
 #include "database/VorDatabase.h"
 #include "objects/VorDatabaseSeams.h"
 #include "runtime/VorSwizzler.h"

@@ -1,8 +1,8 @@
 // VorClassUseTestSupport.cpp: test classes and their objects in a catalogue.
 #include "database/support/VorClassUseTestSupport.h"
 
-#include "database/VorDoFindVerb.h"
-#include "database/VorSubclass.h"
+#include "database/catalogue/VorDoFindVerb.h"
+#include "database/catalogue/VorSubclass.h"
 #include "objects/VorIndex.h"
 #include "objects/VorPersist.h"
 #include "objects/VorPersistGate.h"

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "database/VorClass.h"
+#include "database/catalogue/VorClass.h"
 #include "database/VorDatabase.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersist.h"

@@ -1,7 +1,7 @@
 #include "database/support/VorCommitTestSupport.h"
 
-#include "database/VorLaundry.h"
-#include "database/VorTransaction.h"
+#include "database/transactions/VorLaundry.h"
+#include "database/transactions/VorTransaction.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorTypeMember.h"
 #include "storage/VorContainerStream.h"

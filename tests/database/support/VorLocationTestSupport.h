@@ -8,7 +8,7 @@
 #include <string>
 
 #include "database/VorDatabase.h"
-#include "database/VorFileLocation.h"
+#include "database/locations/VorFileLocation.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "text/VorString.h"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "database/VorLocation.h"
+#include "database/locations/VorLocation.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"

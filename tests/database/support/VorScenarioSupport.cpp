@@ -18,7 +18,7 @@
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "text/VorString.h"
 #include "trees/VorCollection.h"
-#include "values/VorBlobMember.h"
+#include "values/blobs/VorBlobMember.h"
 
 namespace {
 

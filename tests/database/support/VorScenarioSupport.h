@@ -29,7 +29,7 @@
 #include "database/VorDatabase.h"
 #include "objects/VorPersist.h"
 #include "runtime/VorSwizzler.h"
-#include "values/VorBlob.h"
+#include "values/blobs/VorBlob.h"
 
 constexpr VorClassID kVorScenarioA = 0x7E5C0001u;
 constexpr VorClassID kVorScenarioB = 0x7E5C0002u;  // below A

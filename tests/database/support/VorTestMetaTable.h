@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "database/VorMetaClassTable.h"
+#include "database/catalogue/VorMetaClassTable.h"
 #include "objects/VorDatabaseSeams.h"
 
 class CVorTestMetaTable {

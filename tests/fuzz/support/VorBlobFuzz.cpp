@@ -16,11 +16,11 @@
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "types/VorType.h"
-#include "values/VorBlob.h"
-#include "values/VorBlobArray.h"
-#include "values/VorBlobMember.h"
-#include "values/VorBlobString.h"
-#include "values/VorBlobStringMember.h"
+#include "values/blobs/VorBlob.h"
+#include "values/blobs/VorBlobArray.h"
+#include "values/blobs/VorBlobMember.h"
+#include "values/blobs/VorBlobString.h"
+#include "values/blobs/VorBlobStringMember.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // read again it writes the same bytes a second time.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorBlobIndexRead_fuzz.cpp) and
-// the seeded test that CI runs (tests/values/VorBlobIndex_test.cpp).
+// the seeded test that CI runs (tests/values/blobs/VorBlobIndex_test.cpp).
 // Answers 1 when the record was read, 0 when reading failed; aborts when an
 // invariant breaks.
 #ifndef VOR_TESTS_FUZZ_SUPPORT_VORBLOBINDEXFUZZ_H

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "database/VorClass.h"
-#include "database/VorSubclass.h"
+#include "database/catalogue/VorClass.h"
+#include "database/catalogue/VorSubclass.h"
 #include "objects/VorMember.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorSwizzler.h"

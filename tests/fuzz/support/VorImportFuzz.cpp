@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/VorDatabase.h"
-#include "database/VorExportImport.h"
+#include "database/interchange/VorExportImport.h"
 #include "objects/VorMetaClass.h"
 #include "runtime/VorError.h"
 #include "tests/database/support/VorClassUseTestSupport.h"
@@ -17,7 +17,7 @@
 #include "tests/fuzz/VorFuzzModel.h"
 #include "text/VorString.h"
 
-#include "values/VorSetObject.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 

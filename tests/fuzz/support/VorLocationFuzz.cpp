@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/VorFileLocation.h"
+#include "database/locations/VorFileLocation.h"
 #include "runtime/VorRecyclable.h"
 #include "storage/VorIOState.h"
 #include "tests/fuzz/support/VorFuzzFile.h"

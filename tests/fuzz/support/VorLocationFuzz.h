@@ -3,7 +3,7 @@
 //
 // The bytes are a database file: their first byte decides the mark size
 // (bit 0: 8-byte marks), the rest is the file from offset 16 on. At offset
-// 16 lies the record of a file location (database/VorFileLocation.h), whose
+// 16 lies the record of a file location (database/locations/VorFileLocation.h), whose
 // "Pathname" blob's mark and length point anywhere. Reading the record and
 // rebuilding the native path from the "Pathname" may fail, but only through
 // VorFail (the int -3), never by a crash or an overrun. A native path
@@ -13,7 +13,7 @@
 // comes back to where it was.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorLocationRead_fuzz.cpp) and
-// the seeded robustness test of tests/database/VorFileLocation_test.cpp.
+// the seeded robustness test of tests/database/locations/VorFileLocation_test.cpp.
 // Answers 1 when the native path was rebuilt, 0 when reading or rebuilding
 // failed; aborts when an invariant breaks.
 #ifndef VOR_TESTS_FUZZ_SUPPORT_VORLOCATIONFUZZ_H

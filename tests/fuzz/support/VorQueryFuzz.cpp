@@ -9,7 +9,7 @@
 #include "storage/VorIOState.h"
 #include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
-#include "values/VorQuery.h"
+#include "values/queries/VorQuery.h"
 
 namespace {
 

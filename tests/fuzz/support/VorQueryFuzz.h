@@ -13,7 +13,7 @@
 // same bytes a second time.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorQueryRead_fuzz.cpp) and the
-// seeded robustness test (tests/values/VorQuery_test.cpp). Answers 1 when
+// seeded robustness test (tests/values/queries/VorQuery_test.cpp). Answers 1 when
 // the record was read, 0 when reading failed; aborts when an invariant
 // breaks.
 #ifndef VOR_TESTS_FUZZ_SUPPORT_VORQUERYFUZZ_H

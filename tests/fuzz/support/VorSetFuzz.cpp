@@ -9,7 +9,7 @@
 #include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "tests/values/support/VorSetTestSupport.h"
-#include "values/VorSetObject.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 // count of 0 or more and a leaf class of an index node, and written back
 // in the current version (within the length the record reserves) and read
 // again it gives the same fields and writes the same bytes a second time.
-// The same bytes read as a set object (values/VorSetObject.h), whose record
+// The same bytes read as a set object (values/sets/VorSetObject.h), whose record
 // has the same layout, give the same set and write the same bytes.
 //
 // Shared by the libFuzzer target (tests/fuzz/VorSetRead_fuzz.cpp) and the
-// seeded robustness test (tests/values/VorSet_test.cpp). Answers 1 when
+// seeded robustness test (tests/values/sets/VorSet_test.cpp). Answers 1 when
 // the record was read, 0 when reading failed; aborts when an invariant
 // breaks.
 #ifndef VOR_TESTS_FUZZ_SUPPORT_VORSETFUZZ_H

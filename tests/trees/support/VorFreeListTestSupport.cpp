@@ -20,10 +20,7 @@ void InstallDatabase() {
   seams.getOutputFormat = [](CVorDatabase* db) -> CVorFormat* { return &Double(db)->format; };
   seams.getFileStream = [](CVorDatabase* db) -> CVorContainerStream* { return &Double(db)->stream; };
   seams.owner = [](CVorDatabase* db) -> CVorParent* { return Double(db); };
-  seams.freeListHead = [](CVorDatabase* db) { return &Double(db)->head; };
-  seams.freeListBusy = [](CVorDatabase* db) { return &Double(db)->busy; };
-  seams.fastAllocationCount = [](CVorDatabase* db) { return &Double(db)->fastAllocation; };
-  seams.deferredFreeCount = [](CVorDatabase* db) { return &Double(db)->deferredFrees; };
+  seams.freeList = [](CVorDatabase* db) { return &Double(db)->state; };
   seams.laborer = [](CVorDatabase* db) { return &Double(db)->laborer; };
   seams.getLength = [](CVorDatabase* db) { return Double(db)->length; };
   seams.setLength = [](CVorDatabase* db, VorMark length) {

@@ -34,6 +34,7 @@
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "trees/VorCollection.h"
 #include "trees/VorFreeList.h"
+#include "trees/VorFreeListState.h"
 #include "trees/VorHead.h"
 
 class VorFreeListDatabase : public CVorParent {
@@ -55,11 +56,13 @@ class VorFreeListDatabase : public CVorParent {
   bool isPermanent() const override { return true; }
   void setDirty(unsigned char, CVorDatabase*) override {}
 
-  EVorHead head;
+  // The free list's record, with names for its fields.
+  EVorFreeListState state;
+  EVorHead& head = state.fHead;
+  bool& busy = state.fBusy;
+  VorLong& fastAllocation = state.fFastAllocation;
+  VorLong& deferredFrees = state.fDeferredFrees;
   VorMark length = 256;
-  bool busy = false;
-  VorLong fastAllocation = 0;
-  VorLong deferredFrees = 0;
   CVorLaborer laborer;
   VorTestFormat format{0x600, false};
   CVorMemoryContainerStream stream;

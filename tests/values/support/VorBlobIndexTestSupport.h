@@ -11,7 +11,7 @@
 #define VOR_TESTS_VALUES_SUPPORT_VORBLOBINDEXTESTSUPPORT_H
 
 #include "objects/VorMetaClass.h"
-#include "values/VorBlobIndex.h"
+#include "values/blobs/VorBlobIndex.h"
 
 constexpr VorClassID kVorTestBlobIndexID = 0x81E20080u;
 

@@ -7,8 +7,8 @@
 #include "objects/VorRecordMember.h"
 #include "runtime/VorRecyclable.h"
 #include "tests/types/support/VorValueTestStream.h"
-#include "values/VorBlobMember.h"
-#include "values/VorBlobStringMember.h"
+#include "values/blobs/VorBlobMember.h"
+#include "values/blobs/VorBlobStringMember.h"
 
 CVorRecordMember** VorBlobOwner::getMembers() const {
   static CVorRecordMember* record = [] {

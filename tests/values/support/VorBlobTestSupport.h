@@ -17,8 +17,8 @@
 #include "objects/VorPersist.h"
 #include "storage/VorFilter.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
-#include "values/VorBlob.h"
-#include "values/VorBlobString.h"
+#include "values/blobs/VorBlob.h"
+#include "values/blobs/VorBlobString.h"
 
 class VorBlobOwner : public CVorPersist {
  public:

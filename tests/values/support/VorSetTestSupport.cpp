@@ -15,7 +15,7 @@
 #include "trees/VorDoInvertVerb.h"
 #include "trees/VorIDLeaf.h"
 #include "types/VorType.h"
-#include "values/VorSetMember.h"
+#include "values/sets/VorSetMember.h"
 
 // --- VorSetElement -----------------------------------------------------------
 

@@ -14,7 +14,7 @@
 //                   fThrowOnInsert make the inverted leaf give it no key or
 //                   fail its insertion
 //   VorSetHolder    an owner (class kVorSetHolderID) with one set in the
-//                   field fSet, described by a set member (values/VorSetMember.h)
+//                   field fSet, described by a set member (values/sets/VorSetMember.h)
 //                   without relative tag; settings through its constructor
 //   CVorTestInvertedLeaf  a leaf of (object ID, Long value) entries in
 //                   (value, ID) order, node class kVorTestInvertedNodeID; a
@@ -38,7 +38,7 @@
 #include "tests/database/support/VorObjectTestSupport.h"
 #include "trees/VorEntry.h"
 #include "trees/VorNode.h"
-#include "values/VorSet.h"
+#include "values/sets/VorSet.h"
 
 constexpr VorClassID kVorSetElementID = 0x7E5E0001u;
 constexpr VorClassID kVorSetHolderID = 0x7E5E0002u;

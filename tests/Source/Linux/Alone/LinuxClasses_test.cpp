@@ -8,11 +8,11 @@
 #include <string>
 
 #include "Source/Linux/Alone/LinuxMain.h"
-#include "database/VorMetaClassTable.h"
+#include "database/catalogue/VorMetaClassTable.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyClasses.h"
 #include "runtime/VorEnvironmentSeams.h"
-#include "values/VorBlobStringKey.h"
+#include "values/blobs/VorBlobStringKey.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Source/Linux/Alone/LinuxMain.h"
-#include "database/VorClass.h"
-#include "database/VorSubclass.h"
+#include "database/catalogue/VorClass.h"
+#include "database/catalogue/VorSubclass.h"
 #include "objects/VorFormatMember.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"

@@ -1,0 +1,193 @@
+// Tests of the laundry: the state table cell by cell, the order of its
+// objects across leaf splits, the remove action, and what a destroyed
+// laundry leaves behind.
+#include "database/transactions/VorLaundry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "database/VorDatabase.h"
+#include "database/transactions/VorTransaction.h"
+#include "database/support/VorCommitTestSupport.h"
+#include "objects/VorListMember.h"
+#include "objects/VorMetaClass.h"
+#include "objects/VorRecordMember.h"
+
+namespace {
+
+// The decoded table, typed apart from the code's bytes: for each row
+// (dirty state << 2 | laundry bits) and kind, the laundry action ("+"
+// insert, "-" remove, "" none) and the new dirty state.
+const char* const kDecoded[16][8] = {
+    {"0", "+1", "+2", "+3", "0", "+1", "+2", "+3"},
+    {"0", "1", "2", "3", "-0", "1", "1", "-0"},
+    {"0", "0", "2", "3", "-0", "2", "2", "3"},
+    {"0", "0", "2", "3", "-0", "2", "3", "3"},
+    {"-0", "1", "1", "-0", "0", "1", "2", "3"},
+    {"0", "1", "1", "0", "0", "1", "1", "0"},
+    {"0", "1", "1", "0", "0", "2", "2", "3"},
+    {"0", "1", "1", "0", "0", "2", "3", "3"},
+    {"-0", "2", "2", "3", "0", "1", "2", "3"},
+    {"0", "2", "2", "3", "0", "2", "1", "0"},
+    {"0", "2", "2", "3", "0", "2", "2", "3"},
+    {"0", "2", "2", "3", "0", "2", "3", "3"},
+    {"-0", "2", "3", "3", "0", "1", "2", "3"},
+    {"0", "2", "3", "3", "0", "1", "1", "0"},
+    {"0", "2", "3", "3", "0", "2", "2", "3"},
+    {"0", "2", "3", "3", "0", "2", "3", "3"},
+};
+
+class VorLaundryTest : public ::testing::Test {
+ public:
+  ~VorLaundryTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    db = new CVorDatabase();
+    transaction = new CVorTransaction(db.get(), nullptr, nullptr, 0);
+  }
+  void TearDown() override {
+    transaction = nullptr;
+    db = nullptr;
+  }
+  EVorHead* head() { return &transaction->laundryHead(); }
+  // The objects in entry order, and how many entries hold `object`.
+  std::vector<CVorPersistBase*> objects() { return VorLaundryObjects(transaction.get()); }
+  int entriesOf(const CVorPersistBase* object) {
+    int n = 0;
+    for (CVorPersistBase* each : objects()) n += each == object;
+    return n;
+  }
+  void change(CVorPersistBase* object, unsigned char kind) {
+    CVorLaundry::AddObject(db.get(), head(), transaction.get(), object, kind);
+  }
+
+  TVorSwizzler<CVorDatabase> db;
+  TVorSwizzler<CVorTransaction> transaction;
+};
+
+TEST_F(VorLaundryTest, TheClassIsRegisteredWithAListOfCountedPointers) {
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(CVorLaundry::kClassID);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_STREQ(meta->getName(), "CVorLaundry");
+  ASSERT_EQ(meta->getMemberList(), CVorLaundry::FMembers);
+  auto* list = dynamic_cast<CVorListMember*>(CVorLaundry::FMembers->getEmbeddedMemberByTag(kVorEntryListTag));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->getEntryLength(), VorLong(sizeof(EVorLaundryEntry)));
+  EXPECT_EQ(sizeof(EVorLaundryEntry), sizeof(void*));
+  EXPECT_EQ(list->getMaxCount(), 32);
+  EXPECT_EQ(list->getCountMember(), CVorLaundry::FMembers->getEmbeddedMemberByTag(CVorNode::kEntryCountTag));
+  CVorLaundry node;
+  EXPECT_EQ(node.getID(), VorLong(CVorLaundry::kClassID));
+  EXPECT_EQ(node.getMaxCount(), 32);
+}
+
+TEST_F(VorLaundryTest, EveryCellOfTheStateTableActsAsDecoded) {
+  for (unsigned row = 0; row < 16; ++row) {
+    for (unsigned kind = 0; kind < 8; ++kind) {
+      const std::string cell = kDecoded[row][kind];
+      const int action = cell[0] == '+' ? 1 : cell[0] == '-' ? -1 : 0;
+      const VorUShort state = VorUShort(cell.back() - '0');
+      TVorSwizzler<VorCommitThing> thing(new VorCommitThing);
+      thing->setMark(0x1000);
+      // The object starts in the laundry, so that an insert, a remove and
+      // no action each leave a different number of entries.
+      CVorLaundry::Append(db.get(), head(), transaction.get(), thing.get());
+      const VorUShort other = VorUShort(0xC020 | 0x0200);
+      thing->setFlags(VorUShort(other | ((row >> 2) << 0) | ((row & 3) << 2)));
+      const VorLong count = db->getDirtyCount();
+      change(thing.get(), static_cast<unsigned char>(kind));
+      const std::string where = "row " + std::to_string(row) + " kind " + std::to_string(kind);
+      EXPECT_EQ(thing->getDirtyState(), state) << where;
+      EXPECT_EQ(thing->getFlags() & ~3, other | ((row & 3) << 2)) << where << ": other bits changed";
+      EXPECT_EQ(entriesOf(thing.get()), 1 + action) << where;
+      EXPECT_EQ(db->getDirtyCount(), count + action) << where;
+      // Empty the laundry for the next cell.
+      transaction->laundryHead().setRoot(nullptr, CVorLaundry::kClassID, nullptr, -1);
+    }
+  }
+}
+
+TEST_F(VorLaundryTest, ANeverStoredObjectIsTakenOnlyForKindsOneAndFive) {
+  for (unsigned kind = 0; kind < 8; ++kind) {
+    TVorSwizzler<VorCommitThing> thing(new VorCommitThing);
+    ASSERT_EQ(thing->getMark(), 0u);
+    const VorUShort before = thing->getFlags();
+    change(thing.get(), static_cast<unsigned char>(kind));
+    const bool taken = kind == 1 || kind == 5;
+    EXPECT_EQ(thing->getDirtyState(), taken ? 1 : 0) << kind;
+    EXPECT_EQ(thing->getFlags() & ~3, before & ~3) << kind;
+    EXPECT_EQ(entriesOf(thing.get()), taken ? 1 : 0) << kind;
+    transaction->laundryHead().setRoot(nullptr, CVorLaundry::kClassID, nullptr, -1);
+  }
+}
+
+TEST_F(VorLaundryTest, AKindWithoutAColumnChangesNothing) {
+  TVorSwizzler<VorCommitThing> thing(new VorCommitThing);
+  thing->setMark(0x1000);
+  const VorUShort before = thing->getFlags();
+  change(thing.get(), 8);
+  change(thing.get(), 0xFF);
+  EXPECT_EQ(thing->getFlags(), before);
+  EXPECT_EQ(entriesOf(thing.get()), 0);
+  EXPECT_EQ(db->getDirtyCount(), 0);
+}
+
+TEST_F(VorLaundryTest, ObjectsStayInTheOrderTheyEnteredAcrossLeafSplits) {
+  std::vector<TVorSwizzler<VorCommitThing>> things;
+  std::vector<CVorPersistBase*> expected;
+  for (int i = 0; i < 100; ++i) {
+    things.emplace_back(new VorCommitThing(i));
+    things.back()->setMark(VorMark(0x1000 + 8 * i));
+    change(things.back().get(), kVorChanged);
+    expected.push_back(things.back().get());
+  }
+  EXPECT_EQ(objects(), expected);
+  EXPECT_EQ(db->getDirtyCount(), 100);
+  TVorSwizzler<CVorCollection> root = transaction->laundryHead().getLoadedRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_FALSE(root->isLeaf()) << "100 objects need more than one leaf";
+  // Removing from the middle and the ends keeps the others in order.
+  for (int i : {0, 31, 32, 50, 99}) {
+    change(things[i].get(), kVorReverted);
+    expected.erase(std::find(expected.begin(), expected.end(), things[i].get()));
+    EXPECT_EQ(things[i]->getDirtyState(), 0);
+  }
+  EXPECT_EQ(objects(), expected);
+  EXPECT_EQ(db->getDirtyCount(), 95);
+}
+
+TEST_F(VorLaundryTest, TheRemoveActionLowersTheCountWithoutAnEntryToRemove) {
+  TVorSwizzler<VorCommitThing> absent(new VorCommitThing);
+  absent->setMark(0x1000);
+  absent->setFlags(VorUShort(absent->getFlags() | kVorChanged));
+  change(absent.get(), kVorReverted);  // an empty laundry
+  EXPECT_EQ(db->getDirtyCount(), -1);
+  TVorSwizzler<VorCommitThing> present(new VorCommitThing);
+  present->setMark(0x2000);
+  change(present.get(), kVorChanged);
+  absent->setFlags(VorUShort(absent->getFlags() | kVorChanged));
+  change(absent.get(), kVorReverted);  // a laundry without it
+  EXPECT_EQ(db->getDirtyCount(), -1);
+  EXPECT_EQ(objects(), std::vector<CVorPersistBase*>{present.get()});
+}
+
+TEST_F(VorLaundryTest, ADestroyedLaundryCleansWhatItStillHolds) {
+  TVorSwizzler<VorCommitThing> a(new VorCommitThing), b(new VorCommitThing);
+  a->setMark(0x1000);
+  b->setMark(0x2000);
+  change(a.get(), kVorChanged);
+  change(b.get(), kVorRemoved);
+  b->setFlags(VorUShort(b->getFlags() | 0x0008));  // laundry bits as well
+  EXPECT_EQ(a->getRefCount(), 2);
+  transaction = nullptr;
+  EXPECT_EQ(a->getFlags() & 0xF, 0);
+  EXPECT_EQ(b->getFlags() & 0xF, 0);
+  EXPECT_EQ(a->getRefCount(), 1) << "the laundry's reference is given back";
+  EXPECT_EQ(db->getDirtyCount(), 2) << "destroying a laundry does not count";
+}
+
+}  // namespace

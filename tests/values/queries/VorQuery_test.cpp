@@ -1,0 +1,653 @@
+// Queries: collecting a selection into result lists in their own orders,
+// resumably; choosing a list by key; the lists' upkeep; the stored query
+// read back; and the database's sorted walk through a temporary query,
+// compared with a sorted model, leaving no query behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "database/VorDatabase.h"
+#include "database/locations/VorLocation.h"
+#include "database/support/VorIteratorTestSupport.h"
+#include "objects/VorDatabaseSeams.h"
+#include "objects/VorMetaClass.h"
+#include "storage/VorContainerStream.h"
+#include "runtime/VorFormat.h"
+#include "objects/VorSelect.h"
+#include "query/VorIDKey.h"
+#include "query/VorTypedKey.h"
+#include "tests/database/support/VorDatabaseTestSupport.h"
+#include "tests/fuzz/support/VorFuzzRecord.h"
+#include "tests/storage/support/VorMemoryContainerStream.h"
+#include "tests/fuzz/support/VorQueryFuzz.h"
+#include "tests/support/VorFailure.h"
+#include "tests/values/support/VorSetTestSupport.h"
+#include "trees/VorIDList.h"
+#include "values/queries/VorQuery.h"
+
+namespace {
+
+class VorQueryTest : public VorSetTest {
+ protected:
+  // Elements of the values added to db; answers them in adding order.
+  std::vector<TVorSwizzler<VorSetElement>> Elements(const std::vector<VorLong>& values) {
+    std::vector<TVorSwizzler<VorSetElement>> made;
+    for (VorLong v : values) made.push_back(Element(v));
+    return made;
+  }
+  static CVorOrder ValueOrder() {
+    CVorOrder order;
+    order.addTag(kVorSetValueTag);
+    return order;
+  }
+  // A query over every element, no key.
+  static TVorSwizzler<CVorQuery> Query(bool useCounts = false) {
+    const CVorSelect select(kVorSetElementID, false, nullptr, static_cast<const CVorOrder*>(nullptr));
+    return TVorSwizzler<CVorQuery>(new CVorQuery(&select, useCounts));
+  }
+  // The IDs of list `position` through the query's iterator.
+  static std::vector<VorObjectID> ListIDs(CVorQuery* query, VorShort position, bool forward = true) {
+    TVorSwizzler<CVorIterator> it;
+    query->getIterator(it, position, nullptr, forward, 0);
+    if (it == nullptr) return {};
+    return VorRestIDs(it);
+  }
+  // The element IDs sorted by (value, ID), as a multimap keeps them.
+  static std::vector<VorObjectID> ByValue(const std::vector<TVorSwizzler<VorSetElement>>& elements) {
+    std::multimap<std::pair<VorLong, VorObjectID>, VorObjectID> model;
+    for (const auto& e : elements) model.emplace(std::make_pair(e->fValue, e->getID()), e->getID());
+    std::vector<VorObjectID> ids;
+    for (const auto& entry : model) ids.push_back(entry.second);
+    return ids;
+  }
+  static std::vector<VorObjectID> ByID(const std::vector<TVorSwizzler<VorSetElement>>& elements) {
+    std::vector<VorObjectID> ids;
+    for (const auto& e : elements) ids.push_back(e->getID());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  VorLong StoredQueries() { return db->getObjectCount(CVorQuery::kClassID, false); }
+  // Commits db, closes it and opens its file again with the set classes.
+  void ReopenSets() {
+    commit();
+    db->close(false);
+    db = new CVorDatabase();
+    CVorString file(path("catalogue.db").c_str());
+    ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+    DefineSetClasses(db.get());
+  }
+};
+
+// --- collecting ---------------------------------------------------------------------
+
+TEST_F(VorQueryTest, WithoutListsExecuteChangesNothingAndNoIteratorIsHandedOut) {
+  auto elements = Elements({3, 1, 2});
+  auto query = Query();
+  TVorSwizzler<CVorIterator> walk;
+  db->createIterator(walk, kVorSetElementID, false, nullptr, nullptr, true, 0);
+  CVorIterator* before = walk.get();
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  EXPECT_EQ(walk.get(), before) << "the caller's iterator is left as it was";
+  TVorSwizzler<CVorIterator> it;
+  query->getIterator(it, nullptr, true, 0);
+  EXPECT_EQ(it, nullptr);
+  query->getIterator(it, VorShort(0), nullptr, true, 0);
+  EXPECT_EQ(it, nullptr);
+}
+
+TEST_F(VorQueryTest, TwoListsHoldTheMatchesEachInItsOrderBothWays) {
+  std::mt19937 random(29);
+  std::vector<VorLong> values;
+  for (int i = 0; i < 40; ++i) values.push_back(VorLong(random() % 10));  // many ties
+  auto elements = Elements(values);
+  auto query = Query();
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, db.get());
+  query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+  ASSERT_EQ(query->getListCount(), 2);
+  EXPECT_EQ(query->list(1).getLeafClassID(), EVorSet::kIDListClassID);
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  EXPECT_EQ(walk, nullptr) << "an exhausted walk is dropped";
+  const auto wantValue = ByValue(elements);
+  auto backValue = wantValue;
+  std::reverse(backValue.begin(), backValue.end());
+  EXPECT_EQ(ListIDs(query, 0), wantValue);
+  EXPECT_EQ(ListIDs(query, 0, false), backValue);
+  EXPECT_EQ(ListIDs(query, 1), ByID(elements));
+  EXPECT_EQ(query->list(0).getCount(), 40);
+  // addObject of a held object changes no list.
+  query->addObject(elements[5]);
+  EXPECT_EQ(ListIDs(query, 0), wantValue);
+  EXPECT_EQ(query->list(1).getCount(), 40);
+}
+
+// A maximum count fills the lists in slices: 0 inserts nothing and hands
+// back the walk on the first match; n of more than n inserts n and the walk
+// handed back continues with match n + 1; the last slice hands back null.
+TEST_F(VorQueryTest, ExecuteResumesWhereTheMaximumCountStopped) {
+  auto elements = Elements({50, 40, 30, 20, 10, 60, 70});
+  const auto all = ByValue(elements);
+  auto query = Query();
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, db.get());
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0);
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(query->list(0).getCount(), 0);
+  EXPECT_EQ(VorRestIDs(walk, 1).size(), 1u) << "the walk stands on the first match";
+  walk = nullptr;
+  query->execute(db.get(), walk, 3);
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(query->list(0).getCount(), 3);
+  query->execute(db.get(), walk, 3);
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(query->list(0).getCount(), 6);
+  query->execute(db.get(), walk, 3);
+  EXPECT_EQ(walk, nullptr) << "fewer than the maximum left: the walk ends";
+  EXPECT_EQ(ListIDs(query, 0), all);
+  // An empty walk starts over: the lists are emptied first.
+  query->execute(db.get(), walk, 2);
+  EXPECT_EQ(query->list(0).getCount(), 2);
+}
+
+TEST_F(VorQueryTest, AFifthListIsRefusedWithACodeAndChangesNothing) {
+  auto query = Query();
+  for (int i = 0; i < 4; ++i) query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+  const CVorOrder byValue = ValueOrder();
+  try {
+    query->addList(&byValue, db.get());
+    ADD_FAILURE() << "a fifth list went in";
+  } catch (VorCode code) {
+    EXPECT_EQ(code, kVorQueryFull);
+  }
+  EXPECT_THROW(query->addList(kVorSetValueTag, EVorSet::kIDListClassID), VorCode);
+  EXPECT_EQ(query->getListCount(), 4);
+  for (VorShort i = 0; i < 4; ++i) EXPECT_EQ(query->list(i).getOrder().getCount(), 0);
+}
+
+TEST_F(VorQueryTest, ListsAreFoundByLeafClassAndOrderAndTheMiddleOneDeleted) {
+  auto elements = Elements({2, 1, 3});
+  auto query = Query();
+  const CVorOrder byValue = ValueOrder();
+  query->addList(static_cast<const CVorOrder*>(nullptr), db.get());  // ID list
+  query->addList(&byValue, db.get());                                // Long list
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);               // by ID, leaf derived
+  const VorClassID longLeaf = query->list(1).getLeafClassID();
+  const VorClassID idLeaf = query->list(2).getLeafClassID();
+  ASSERT_NE(longLeaf, EVorSet::kIDListClassID);
+  EXPECT_EQ(query->getListOffset(longLeaf, &byValue), 1);
+  EXPECT_EQ(query->getListOffset(longLeaf, kVorSetValueTag), 1);
+  EXPECT_EQ(query->getListOffset(EVorSet::kIDListClassID, kVorNullTag), 0) << "any order";
+  EXPECT_EQ(query->getListOffset(idLeaf, kVorIDTag), 2);
+  EXPECT_EQ(query->getListOffset(EVorSet::kIDListClassID, kVorSetValueTag), -1);
+  EXPECT_FALSE(query->deleteList(EVorSet::kIDListClassID, kVorSetValueTag));
+  EXPECT_EQ(query->getListCount(), 3);
+
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  // An iterator over a list that would move (or a clone of one) keeps the
+  // lists where they are; one over a list in front does not.
+  TVorSwizzler<CVorIterator> front;
+  query->getIterator(front, VorShort(0), nullptr, true, 0);
+  {
+    TVorSwizzler<CVorIterator> behind;
+    query->getIterator(behind, VorShort(2), nullptr, true, 0);
+    TVorSwizzler<CVorIterator> copy(behind->clone());
+    behind = nullptr;
+    try {
+      query->deleteList(longLeaf, &byValue);
+      ADD_FAILURE() << "a list moved from under its iterator";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorQueryListBusy);
+    }
+    EXPECT_EQ(query->getListCount(), 3);
+    EXPECT_EQ(query->list(1).getCount(), 3);
+    EXPECT_EQ(VorRestIDs(copy), ByID(elements));
+  }
+  EXPECT_TRUE(query->deleteList(longLeaf, &byValue));
+  EXPECT_EQ(VorRestIDs(front), ByID(elements)) << "the list in front stayed";
+  front = nullptr;
+  ASSERT_EQ(query->getListCount(), 2);
+  EXPECT_EQ(query->getListOffset(idLeaf, kVorIDTag), 1) << "moved up one place";
+  EXPECT_EQ(ListIDs(query, 1), ByID(elements)) << "the moved list keeps its entries";
+  const EVorSet& freed = query->list(2);
+  EXPECT_EQ(freed.getCount(), 0);
+  EXPECT_EQ(freed.getOwner(), query.get());
+  EXPECT_EQ(freed.getObjClassID(), kVorSetElementID);
+  EXPECT_EQ(freed.getLoadedRoot(), nullptr);
+  // The freed place takes the next list.
+  query->addList(&byValue, db.get());
+  EXPECT_EQ(query->getListOffset(longLeaf, &byValue), 2);
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 2), ByValue(elements));
+}
+
+// getIterator picks the first list whose node class can position on the
+// key, else list 0; no list at a position answers null; an empty list's
+// iterator carries the target database.
+TEST_F(VorQueryTest, GetIteratorChoosesTheListThatServesTheKey) {
+  auto elements = Elements({5, 9, 1, 7});
+  auto query = Query();
+  const CVorOrder byValue = ValueOrder();
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);
+  query->addList(&byValue, db.get());
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  struct Case {
+    const char* name;
+    TVorSwizzler<CVorKey> key;
+    std::vector<VorObjectID> want;
+  };
+  const auto byID = ByID(elements);
+  const Case cases[] = {
+      {"no key", nullptr, byID},
+      {"a value key: the Long list",
+       TVorSwizzler<CVorKey>(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 7)),
+       {elements[3]->getID()}},
+      {"an ID key: the ID list", TVorSwizzler<CVorKey>(new CVorIDKey(elements[2]->getID())),
+       {elements[2]->getID()}},
+  };
+  const CVorOrder saved = CVorMetaClassBase::FSysOrder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVorSwizzler<CVorIterator> it;
+    query->getIterator(it, c.key.get(), true, 0);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(VorRestIDs(it), c.want);
+    EXPECT_EQ(CVorMetaClassBase::FSysOrder, saved);
+  }
+  TVorSwizzler<CVorIterator> it;
+  query->getIterator(it, VorShort(2), nullptr, true, 0);
+  EXPECT_EQ(it, nullptr) << "no list at position 2";
+  query->getIterator(it, VorShort(-1), nullptr, true, 0);
+  EXPECT_EQ(it, nullptr);
+  // An empty list's iterator names the database its objects would be in.
+  auto empty = Query();
+  db->addObject(empty, true, nullptr);
+  empty->addList(&byValue, db.get());
+  empty->getIterator(it, VorShort(0), nullptr, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->getTargetDatabase(), db.get());
+  db->removeObject(empty, true);
+}
+
+// A list's node class without a metaclass fails the choice clearly, and
+// the process-wide order is restored first.
+TEST_F(VorQueryTest, AListNodeClassWithoutMetaclassFailsAfterTheOrderIsRestored) {
+  auto query = Query();
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);
+  query->list(0).fClassID = 0x81FE00F0u;  // an index node class nobody registered
+  CVorOrder saved;
+  saved.addTag(0x5AC0ABCDu);
+  CVorMetaClassBase::FSysOrder = saved;
+  TVorSwizzler<CVorKey> key(new CVorIDKey(1));
+  TVorSwizzler<CVorIterator> it;
+  const std::string message = VorFailureMessage([&] { query->getIterator(it, key.get(), true, 0); });
+  EXPECT_EQ(message, "OS Error!");
+  EXPECT_EQ(CVorMetaClassBase::FSysOrder, saved);
+  CVorMetaClassBase::FSysOrder = CVorOrder();
+}
+
+TEST_F(VorQueryTest, SetKeyEmptiesTheListsAndTheSameKeyChangesNothingElse) {
+  auto elements = Elements({1, 2, 3});
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 2));
+  auto query = Query();
+  query->setKey(key.get());
+  query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 0), std::vector<VorObjectID>{elements[1]->getID()});
+  db->addObject(query, true, nullptr);
+  const VorObjectID id = query->getID();
+  query->setKey(key.get());
+  EXPECT_EQ(query->list(0).getCount(), 0);
+  EXPECT_EQ(query->getSelect().getKey().get(), key.get());
+  EXPECT_EQ(query->getID(), id);
+  EXPECT_FALSE(query->isLocked());
+  // A new key on a stored query: it leaves and re-enters its database.
+  TVorSwizzler<CVorKey> other(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 3));
+  query->setKey(other.get());
+  EXPECT_EQ(query->getSelect().getKey().get(), other.get());
+  EXPECT_NE(query->getMark(), 0u);
+  EXPECT_FALSE(query->isLocked());
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 0), std::vector<VorObjectID>{elements[2]->getID()});
+  db->removeObject(query, true);
+}
+
+// A re-entry that throws puts the query back under its former key, with
+// its locked flag, before the exception passes.
+TEST_F(VorQueryTest, SetKeyWhoseReentryThrowsRestoresTheFormerKey) {
+  TVorSwizzler<CVorKey> former(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 1));
+  TVorSwizzler<CVorKey> wanted(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 2));
+  auto query = Query();
+  query->setKey(former.get());
+  db->addObject(query, true, nullptr);
+  static auto real = VorGetDatabaseSeams().addObject;
+  static int failures = 0;
+  failures = 1;
+  real = VorGetDatabaseSeams().addObject;
+  VorGetDatabaseSeams().addObject = [](CVorDatabase* database, CVorPersistBase* object, bool flag,
+                                       CVorDatabase* other) {
+    if (failures > 0) {
+      --failures;
+      throw VorCode(VorFourCC('t', 'e', 's', 't'));
+    }
+    real(database, object, flag, other);
+  };
+  VorCode thrown = 0;
+  try {
+    query->setKey(wanted.get());
+  } catch (VorCode code) {
+    thrown = code;
+  }
+  VorGetDatabaseSeams().addObject = real;
+  EXPECT_EQ(thrown, VorCode(VorFourCC('t', 'e', 's', 't')));
+  EXPECT_EQ(query->getSelect().getKey().get(), former.get());
+  EXPECT_FALSE(query->isLocked());
+  EXPECT_NE(query->getMark(), 0u) << "back in its database";
+  EXPECT_EQ(StoredQueries(), 1);
+  db->removeObject(query, true);
+}
+
+// A target location naming the query's own database is never kept; one
+// naming another database makes that database the lists' and survives a
+// reopen.
+TEST_F(VorQueryTest, TheTargetLocationNamesAnotherDatabaseOnly) {
+  auto query = Query();
+  db->addObject(query, true, nullptr);
+  query->setTargetDatabase(db.get());
+  EXPECT_FALSE(query->getTargetLocation().getStoredID() != 0 || query->getTargetLocation().getLoaded());
+  EXPECT_EQ(query->getTargetDatabase(), db.get());
+  TVorSwizzler<CVorContainerLocation> own;
+  db->getLocation(own);
+  query->setTargetLocation(own.get());
+  EXPECT_EQ(query->getTargetLocation().getLoaded(), nullptr);
+  EXPECT_EQ(query->getTargetDatabase(), db.get());
+
+  // Elements of the second database, collected by a query of the first.
+  std::vector<TVorSwizzler<VorSetElement>> there;
+  for (VorLong v : {30, 10, 20}) there.push_back(Element(v, true, second.get()));
+  query->setTargetLocation(secondLocation.get());
+  EXPECT_EQ(query->getTargetDatabase(), second.get());
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, second.get());
+  TVorSwizzler<CVorIterator> it;
+  query->getIterator(it, VorShort(0), nullptr, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->getTargetDatabase(), second.get()) << "an empty list's iterator carries the target";
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(nullptr, walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 0), ByValue(there));
+  // Reverting forgets the location.
+  query->revert(db.get());
+  EXPECT_EQ(query->getTargetLocation().getStoredID(), 0);
+  EXPECT_EQ(query->getTargetLocation().getLoaded(), nullptr);
+  db->removeObject(query, true);
+}
+
+// --- the stored query ---------------------------------------------------------------
+
+TEST_F(VorQueryTest, AStoredQueryKeepsItsSelectionAndSortedListsInTheFile) {
+  std::vector<VorLong> values;
+  for (int i = 0; i < 100; ++i) values.push_back(VorLong((i * 37) % 23));
+  auto elements = Elements(values);
+  const auto wantValue = ByValue(elements);
+  const auto wantID = ByID(elements);
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 0));
+  VorObjectID queryID = 0;
+  {
+    auto query = Query(true);
+    const CVorOrder byValue = ValueOrder();
+    query->addList(&byValue, db.get());
+    query->addList(kVorIDTag, EVorSet::kIDListClassID);
+    TVorSwizzler<CVorIterator> walk;
+    query->execute(db.get(), walk, 0xFFFFFFFFu);
+    db->addObject(query, true, nullptr);
+    queryID = query->getID();
+  }
+  elements.clear();
+  ReopenSets();
+  EXPECT_EQ(StoredQueries(), 1);
+  CVorSwizzler found;
+  CVorPersistBase::FindByID(found, db.get(), CVorQuery::kClassID, queryID, false, -1);
+  auto* query = dynamic_cast<CVorQuery*>(found.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->getListCount(), 2);
+  EXPECT_EQ(query->getSelect().getClassID(), kVorSetElementID);
+  EXPECT_FALSE(query->getSelect().isDeep());
+  EXPECT_EQ(query->list(0).getOrder(), ValueOrder());
+  EXPECT_EQ(query->list(0).getCount(), 100);
+  EXPECT_EQ(ListIDs(query, 0), wantValue);
+  EXPECT_EQ(ListIDs(query, 1), wantID);
+}
+
+// Converting the file to another format rewrites the stored query with its
+// lists, and a clone of the file copies it: both read back in order.
+TEST_F(VorQueryTest, ConvertAndCloneCarryStoredQueriesWithTheirLists) {
+  std::vector<VorLong> values;
+  for (int i = 0; i < 30; ++i) values.push_back(VorLong((i * 7) % 11));
+  auto elements = Elements(values);
+  const auto wantValue = ByValue(elements);
+  VorObjectID queryID = 0;
+  {
+    auto query = Query();
+    const CVorOrder byValue = ValueOrder();
+    query->addList(&byValue, db.get());
+    query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+    TVorSwizzler<CVorIterator> walk;
+    query->execute(db.get(), walk, 0xFFFFFFFFu);
+    db->addObject(query, true, nullptr);
+    queryID = query->getID();
+  }
+  auto stored = [&](CVorDatabase* database) {
+    CVorSwizzler found;
+    CVorPersistBase::FindByID(found, database, CVorQuery::kClassID, queryID, false, -1);
+    return TVorSwizzler<CVorQuery>(dynamic_cast<CVorQuery*>(found.get()));
+  };
+  commit();
+  // The clone into the second database: the elements (a class of no
+  // parent, outside the persistent root's tree), then the query.
+  TVorSwizzler<CVorIterator> it;
+  db->createIterator(it, kVorSetElementID, false, nullptr, nullptr, true, -1);
+  db->clone(second.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(second->getObjectCount(kVorSetElementID, false), 30);
+  db->clone(second.get(), it, 0xFFFFFFFFu);
+  EXPECT_EQ(it, nullptr);
+  auto copy = stored(second.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getDatabase(), second.get());
+  EXPECT_EQ(copy->getListCount(), 2);
+  EXPECT_EQ(copy->list(0).getCount(), 30);
+  EXPECT_EQ(copy->list(0).getOrder(), ValueOrder());
+  EXPECT_EQ(ListIDs(copy, 0), wantValue);
+  EXPECT_EQ(ListIDs(copy, 1), ByID(elements));
+  copy = nullptr;
+  // The conversion of the file itself.
+  VorConvertToUnversionedObjects(db.get());
+  elements.clear();
+  // Read back in the converted format (read only: no conversion on open).
+  commit();
+  db->close(false);
+  db = new CVorDatabase();
+  ASSERT_EQ(db->open(CVorString(path("catalogue.db").c_str()), CVorDatabaseBase::kReadOnly, false), 0);
+  DefineSetClasses(db.get());
+  EXPECT_FALSE(db->getInputFormat()->fObjectsHaveVersion);
+  auto query = stored(db.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->getListCount(), 2);
+  EXPECT_EQ(ListIDs(query, 0), wantValue);
+  EXPECT_EQ(query->list(1).getCount(), 30);
+}
+
+// A count outside 0..4 never reaches past the four lists.
+TEST_F(VorQueryTest, ACountOutsideTheFourListsIsRefused) {
+  auto query = Query();
+  db->addObject(query, true, nullptr);
+  for (VorShort bad : {VorShort(5), VorShort(-1)}) {
+    query->fCount = bad;
+    EXPECT_EQ(VorFailureMessage([&] { commit(); }), "OS Error!") << bad;
+  }
+  query->fCount = 0;
+  db->removeObject(query, true);
+}
+
+// --- the database's sorted walk -------------------------------------------------------
+
+// An order that no index serves is sorted through a temporary query: the
+// same objects as a multimap model gives, both ways, and no query is left
+// in the database once the iterator is released.
+TEST_F(VorQueryTest, AnUnservedOrderIsSortedThroughATemporaryQueryThatLeavesNothingBehind) {
+  std::mt19937 random(7);
+  std::vector<VorLong> values;
+  for (int i = 0; i < 120; ++i) values.push_back(VorLong(random() % 40) - 20);
+  auto elements = Elements(values);
+  const auto want = ByValue(elements);
+  auto back = want;
+  std::reverse(back.begin(), back.end());
+  const CVorOrder byValue = ValueOrder();
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    TVorSwizzler<CVorIterator> it;
+    db->getIterator(it, kVorSetElementID, false, nullptr, &byValue, forward, 0, true);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(StoredQueries(), 1) << "the temporary query lives with its iterator";
+    EXPECT_EQ(VorRestIDs(it), forward ? want : back);
+    it = nullptr;
+    EXPECT_EQ(StoredQueries(), 0);
+  }
+  // A key narrows what the query collects.
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 3));
+  TVorSwizzler<CVorIterator> it;
+  db->getIterator(it, kVorSetElementID, false, key.get(), &byValue, true, 0, true);
+  std::vector<VorObjectID> threes;
+  for (const auto& e : elements)
+    if (e->fValue == 3) threes.push_back(e->getID());
+  std::sort(threes.begin(), threes.end());
+  EXPECT_EQ(VorRestIDs(it), threes);
+  // A clone holds the query too: it stays until both are gone.
+  TVorSwizzler<CVorIterator> copy(it->clone());
+  it = nullptr;
+  EXPECT_EQ(StoredQueries(), 1);
+  copy = nullptr;
+  EXPECT_EQ(StoredQueries(), 0);
+}
+
+// A temporary query committed while its iterator lived is not left in the
+// file: the release removes it, and reopening for writing removes any that
+// a closed database kept; a release after the close does nothing.
+TEST_F(VorQueryTest, TemporaryQueriesDoNotOutliveTheirIteratorsAcrossCommitsAndReopens) {
+  auto elements = Elements({4, 2, 8, 6});
+  const CVorOrder byValue = ValueOrder();
+  {
+    TVorSwizzler<CVorIterator> it;
+    db->getIterator(it, kVorSetElementID, false, nullptr, &byValue, true, 0, true);
+    commit();
+    EXPECT_EQ(StoredQueries(), 1);
+    EXPECT_EQ(VorRestIDs(it), ByValue(elements));
+  }
+  EXPECT_EQ(StoredQueries(), 0);
+  elements.clear();
+  ReopenSets();
+  EXPECT_EQ(StoredQueries(), 0);
+  // Still held when the database closes: the release must not throw.
+  TVorSwizzler<CVorIterator> held;
+  db->getIterator(held, kVorSetElementID, false, nullptr, &byValue, true, 0, true);
+  commit();
+  ReopenSets();
+  EXPECT_NO_THROW(held = nullptr);
+  EXPECT_EQ(StoredQueries(), 0) << "opening for writing removed the temporary query";
+}
+
+}  // namespace
+
+namespace {
+
+// The body of the query-record fuzz target over seeded inputs: both
+// formats read the records they write, and damaged, cut and random bytes
+// fail only clearly. With VOR_QUERY_SEEDS=<folder> the records are written
+// there as the target's seeds.
+TEST(VorQueryRecords, ReadTheirOwnBytesAndFailOnlyClearly) {
+  const char* seeds = std::getenv("VOR_QUERY_SEEDS");
+  std::mt19937 random(2901);
+  for (int byte : {0x00, 0x01, 0x08, 0x09, 0x10, 0x11, 0x18, 0x19}) {
+    for (int lists = 0; lists <= 4; ++lists) {
+      std::vector<uint8_t> record = VorFuzzQueryRecord(uint8_t(byte), lists);
+      EXPECT_EQ(VorFuzzQueryRead(record.data(), record.size()), 1) << byte << " " << lists;
+      if (seeds != nullptr && (lists == 2 || lists == 4)) {
+        std::ofstream out(std::string(seeds) + "/seed-" + std::to_string(byte) + "-" + std::to_string(lists),
+                          std::ios::binary);
+        out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+      }
+      for (size_t length = 1; length < record.size(); length += 3) VorFuzzQueryRead(record.data(), length);
+      for (int flip = 0; flip < 16; ++flip) {
+        std::vector<uint8_t> damaged = record;
+        damaged[1 + random() % (damaged.size() - 1)] = uint8_t(random());
+        VorFuzzQueryRead(damaged.data(), damaged.size());
+      }
+    }
+  }
+  for (int run = 0; run < 300; ++run) {
+    std::vector<uint8_t> bytes(1 + random() % 200);
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    VorFuzzQueryRead(bytes.data(), bytes.size());
+  }
+}
+
+// A stored "Count" of 5 or of -1 is refused before any list is read.
+TEST(VorQueryRecords, AStoredCountOutsideTheFourListsIsRefused) {
+  for (int byte : {0x00, 0x01, 0x18}) {
+    const std::vector<uint8_t> four = VorFuzzQueryRecord(uint8_t(byte), 4);
+    const std::vector<uint8_t> three = VorFuzzQueryRecord(uint8_t(byte), 3);
+    ASSERT_EQ(VorFuzzQueryRead(four.data(), four.size()), 1);
+    // The count is the first item the two records differ in (a Short, low
+    // byte first).
+    size_t at = 1;
+    while (at < three.size() && three[at] == four[at]) ++at;
+    ASSERT_EQ(four[at], 4);
+    ASSERT_EQ(four[at + 1], 0);
+    for (VorShort bad : {VorShort(5), VorShort(-1), VorShort(0x7FFF)}) {
+      std::vector<uint8_t> damaged = four;
+      damaged[at] = uint8_t(VorUShort(bad) & 0xFF);
+      damaged[at + 1] = uint8_t(VorUShort(bad) >> 8);
+      EXPECT_EQ(VorFuzzQueryRead(damaged.data(), damaged.size()), 0) << byte << " " << bad;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Written in version 0x501 a query keeps its key alone (the selection's
+// class reads back as any class); in 0x600 the whole selection.
+TEST(VorQueryRecords, OldFilesKeepTheKeyAndCurrentFilesTheWholeSelection) {
+  CVorScopedBlockQueue queue(4);
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 12));
+  const CVorSelect select(kVorSetElementID, false, key, static_cast<const CVorOrder*>(nullptr));
+  TVorSwizzler<CVorQuery> query(new CVorQuery(&select, true));
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);
+  for (VorULong version : {VorULong(0x501), VorULong(0x600)}) {
+    SCOPED_TRACE(version);
+    CVorFormat format(0, version, true, true, true, true, 16, 8, 4, 4, 4);
+    const std::vector<uint8_t> record = VorFuzzWrittenRecord(query, format);
+    TVorSwizzler<CVorQuery> back(new CVorQuery(nullptr, true));
+    ASSERT_TRUE(VorFuzzReadRecord(back, format, record.data(), record.size()));
+    ASSERT_TRUE(back->getSelect().hasKey());
+    auto* read = dynamic_cast<TVorTypeKey<PVorLongType>*>(back->getSelect().getKey().get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getTag(), kVorSetValueTag);
+    EXPECT_EQ(back->getSelect().getClassID(), version == 0x501 ? kVorPersistID : kVorSetElementID);
+    EXPECT_EQ(back->getSelect().isDeep(), false) << "the deep flag is stored in both";
+    EXPECT_EQ(back->getListCount(), 1);
+    EXPECT_EQ(back->list(0).getOrder().getTag(0), kVorIDTag);
+  }
+}
+
+}  // namespace
