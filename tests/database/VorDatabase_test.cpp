@@ -252,7 +252,13 @@ TEST_F(VorDatabaseTest, ANewFileClosedBeforeItsFirstCommitOpensAgainEmpty) {
     const char* name;
     VorLong ids;  // handed out before the close, never committed
     bool reopenTwice;
-  } cases[] = {{"nothing done", 0, false}, {"IDs handed out", 5, false}, {"opened twice", 3, true}};
+    // Reverted, committed with nothing to write, reverted again: the
+    // commit once stretched the file over a header of zeros.
+    bool revertAndCommit;
+  } cases[] = {{"nothing done", 0, false, false},
+               {"IDs handed out", 5, false, false},
+               {"opened twice", 3, true, false},
+               {"reverted and committed", 4, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CVorString file(path(std::string(c.name) + ".db").c_str());
@@ -260,6 +266,12 @@ TEST_F(VorDatabaseTest, ANewFileClosedBeforeItsFirstCommitOpensAgainEmpty) {
       TVorSwizzler<CVorDatabase> db(new CVorDatabase());
       ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
       if (c.ids != 0) db->getUniqueID(c.ids);
+      if (c.revertAndCommit) {
+        db->revert(false, nullptr);
+        EXPECT_EQ(db->commit(0, false, nullptr), 1);
+        db->revert(false, nullptr);
+        EXPECT_EQ(db->getNextObjectID(), 1);
+      }
       EXPECT_EQ(db->close(false), 0);
     }
     for (int round = 0; round < (c.reopenTwice ? 2 : 1); ++round) {
