@@ -31,8 +31,8 @@
 // stopped store's figure with "*" and its ratio as a lower bound, and says
 // how many lookups were done, all of which are checked.
 //
-// The single transaction's block cache stays at the default 16 blocks
-// unless --blocks gives another count.
+// The single transaction's block cache holds the whole file (one block per
+// 50 records, at least the default 16) unless --blocks gives another count.
 //
 //   VorEngine_bench [N ...] [--dir DIR] [--limit SECONDS] [--blocks COUNT]
 #include <lmdb.h>
@@ -69,10 +69,11 @@ namespace {
 constexpr int kValueSize = 32;
 constexpr std::uint32_t kSeed = 20261226;
 constexpr long kBatch = 10000;  // the engine's commit interval at its default budget
-// The block cache of the single transaction (--blocks): the default's 16
-// blocks, since the cache finds a block by walking its list and a larger
-// one makes the commit slower.
-VorLong gBigBlockCount = CVorEnvironment::kDefaultIOBlockCount;
+// The block cache of the single transaction (--blocks); 0: one block per
+// 50 records (a record and its index entries take about 80 bytes of the
+// file), at least the default, so that the whole file stays in the cache as
+// the budget keeps every object in memory.
+VorLong gBigBlockCount = 0;
 constexpr std::size_t kLookupChunk = 4096;  // W2 looks at the clock between chunks
 // W2 stops after the chunk that passes this many seconds (--limit).
 double gLookupLimit = 120;
@@ -204,7 +205,9 @@ class Engine : public Store {
       // are charged; a margin keeps recycling out of the single transaction.
       const long wanted = 512 * n + fSavedBudget;
       CVorRecyclable::FCacheSize = VorLong(std::min<long>(wanted, 0x7FFFFFFF));
-      CVorEnvironment::FEnvironment->setIOBlockCount(gBigBlockCount);
+      CVorEnvironment::FEnvironment->setIOBlockCount(
+          gBigBlockCount != 0 ? gBigBlockCount
+                              : VorLong(std::max<long>(CVorEnvironment::kDefaultIOBlockCount, n / 50)));
     }
     fBudget = CVorRecyclable::FCacheSize;
     fPeakUsed = 0;

@@ -488,8 +488,17 @@ void CVorDatabaseBase::setStream(CVorContainerStream* stream) {
 }
 
 void CVorDatabaseBase::setLength(VorULong length) {
-  if (fFileStream != nullptr) fFileStream->setLength(length, fCommitting != 0);
-  else fMemoryLength = length;
+  if (fFileStream != nullptr) {
+    // Space cut off the end is free space: what was written there is not
+    // owed to the file any more (a commit writes into the alternate stream
+    // when there is one).
+    const VorMark before = fFileStream->getLength();
+    fFileStream->cutRecordsEnd(length, before);
+    if (fAlternateStream != nullptr) fAlternateStream->cutRecordsEnd(length, before);
+    fFileStream->setLength(length, fCommitting != 0);
+  } else {
+    fMemoryLength = length;
+  }
   setDirty(2, nullptr);
 }
 

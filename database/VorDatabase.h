@@ -346,7 +346,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Hands the object and everything reachable from it through its set
   // members to the filter, each element before the object that holds it.
   // `number` is passed down the walk and not used otherwise. Without
-  // `noTracking` every object would go once (not built yet: fails).
+  // `noTracking` every object goes once: a set object of those reached
+  // tracks them.
   void exportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number, bool noTracking);
   // The walk of exportSubtree (see database/interchange/VorExportImport.h).
   static void DoExportSubtree(CVorFilter* filter, CVorPersist* object, VorULong number,
@@ -416,6 +417,18 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   char getCloseAction(const CVorDatabase* other) const;
   void setCloseAction(char action, CVorDatabase* other);
 
+  // --- what the locations this database stores may do to their targets --
+  // A location stored in this database opens its target only when that is
+  // an existing database file of the current version (database/locations/
+  // VorLocationTarget.cpp), since its path and IDs are whatever the file
+  // holds. With `allow`, and while this database is open for writing, such
+  // a location also creates a missing target file and opens an older one
+  // with the create flag, which converts it. Off by default; the setting is
+  // the application's for this database object and outlives close and
+  // open (it is not stored).
+  void allowTargetCreation(bool allow) { fTargetCreationAllowed = allow; }
+  bool allowsTargetCreation() const { return fTargetCreationAllowed; }
+
   // --- the header (database/file/VorDatabaseHeader.cpp) ---------------------------
   void readHeader(bool create);
   // Raises the next-ID counter past the largest ID of the class extents
@@ -427,7 +440,19 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // of a new file that no commit wrote (database/file/VorDatabaseOpen.cpp).
   void writeInitialHeader();
   void updateHeader(CVorContainerStream* stream, VorMark mark);
+  // Whether the file is a database of the user format (0: any) and the
+  // version (0: any database version). An unopened database is opened
+  // read-only for the test (twice when the first open fails; "OS Error!"
+  // when both do) and closed again, so an older file, which opens
+  // read-only with a refusal only, answers false. Never fails: an error
+  // answers false.
   bool isVorDB(VorULong userFormat, VorULong version);
+  // The version the file's header names, read through the stream alone
+  // (nothing refused, converted or written; the fields go back to those of
+  // an unopened database): 0 when the file has no readable header or its
+  // version is none a database file has. An open database answers its
+  // version.
+  VorULong probeFileVersion();
   CVorFormat* getInputFormat();
   CVorFormat* getOutputFormat();
   void setUserFormat(VorULong userFormat);
@@ -593,6 +618,12 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // close(false) without the commit of the close action, which stays as
   // the application set it.
   void closeWithoutCommit();
+  // Fails unless the old file's catalogue, class counts and extents agree
+  // (before its objects are copied).
+  void checkOldFile();
+  // After a refused conversion: the database stays open on the old file,
+  // read-only, with an open count of 0.
+  void keepOldFileReadOnly();
   // Closes the file of an open that failed part-way, writing nothing back;
   // the stream's length becomes `length` again.
   void abandonOpenedFile(VorMark length);
@@ -652,6 +683,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Set by Cleanup: the database has given up its file and trees and is
   // off every ring.
   bool fShutDown = false;
+  // See allowTargetCreation.
+  bool fTargetCreationAllowed = false;
 };
 
 class CVorDatabase : public CVorDatabaseBase {

@@ -6,10 +6,12 @@
 // ID (directly and through a selection with an ID key), by year of
 // publication through a Long index on the Year member and by author through
 // a String index on the Author member (with an exact key, a key that ignores
-// case and a wildcard pattern), both of which EBook inherits, walks the Book extent with its subclass through an iterator in
-// ID order and in year order, removes books, commits, opens the file once
-// more and checks what is left. Each step prints what it did and found; any
-// check that fails ends the program with exit status 1.
+// case and a wildcard pattern), both of which EBook inherits, walks the Book
+// extent with its subclass through an iterator in ID order and in year
+// order, removes books, commits, opens the file once more and checks what is
+// left. Each step prints what it did and found; any check that fails ends
+// the program with exit status 1. (The README's quick start,
+// examples/quickstart.cpp, shows the same road in one screen.)
 //
 //   vor_example [FILE]      (default: library.vor in the working directory)
 #include <algorithm>
@@ -21,22 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "database/VorDatabase.h"
-#include "objects/VorIndex.h"
-#include "objects/VorMetaClass.h"
-#include "objects/VorOrder.h"
-#include "objects/VorPersist.h"
-#include "objects/VorRecordMember.h"
-#include "objects/VorStringMember.h"
-#include "objects/VorTypeMember.h"
-#include "query/VorIDKey.h"
-#include "query/VorStringKey.h"
-#include "query/VorTypedKey.h"
-#include "query/VorWildKey.h"
-#include "text/VorString.h"
-#include "trees/VorIterator.h"
-#include "values/blobs/VorBlobString.h"
-#include "values/blobs/VorBlobStringMember.h"
+#include <vor/Vor.h>
 
 namespace {
 
@@ -50,15 +37,6 @@ struct Failure {
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw Failure{what};
-}
-
-// The byte offset of a field from the object's persistent base, which is
-// where members address their fields.
-template <class C, class F>
-VorLong FieldOffset(F C::*field) {
-  C probe;
-  const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-  return VorLong(reinterpret_cast<const char*>(&(probe.*field)) - base);
 }
 
 // A printed book: its year of publication, its author and its title.
@@ -78,10 +56,10 @@ class Book : public CVorPersist {
   // Puts Book's members in front of `record` (a subclass's, or null) and
   // hands it on to the persistent base.
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-    CVorMember* year = new TVorTypeMember<PVorLongType>(FieldOffset(&Book::fYear), kYearTag, "Year");
-    CVorMember* title = new CVorBlobStringMember(FieldOffset(&Book::fTitle), kTitleTag, "Title");
+    CVorMember* year = new TVorTypeMember<PVorLongType>(VorFieldOffset(&Book::fYear), kYearTag, "Year");
+    CVorMember* title = new CVorBlobStringMember(VorFieldOffset(&Book::fTitle), kTitleTag, "Title");
     year->setNext(title);
-    title->setNext(new CVorStringMember(FieldOffset(&Book::fAuthor), kAuthorTag, "Author", kAuthorLength));
+    title->setNext(new CVorStringMember(VorFieldOffset(&Book::fAuthor), kAuthorTag, "Author", kAuthorLength));
     return CVorPersist::CreateMetadata(CVorRecordMember::JoinMembers(year, record), classID);
   }
 
@@ -115,7 +93,7 @@ class EBook : public Book {
   static void New(CVorSwizzler& result) { result = new EBook; }
 
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-    CVorMember* size = new TVorTypeMember<PVorLongType>(FieldOffset(&EBook::fKilobytes), kSizeTag, "Size");
+    CVorMember* size = new TVorTypeMember<PVorLongType>(VorFieldOffset(&EBook::fKilobytes), kSizeTag, "Size");
     return Book::CreateMetadata(CVorRecordMember::JoinMembers(size, record), classID);
   }
 
@@ -128,22 +106,28 @@ CVorRecordMember* EBook::FMembers = nullptr;
 
 // Registers both classes with the engine: once, before any database opens.
 void DescribeClasses() {
+  // The registry takes each new metaclass and keeps it.
   Book::FMembers = Book::CreateMetadata(nullptr, Book::kClassID);
   new CVorMetaClass(Book::kClassID, kVorPersistID, "Book", Book::FMembers, &Book::New,
-                    &CVorPersistBase::KeyManager, nullptr, false);
+                    &CVorPersistBase::KeyManager, /*database=*/nullptr, /*copyName=*/false);
   EBook::FMembers = EBook::CreateMetadata(nullptr, EBook::kClassID);
   new CVorMetaClass(EBook::kClassID, Book::kClassID, "EBook", EBook::FMembers, &EBook::New,
-                    &CVorPersistBase::KeyManager, nullptr, false);
-  // Books are indexed by year: a Long index (index class 0x815A00A0) on
-  // Year, kept by Book for its subclass too.
-  CVorOrder byYear;
-  byYear.addTag(Book::kYearTag);
-  CVorMetaClassBase::AddIndex(Book::kClassID, new CVorIndex(0x815A00A0u, Book::kClassID, byYear), true);
-  // And by author: a String index (index class 0x819400A0) on Author, in
-  // the order of the texts (bytes compared case-sensitively), then of IDs.
-  CVorOrder byAuthor;
-  byAuthor.addTag(Book::kAuthorTag);
-  CVorMetaClassBase::AddIndex(Book::kClassID, new CVorIndex(0x819400A0u, Book::kClassID, byAuthor), true);
+                    &CVorPersistBase::KeyManager, /*database=*/nullptr, /*copyName=*/false);
+  // Books are indexed by year: index class 0 takes the index class of the
+  // member's type, here a Long index; deep, so that Book keeps it for its
+  // subclass too.
+  CVorMetaClassBase::AddIndex(Book::kClassID, Book::kYearTag, /*definingClassID=*/Book::kClassID, /*deep=*/true,
+                              /*indexClassID=*/0);
+  // And by author: a String index on Author, in the order of the texts
+  // (bytes compared case-sensitively), then of IDs.
+  CVorMetaClassBase::AddIndex(Book::kClassID, Book::kAuthorTag, /*definingClassID=*/Book::kClassID, /*deep=*/true,
+                              /*indexClassID=*/0);
+  // The index classes chosen: the Long index 0x815A00A0 and the String
+  // index 0x819400A0 (a fixed text field has the type code 0x95, which
+  // folds to the String index's 0x94).
+  const CVorMetaClassBase* book = CVorMetaClassBase::GetMetaClass(Book::kClassID);
+  Check(book->getIndex(Book::kYearTag, 0x815A00A0u) != nullptr, "Year has no Long index");
+  Check(book->getIndex(Book::kAuthorTag, 0x819400A0u) != nullptr, "Author has no String index");
 }
 
 // What the program expects of each book it added, by object ID.
@@ -165,19 +149,22 @@ std::string AuthorOf(int number) {
 TVorSwizzler<CVorDatabase> Open(const std::string& file, bool create) {
   TVorSwizzler<CVorDatabase> db(new CVorDatabase);
   const CVorString path(file.c_str());
-  Check(db->open(path, CVorDatabaseBase::kReadWrite, create) == 0, "opening " + file);
+  Check(db->open(path, CVorDatabaseBase::kReadWrite, /*create=*/create) == 0, "opening " + file);
   return db;
 }
 
-void Commit(CVorDatabase* db) { Check(db->commit(0, false, nullptr) != 0, "the commit was refused"); }
+// A commit answers 1, or 0 when it was refused.
+void Commit(CVorDatabase* db) {
+  Check(db->commit(/*full=*/0, /*flag=*/false, /*transaction=*/nullptr) != 0, "the commit was refused");
+}
 
 // Checks the class counts against what the program expects.
 void CheckCounts(CVorDatabase* db, const Catalogue& expected, const char* when) {
   long books = 0, ebooks = 0;
   for (const auto& entry : expected) (entry.second.classID == EBook::kClassID ? ebooks : books) += 1;
-  const long own = db->getObjectCount(Book::kClassID, false);
-  const long sub = db->getObjectCount(EBook::kClassID, false);
-  const long deep = db->getObjectCount(Book::kClassID, true);
+  const long own = db->getObjectCount(Book::kClassID, /*deep=*/false);
+  const long sub = db->getObjectCount(EBook::kClassID, /*deep=*/false);
+  const long deep = db->getObjectCount(Book::kClassID, /*deep=*/true);
   std::printf("  %s: %ld books, %ld e-books, %ld in the Book extent with its subclass\n", when, own, sub, deep);
   Check(own == books && sub == ebooks && deep == books + ebooks, std::string("the counts ") + when);
 }
@@ -227,7 +214,8 @@ bool Visit(Walk& walk, const Catalogue& expected, CVorPersistBase* object) {
 // and that each one of `expected` was met.
 Walk WalkExtent(CVorDatabase* db, const Catalogue& expected) {
   TVorSwizzler<CVorIterator> iterator;
-  db->getIterator(iterator, Book::kClassID, true, nullptr, nullptr, true, 0, false);
+  db->getIterator(iterator, Book::kClassID, /*deep=*/true, /*key=*/nullptr, /*order=*/nullptr, /*forward=*/true,
+                  /*value=*/0, /*addQuery=*/false);
   Check(iterator != nullptr, "the database handed out no iterator");
   Walk walk;
   CVorSwizzler object;
@@ -248,7 +236,8 @@ VorLong WalkByYear(CVorDatabase* db, const Catalogue& expected) {
   CVorOrder byYear;
   byYear.addTag(Book::kYearTag);
   TVorSwizzler<CVorIterator> iterator;
-  db->getIterator(iterator, Book::kClassID, true, nullptr, &byYear, true, 0, false);
+  db->getIterator(iterator, Book::kClassID, /*deep=*/true, /*key=*/nullptr, &byYear, /*forward=*/true, /*value=*/0,
+                  /*addQuery=*/false);
   Check(iterator != nullptr, "the database handed out no iterator in year order");
   VorLong lastYear = -1, firstYear = -1;
   VorObjectID lastID = 0;
@@ -271,7 +260,8 @@ VorLong WalkByYear(CVorDatabase* db, const Catalogue& expected) {
 // finds, in the order the database hands them out.
 std::vector<VorObjectID> Selected(CVorDatabase* db, CVorKey* key) {
   TVorSwizzler<CVorIterator> iterator;
-  db->getIterator(iterator, Book::kClassID, true, key, nullptr, true, 0, false);
+  db->getIterator(iterator, Book::kClassID, /*deep=*/true, key, /*order=*/nullptr, /*forward=*/true, /*value=*/0,
+                  /*addQuery=*/false);
   Check(iterator != nullptr, "the database handed out no iterator for a selection");
   std::vector<VorObjectID> ids;
   CVorSwizzler object;
@@ -320,7 +310,7 @@ void FindByAuthor(CVorDatabase* db, const Catalogue& expected) {
   Check(!byExact.empty() && byExact == ScanAuthors(expected, [&](const std::string& a) { return a == exact; }),
         "the books by " + exact + " are not those stored");
   CVorSwizzler first;
-  db->findObject(first, Book::kClassID, true, key.get(), -1);
+  db->findObject(first, Book::kClassID, /*deep=*/true, key.get(), /*value=*/-1);
   auto* book = dynamic_cast<Book*>(first.get());
   Check(book != nullptr && book->author() == exact, "finding a book by " + exact + " failed");
   std::printf("  found the %zu books by \"%s\" by a key on Author through its String index; one found alone: \"%s\"\n",
@@ -338,7 +328,7 @@ void FindByAuthor(CVorDatabase* db, const Catalogue& expected) {
   Check(!byWild.empty() && Sorted(byWild) == ScanAuthors(expected, [](const std::string& a) { return a.rfind("Writer 4", 0) == 0; }),
         "the books matching Writer 4* are not those stored");
   TVorSwizzler<CVorKey> wildAnyCase(new CVorWildKey(Book::kAuthorTag, "w?ITER 4*"));
-  wildAnyCase->setFlag(kVorKeyCaseSensitive, false);
+  wildAnyCase->setFlag(kVorKeyCaseSensitive, /*on=*/false);
   const std::vector<VorObjectID> byWildAnyCase = Selected(db, wildAnyCase.get());
   Check(byWildAnyCase.size() > byWild.size() &&
             Sorted(byWildAnyCase) == ScanAuthors(expected, [](const std::string& a) { return Lower(a).rfind("writer 4", 0) == 0; }),
@@ -348,7 +338,7 @@ void FindByAuthor(CVorDatabase* db, const Catalogue& expected) {
 
   TVorSwizzler<CVorKey> none(VorNewStringKey(kVorStringType, Book::kAuthorTag, "Writer 420"));
   CVorSwizzler missing;
-  db->findObject(missing, Book::kClassID, true, none.get(), -1);
+  db->findObject(missing, Book::kClassID, /*deep=*/true, none.get(), /*value=*/-1);
   Check(missing.get() == nullptr, "an author without books found one");
 }
 
@@ -368,7 +358,7 @@ void Run(const std::string& file) {
       book->setTitle(TitleOf(i));
       book->setAuthor(AuthorOf(i));
       if (electronic) static_cast<EBook*>(book.get())->fKilobytes = 100 + i;
-      db->addObject(book.get(), false, nullptr);
+      db->addObject(book.get(), /*use=*/false, /*destination=*/nullptr);
       Check(book->getID() != 0, "an added book got no ID");
       expected[book->getID()] = {book->getClassID(), book->fYear, book->author(), book->title(),
                                  electronic ? static_cast<EBook*>(book.get())->fKilobytes : 0};
@@ -376,7 +366,7 @@ void Run(const std::string& file) {
     std::printf("created %s: added %d books and %d e-books\n", file.c_str(), kBooks, kEBooks);
     Commit(db.get());
     CheckCounts(db.get(), expected, "committed");
-    db->close(false);
+    db->close(/*quick=*/false);
   }
 
   // 2. Open it again and find books by ID.
@@ -387,7 +377,7 @@ void Run(const std::string& file) {
   for (const auto& entry : expected) {
     if (seen++ % 7 != 0) continue;  // every seventh book
     CVorSwizzler slot;
-    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, entry.first, true, -1);
+    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, entry.first, /*deep=*/true, /*limit=*/-1);
     CheckFound(dynamic_cast<CVorPersistBase*>(slot.get()), entry.first, entry.second);
     ++found;
   }
@@ -399,15 +389,16 @@ void Run(const std::string& file) {
                                     [](const Catalogue::value_type& e) { return e.second.classID == EBook::kClassID; });
     TVorSwizzler<CVorKey> key(new CVorIDKey(ebook->first));
     CVorSwizzler deep, shallow;
-    db->findObject(deep, Book::kClassID, true, key.get(), -1);
-    db->findObject(shallow, Book::kClassID, false, key.get(), -1);
+    db->findObject(deep, Book::kClassID, /*deep=*/true, key.get(), /*value=*/-1);
+    db->findObject(shallow, Book::kClassID, /*deep=*/false, key.get(), /*value=*/-1);
     CheckFound(dynamic_cast<CVorPersistBase*>(deep.get()), ebook->first, ebook->second);
     Check(shallow.get() == nullptr, "an e-book was found among the books' own objects");
     auto* book = static_cast<EBook*>(deep.get());
     std::printf("  selected e-book %d by an ID key: \"%s\", %d, %d KiB (not among Book's own objects)\n",
                 int(book->getID()), book->title().c_str(), int(book->fYear), int(book->fKilobytes));
     CVorSwizzler missing;
-    CVorPersistBase::FindByID(missing, db.get(), Book::kClassID, expected.rbegin()->first + 1000, true, -1);
+    CVorPersistBase::FindByID(missing, db.get(), Book::kClassID, expected.rbegin()->first + 1000, /*deep=*/true,
+                              /*limit=*/-1);
     Check(missing.get() == nullptr, "an ID that was never given out found an object");
     std::printf("  an ID never given out finds nothing\n");
   }
@@ -422,7 +413,7 @@ void Run(const std::string& file) {
       Check(got == want, "the books of " + std::to_string(year) + " are not those stored");
       TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(Book::kYearTag, year));
       CVorSwizzler first;
-      db->findObject(first, Book::kClassID, true, key.get(), -1);
+      db->findObject(first, Book::kClassID, /*deep=*/true, key.get(), /*value=*/-1);
       auto* book = dynamic_cast<Book*>(first.get());
       Check(book != nullptr && book->fYear == year, "finding a book of " + std::to_string(year) + " failed");
       ++years;
@@ -430,7 +421,7 @@ void Run(const std::string& file) {
     }
     TVorSwizzler<CVorKey> none(new TVorTypeKey<PVorLongType>(Book::kYearTag, 1850));
     CVorSwizzler missing;
-    db->findObject(missing, Book::kClassID, true, none.get(), -1);
+    db->findObject(missing, Book::kClassID, /*deep=*/true, none.get(), /*value=*/-1);
     Check(missing.get() == nullptr, "a year without books found one");
     std::printf("  found the %ld books of %ld years by a key on Year through its Long index; 1850 finds none\n",
                 books, years);
@@ -455,17 +446,17 @@ void Run(const std::string& file) {
       continue;
     }
     CVorSwizzler slot;
-    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, it->first, true, -1);
+    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, it->first, /*deep=*/true, /*limit=*/-1);
     auto* book = dynamic_cast<CVorPersistBase*>(slot.get());
     Check(book != nullptr, "a book to remove was not found");
-    db->removeObject(book, false);
+    db->removeObject(book, /*use=*/false);
     it = expected.erase(it);
     ++removed;
   }
   Commit(db.get());
   std::printf("removed %ld books published before 1930 and committed\n", removed);
   CheckCounts(db.get(), expected, "after the removal");
-  db->close(false);
+  db->close(/*quick=*/false);
   db = nullptr;
 
   // 5. Open once more: the removed books are gone, the others remain.
@@ -475,7 +466,7 @@ void Run(const std::string& file) {
   long kept = 0, gone = 0;
   for (VorObjectID id = 1; id <= expected.rbegin()->first; ++id) {
     CVorSwizzler slot;
-    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, id, true, -1);
+    CVorPersistBase::FindByID(slot, db.get(), Book::kClassID, id, /*deep=*/true, /*limit=*/-1);
     const auto want = expected.find(id);
     if (want == expected.end()) {
       Check(slot.get() == nullptr, "removed book " + std::to_string(id) + " is still there");
@@ -494,7 +485,7 @@ void Run(const std::string& file) {
   Check(BooksOf(db.get(), 1929).empty(), "a removed year still has books in the index");
   std::printf("  the year walk starts at %d; the books of 1929 are gone from the index\n", int(first));
   FindByAuthor(db.get(), expected);
-  db->close(false);
+  db->close(/*quick=*/false);
 }
 
 }  // namespace

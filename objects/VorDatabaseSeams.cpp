@@ -118,3 +118,8 @@ VorULong VorDatabaseFileVersion(CVorDatabase* database) {
   return VorSeamEntry(VorGetDatabaseSeams().fileVersion,
                       "Databases cannot give their version until the library is started!")(database);
 }
+
+VorUShort VorDatabaseExchangeRecycleMode(CVorDatabase* database, VorUShort mode, bool onlyWhenClean) {
+  return VorSeamEntry(VorGetDatabaseSeams().exchangeRecycleMode,
+                      "Databases cannot recycle until the library is started!")(database, mode, onlyWhenClean);
+}

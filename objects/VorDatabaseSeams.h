@@ -77,6 +77,13 @@ struct VorDatabaseSeams {
   // The file version of the database (0x5FF or lower: an old-format file,
   // whose class IDs are the old numbering).
   VorULong (*fileVersion)(CVorDatabase* database);
+  // The database's recycle-commit mode (CVorDatabaseBase::getMode; 1 or 2
+  // let a recycling pass of high desperation commit the database to free
+  // memory): answers the mode and puts `mode` in its place. With
+  // `onlyWhenClean` a database holding uncommitted changes (dirty objects
+  // or a dirty header) keeps its mode, so that recycling never commits
+  // what the application has not committed.
+  VorUShort (*exchangeRecycleMode)(CVorDatabase* database, VorUShort mode, bool onlyWhenClean);
 
   // --- what the free-space list (trees/VorFreeList.h) keeps in the database
   // The database as the owner of its trees: the parent of their roots.
@@ -127,5 +134,6 @@ void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const C
 void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
                             const CVorSelect* select, bool forward, VorLong limit, bool addQuery);
 VorULong VorDatabaseFileVersion(CVorDatabase* database);
+VorUShort VorDatabaseExchangeRecycleMode(CVorDatabase* database, VorUShort mode, bool onlyWhenClean);
 
 #endif  // VOR_OBJECTS_VORDATABASESEAMS_H

@@ -7,6 +7,7 @@
 
 #include "objects/VorBusyGuard.h"
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMarkMember.h"
 #include "objects/VorMetaClass.h"
@@ -359,6 +360,12 @@ bool CVorPersistBase::commit(CVorContainerStream* stream, bool force, bool compa
 
 VorLong CVorPersistBase::forgetChildren(VorLong) const { return 0; }
 
+bool CVorPersistBase::getNodeEntryValue(VorLong, VorTag, VorTypeCode, void*) const { return false; }
+
+void CVorPersistBase::getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong) const {
+  object = nullptr;
+}
+
 bool CVorPersistBase::add(CVorDatabase* database) {
   CVorRecordMember* record = members();
   VorLong length = getFileLength(VorDatabaseOutputFormat(database));
@@ -502,12 +509,8 @@ class OffsetProbe : public CVorPersistBase {
  public:
   static FieldOffsets Take() {
     OffsetProbe probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    auto at = [base](const void* field) {
-      return VorLong(static_cast<const char*>(field) - base);
-    };
-    return FieldOffsets{at(probe.refCountField()), at(probe.idField()), at(probe.versionField()),
-                        at(probe.markField())};
+    return FieldOffsets{VorFieldOffset(probe, probe.refCountField()), VorFieldOffset(probe, probe.idField()),
+                        VorFieldOffset(probe, probe.versionField()), VorFieldOffset(probe, probe.markField())};
   }
 };
 

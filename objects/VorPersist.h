@@ -238,6 +238,14 @@ class CVorPersistBase : public CVorParent {
   virtual void writeObject(CVorStream* stream, VorTag tag);
   // Tree nodes drop their loaded children; 0 here.
   virtual VorLong forgetChildren(VorLong index) const;
+  // Tree nodes answer for their entries here, so that a key that tests
+  // entry `index` of a node it is handed as a persistent object reaches the
+  // node in one call, with no type test on every compare: the value of
+  // `tag` of the entry converted to `type`, and the entry's object (loaded
+  // when needed). An object that is no tree node has no entries: false, and
+  // `object` emptied.
+  virtual bool getNodeEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const;
+  virtual void getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const;
   // Enters a database file: takes file space of the object's length in the
   // database's output format, reports kind 1, takes the mark and, without
   // an ID, the next ID; gives the space back when that fails. Then the

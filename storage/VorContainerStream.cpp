@@ -124,6 +124,8 @@ CVorDatabase* CVorContainerStream::getDatabase() const {
 // --- life, length and position ------------------------------------------------------
 
 void CVorContainerStream::close() {
+  // What the cache cannot write back now is given up with the file.
+  fRecordsEnd = 0;
   if (isOpen()) fBlocks.dumpBlocks(0, 0xFFFFFFFEu);
 }
 
@@ -528,8 +530,14 @@ void* CVorContainerStream::readBlob(VorMark mark, VorLong& length, bool, VorTag)
 }
 
 void CVorContainerStream::readObject(CVorPersistBase* object, VorTag tag) {
-  CVorIOFocus focus(this, ObjectMark(object), kVorIORead);
+  const VorMark mark = ObjectMark(object);
+  checkRecordMark(mark);
+  CVorIOFocus focus(this, mark, kVorIORead);
   VorStreamObjectReads(object, this, tag);
+}
+
+void CVorContainerStream::checkRecordMark(VorMark mark) const {
+  if (mark >= getLength()) VorFail("Stored record past the end of the file!");
 }
 
 void CVorContainerStream::readRange(CVorRangeKey*, VorTag) {}
@@ -650,11 +658,13 @@ void CVorContainerStream::writeBlob(const void* data, VorMark mark, VorLong leng
   if (data == nullptr || length <= 0) return;
   CVorIOFocus focus(this, mark, kVorIOWrite);
   writeData(data, VorULong(length));
+  noteRecordEnd(mark + VorULong(length));
 }
 
 void CVorContainerStream::writeObject(CVorPersistBase* object, VorTag tag) {
   CVorIOFocus focus(this, ObjectMark(object), kVorIOWrite);
   VorStreamObjectWrites(object, this, tag);
+  noteRecordEnd(currentState()->getMark());
 }
 
 // --- lists -------------------------------------------------------------------------------

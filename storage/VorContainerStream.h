@@ -144,8 +144,13 @@ class CVorContainerStream : public CVorStream {
   VorLongDouble readLongDouble(VorTag tag) override;
   EVorLongLong readLongLong(VorTag tag) override;
   void readNativeString(CVorString& text, VorLong capacity, VorTag tag) override;
-  // Reads the object at its file mark through a read cursor.
+  // Reads the object at its file mark through a read cursor. A mark at or
+  // past the stream's length names no stored record (a file damaged or cut
+  // short): it fails with "Stored record past the end of the file!" rather
+  // than read the zeros the cache answers there.
   void readObject(CVorPersistBase* object, VorTag tag) override;
+  // Fails as readObject does unless a record can start at `mark`.
+  void checkRecordMark(VorMark mark) const;
   void readRange(CVorRangeKey* range, VorTag tag) override;  // nothing
   VorShort readShort(VorTag tag) override;
   void readString(void* text, VorLong byteCount, VorTag tag) override;
@@ -168,6 +173,17 @@ class CVorContainerStream : public CVorStream {
   void writeNativeString(const CVorString& text, VorLong capacity, VorTag tag) override;
   // Writes the object at its file mark through a write cursor.
   void writeObject(CVorPersistBase* object, VorTag tag) override;
+  // The furthest end of an object or blob written since the last reset:
+  // a commit checks it against the length it gives the file, since the
+  // bytes of a block at or past that length are never written back.
+  VorMark getRecordsEnd() const { return fRecordsEnd; }
+  void resetRecordsEnd() { fRecordsEnd = 0; }
+  // Space from `length` to `before` (the old length) was cut off the file:
+  // records written there are gone with it. One that ended past `before`
+  // never lay inside the file and stays on record.
+  void cutRecordsEnd(VorMark length, VorMark before) {
+    if (fRecordsEnd > length && fRecordsEnd <= before) fRecordsEnd = length;
+  }
   void writeShort(VorShort value, VorTag tag) override;
   void writeString(const void* text, VorLong byteCount, VorTag tag) override;
   void writeULong(VorULong value, VorTag tag) override;
@@ -231,6 +247,9 @@ class CVorContainerStream : public CVorStream {
   // aligned blocks go straight to the file.
   void readData(void* data, VorULong byteCount);
   void writeData(const void* data, VorULong byteCount);
+  void noteRecordEnd(VorMark end) {
+    if (end > fRecordsEnd) fRecordsEnd = end;
+  }
 
   struct ListLevel {
     VorLong count;   // items so far (writing) or stored (reading)
@@ -244,6 +263,7 @@ class CVorContainerStream : public CVorStream {
   VorULong fType = 0;
   VorShort fListDepth = -1;
   VorULong fRealLength = 0;
+  VorMark fRecordsEnd = 0;
   ListLevel fLevels[kMaxListLevels];
   TVorSwizzler<CVorRefCntID> fLocation;  // a container location, or none
   CVorIOBlockList fBlocks;

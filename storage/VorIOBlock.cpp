@@ -37,6 +37,9 @@ CVorIOBlock::CVorIOBlock() {
 
 void CVorIOBlock::IVorIOBlock() {
   fNextInStream = nullptr;
+  fLowerInStream = nullptr;
+  fHigherInStream = nullptr;
+  fNextInBucket = nullptr;
   fWholeValid = false;
   std::memset(fValidBits, 0, sizeof fValidBits);
   clearDirty();
@@ -301,36 +304,172 @@ void CVorIOBlockQueue::touchBlock(CVorIOBlock* block) {
 
 // --- CVorIOBlockList -----------------------------------------------------------
 
+namespace {
+
+// The tree of a stream's blocks is a treap: a search tree by offset whose
+// nodes are also heap-ordered by a priority drawn from the offset, which
+// keeps its depth logarithmic in the number of blocks whatever order they
+// come in (a stream reads its file in any order). The priority is a hash,
+// so the tree's shape depends only on the offsets it holds.
+VorULong Priority(const CVorIOBlock* block) {
+  uint64_t x = uint64_t(block->fOffset) + 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return VorULong(x ^ (x >> 31));
+}
+
+// Splits `tree` into the blocks below `offset` and those at or above it.
+void Split(CVorIOBlock* tree, VorULong offset, CVorIOBlock*& below, CVorIOBlock*& rest) {
+  if (tree == nullptr) {
+    below = rest = nullptr;
+  } else if (tree->fOffset < offset) {
+    Split(tree->fHigherInStream, offset, tree->fHigherInStream, rest);
+    below = tree;
+  } else {
+    Split(tree->fLowerInStream, offset, below, tree->fLowerInStream);
+    rest = tree;
+  }
+}
+
+// Joins two trees, every offset of `low` at or below every one of `high`.
+CVorIOBlock* Merge(CVorIOBlock* low, CVorIOBlock* high) {
+  if (low == nullptr) return high;
+  if (high == nullptr) return low;
+  if (Priority(low) >= Priority(high)) {
+    low->fHigherInStream = Merge(low->fHigherInStream, high);
+    return low;
+  }
+  high->fLowerInStream = Merge(low, high->fLowerInStream);
+  return high;
+}
+
+// Takes `block` out of `tree` (whose blocks all have its offset); false
+// when it is not there.
+bool Unlink(CVorIOBlock*& tree, CVorIOBlock* block) {
+  if (tree == nullptr) return false;
+  if (tree == block) {
+    tree = Merge(block->fLowerInStream, block->fHigherInStream);
+    block->fLowerInStream = block->fHigherInStream = nullptr;
+    return true;
+  }
+  return Unlink(tree->fLowerInStream, block) || Unlink(tree->fHigherInStream, block);
+}
+
+}  // namespace
+
+CVorIOBlockList::~CVorIOBlockList() { delete[] fBuckets; }
+
+void CVorIOBlockList::hashBlock(CVorIOBlock* block) {
+  CVorIOBlock*& first = bucket(block->fOffset);
+  block->fNextInBucket = first;
+  first = block;
+}
+
+void CVorIOBlockList::growTable() {
+  if (fCount <= fBucketCount || fBucketCount > 0x40000000u) return;
+  const VorULong count = fBucketCount == 0 ? 16 : fBucketCount * 2;
+  CVorIOBlock** buckets = new (std::nothrow) CVorIOBlock*[count]();
+  if (buckets == nullptr) return;  // the table it has (or the tree) still answers
+  delete[] fBuckets;
+  fBuckets = buckets;
+  fBucketCount = count;
+  // Each block goes to the end of its bucket, so that a bucket runs in
+  // list order, as blocks put first as they come would leave it.
+  for (CVorIOBlock* b = fFirst; b != nullptr; b = b->fNextInStream) {
+    CVorIOBlock** end = &bucket(b->fOffset);
+    while (*end != nullptr) end = &(*end)->fNextInBucket;
+    b->fNextInBucket = nullptr;
+    *end = b;
+  }
+}
+
 void CVorIOBlockList::addBlock(CVorIOBlock* block) {
-  CVorIOBlock** link = &fFirst;
-  while (*link != nullptr && (*link)->fOffset < block->fOffset) link = &(*link)->fNextInStream;
+  // Listed after the last block below its offset, so before any other at
+  // the same offset, as in the tree.
+  CVorIOBlock* before = lastBelow(block->fOffset);
+  CVorIOBlock** link = before != nullptr ? &before->fNextInStream : &fFirst;
   block->fNextInStream = *link;
   *link = block;
+  CVorIOBlock* below = nullptr;
+  CVorIOBlock* rest = nullptr;
+  Split(fRoot, block->fOffset, below, rest);
+  block->fLowerInStream = block->fHigherInStream = nullptr;
+  fRoot = Merge(Merge(below, block), rest);
+  ++fCount;
+  block->fNextInBucket = nullptr;
+  const VorULong buckets = fBucketCount;
+  growTable();
+  // A new table holds every listed block, this one too.
+  if (fBucketCount == buckets && fBuckets != nullptr) hashBlock(block);
   ++fChanges;
 }
 
 CVorIOBlock* CVorIOBlockList::findBlock(VorULong offset) const {
-  for (CVorIOBlock* b = fFirst; b != nullptr && b->fOffset <= offset; b = b->fNextInStream)
+  if (fBuckets == nullptr) {
+    CVorIOBlock* b = firstAtOrAbove(offset);
+    return b != nullptr && b->fOffset == offset ? b : nullptr;
+  }
+  // A bucket may hold two blocks at one offset only when a caller broke
+  // the one-block-per-offset rule; the one added last is found, as the
+  // list and the tree would find it.
+  for (CVorIOBlock* b = bucket(offset); b != nullptr; b = b->fNextInBucket)
     if (b->fOffset == offset) return b;
   return nullptr;
 }
 
 bool CVorIOBlockList::removeBlock(CVorIOBlock* block) {
-  for (CVorIOBlock** link = &fFirst; *link != nullptr; link = &(*link)->fNextInStream) {
-    if (*link == block) {
-      *link = block->fNextInStream;
-      block->fNextInStream = nullptr;
-      ++fChanges;
-      return true;
-    }
+  if (block == nullptr) return false;
+  const VorULong offset = block->fOffset;
+  CVorIOBlock* below = nullptr;
+  CVorIOBlock* rest = nullptr;
+  CVorIOBlock* same = nullptr;
+  CVorIOBlock* above = nullptr;
+  Split(fRoot, offset, below, rest);
+  // Offsets are multiples of the block size: offset + 1 cannot wrap.
+  Split(rest, offset + 1, same, above);
+  const bool found = Unlink(same, block);
+  fRoot = Merge(Merge(below, same), above);
+  if (!found) return false;
+  CVorIOBlock* before = lastBelow(offset);
+  CVorIOBlock** link = before != nullptr ? &before->fNextInStream : &fFirst;
+  while (*link != block) link = &(*link)->fNextInStream;
+  *link = block->fNextInStream;
+  block->fNextInStream = nullptr;
+  if (fBuckets != nullptr) {
+    CVorIOBlock** in = &bucket(offset);
+    while (*in != nullptr && *in != block) in = &(*in)->fNextInBucket;
+    if (*in == block) *in = block->fNextInBucket;
   }
-  return false;
+  block->fNextInBucket = nullptr;
+  --fCount;
+  ++fChanges;
+  return true;
 }
 
 CVorIOBlock* CVorIOBlockList::firstAtOrAbove(VorULong offset) const {
-  CVorIOBlock* b = fFirst;
-  while (b != nullptr && b->fOffset < offset) b = b->fNextInStream;
-  return b;
+  CVorIOBlock* found = nullptr;
+  for (CVorIOBlock* b = fRoot; b != nullptr;) {
+    if (b->fOffset >= offset) {
+      found = b;
+      b = b->fLowerInStream;
+    } else {
+      b = b->fHigherInStream;
+    }
+  }
+  return found;
+}
+
+CVorIOBlock* CVorIOBlockList::lastBelow(VorULong offset) const {
+  CVorIOBlock* found = nullptr;
+  for (CVorIOBlock* b = fRoot; b != nullptr;) {
+    if (b->fOffset < offset) {
+      found = b;
+      b = b->fHigherInStream;
+    } else {
+      b = b->fLowerInStream;
+    }
+  }
+  return found;
 }
 
 void CVorIOBlockList::flush() const {
@@ -364,6 +503,9 @@ void CVorIOBlockList::clipBlocks(VorULong length) {
 }
 
 void CVorIOBlockList::dropBlocks() {
+  fRoot = nullptr;  // every block's tree and bucket links are reset below
+  for (VorULong i = 0; i < fBucketCount; ++i) fBuckets[i] = nullptr;
+  fCount = 0;
   while (fFirst != nullptr) {
     CVorIOBlock* b = fFirst;
     fStream->detachIOBlock(b);

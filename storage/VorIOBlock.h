@@ -7,7 +7,10 @@
 // (dirty), so a block can be written into without reading it first and only
 // changed runs go back to the file. The queue hands blocks out in least
 // recently used order; each stream keeps the blocks it owns in a
-// CVorIOBlockList sorted by file offset.
+// CVorIOBlockList sorted by file offset, which the flush follows, and beside
+// it a search tree by offset over the same blocks, so that finding a block,
+// adding and removing one take logarithmic time: a larger cache never makes
+// a stream's lookups slower.
 //
 // Cursors (storage/VorIOState.h) are the only readers and writers of block
 // data; the container stream (storage/VorContainerStream.h) decides when a
@@ -114,6 +117,12 @@ class CVorIOBlock {
   VorULong fValidBits[kVorGranuleWords];
   bool fDirty = false;
   VorULong fDirtyBits[kVorGranuleWords];
+  // The owner's search tree (a treap by offset, heap-ordered by a hash of
+  // the offset): the blocks at lower and at higher offsets. Beside the
+  // offset, so that a search step reads one cache line of the block.
+  CVorIOBlock* fLowerInStream = nullptr;
+  CVorIOBlock* fHigherInStream = nullptr;
+  CVorIOBlock* fNextInBucket = nullptr;  // the owner's next block in the same hash bucket
   VorULong fOffset = 0;                   // file offset, a multiple of 4096
   CVorContainerStream* fStream = nullptr;  // owner, null for a free block
   uint8_t fData[kVorIOBlockSize];
@@ -174,10 +183,21 @@ class CVorIOBlockQueue {
   VorLong fCount = 0;
 };
 
-// The blocks one container stream owns, ascending by file offset.
+// The blocks one container stream owns, ascending by file offset: a list
+// (getFirst, fNextInStream) in that order, a search tree over the same
+// blocks for the ordered lookups (where a block goes, the first one at or
+// above an offset) and a hash table by offset for findBlock, which every
+// cursor's move to another block asks. The table grows with the list; when
+// the system has no memory for a larger one it keeps the one it has (or,
+// without any, findBlock asks the tree): the answers are the same, only
+// slower. What a caller must guarantee: a block's
+// offset does not change while it is on the list, and a stream holds at
+// most one block per offset (a second one at an offset would be listed
+// before the first and found instead of it).
 class CVorIOBlockList {
  public:
   explicit CVorIOBlockList(CVorContainerStream* stream) : fStream(stream) {}
+  ~CVorIOBlockList();
   CVorIOBlockList(const CVorIOBlockList&) = delete;
   CVorIOBlockList& operator=(const CVorIOBlockList&) = delete;
 
@@ -206,8 +226,22 @@ class CVorIOBlockList {
  private:
   // The first block whose offset is >= `offset`, or null.
   CVorIOBlock* firstAtOrAbove(VorULong offset) const;
+  // The last block whose offset is < `offset`, or null.
+  CVorIOBlock* lastBelow(VorULong offset) const;
+  // The hash table's bucket of `offset` (fBucketCount is a power of 2).
+  CVorIOBlock*& bucket(VorULong offset) const {
+    return fBuckets[(offset / kVorIOBlockSize) & (fBucketCount - 1)];
+  }
+  // Puts `block` first in its bucket.
+  void hashBlock(CVorIOBlock* block);
+  // Doubles the table once the list holds more blocks than it has buckets.
+  void growTable();
 
   CVorIOBlock* fFirst = nullptr;
+  CVorIOBlock* fRoot = nullptr;  // the search tree
+  CVorIOBlock** fBuckets = nullptr;  // the hash table, null until the first block
+  VorULong fBucketCount = 0;
+  VorULong fCount = 0;  // blocks on the list
   CVorContainerStream* fStream;
   VorULong fChanges = 0;  // bumped by every add and remove
 };

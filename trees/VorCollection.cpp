@@ -455,6 +455,9 @@ void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorCont
     if (up->isPersistObject() && static_cast<const CVorPersistBase*>(up)->getMark() == mark)
       VorFail("Stored tree node inside itself!");
   }
+  // Past the end the cache answers zeros, which would read as an empty
+  // inner node: a walk would answer short instead of failing.
+  stream->checkRecordMark(mark);
   const CVorDatabase* database = parent != nullptr ? parent->getDatabase() : nullptr;
   // The stored flags say what the node is: a leaf of the tree's node
   // class, a hash node (root or nested), or else an inner node.
@@ -475,6 +478,10 @@ void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorCont
   made->setParent(const_cast<CVorParent*>(parent));
   made->CVorRefCntID::setID(id);
   stream->readObject(made, kVorObjectStreamTag);
+  // No tree stores an inner node without children: one that leads nowhere
+  // would hide the whole subtree that should stand there.
+  if (!made->isLeaf() && nodeClass != CVorHnode::kClassID && made->getCount() == 0)
+    VorFail("Stored inner node without entries!");
   node = made;
 }
 

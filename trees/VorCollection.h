@@ -125,6 +125,13 @@ class CVorCollection : public CVorCollectionBase {
   virtual bool getEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const;
   // The object of entry `index` (loading it when needed); none here.
   virtual void getObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const;
+  // The persistent object's entry questions, answered by the two above.
+  bool getNodeEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const final {
+    return getEntryValue(index, tag, type, value);
+  }
+  void getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const final {
+    getObject(object, index);
+  }
   // Reads entry `index` through the entry list member, the node busy (type-3
   // gate) meanwhile. Mode 1 appends (the set reader of filter streams).
   virtual void readEntry(CVorDoDBVerb& verb, VorLong index, CVorStream* stream, uint8_t mode);
@@ -229,7 +236,8 @@ class CVorCollection : public CVorCollectionBase {
   // The node stored at `mark`, as its stored flags say: a leaf of the class
   // ID's node class, a hash node (trees/VorHashNode.h), else an inner node;
   // it takes the mark, the parent and the ID before the stream reads it
-  // under "obj ".
+  // under "obj ". A mark at or past the stream's length and an inner node
+  // stored without entries are a damaged file and fail clearly.
   static void ReadCollection(TVorSwizzler<CVorCollection>& node, CVorContainerStream* stream,
                              VorClassID classID, VorMark mark, const CVorParent* parent,
                              VorLong id);

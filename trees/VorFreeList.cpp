@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMarkMember.h"
@@ -72,6 +73,22 @@ CVorFreeList* AsFreeList(CVorCollection* node) {
   return leaf;
 }
 
+// The header length of the database's format: nothing is ever listed or
+// cut below it.
+VorMark HeaderLength(CVorDatabase* database) {
+  const CVorFormat* format = VorDatabaseOutputFormat(database);
+  return format != nullptr && format->fHeaderLength > 0 ? VorMark(format->fHeaderLength) : 0;
+}
+
+// An extent the list hands out lies inside the file, past its header. One
+// outside is a damaged list: a record placed past the end would never be
+// written back (the flush keeps no block past the file's length), one in
+// the header would overwrite it.
+void CheckListed(CVorDatabase* database, const EVorFreeListEntry& e) {
+  if (e.fMark < HeaderLength(database) || uint64_t(e.fMark) + e.fLength > VorDatabaseGetLength(database))
+    VorFail("Free space listed outside the file!");
+}
+
 // A free that cannot be done now: queued when it may be, else refused.
 Outcome Wait(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue) {
   if (!mayQueue) return CVorFreeSpaceKey::kRefused;
@@ -89,8 +106,7 @@ CVorPersistBase* PinUnless(CVorFreeList* leaf, const CVorFreeList* except) {
 Outcome CutAtEnd(CVorDatabase* database, CVorCollection* root, VorMark mark, VorLong length,
                  bool mayQueue) {
   // The file is never cut into its header: an extent there is damage.
-  const CVorFormat* format = VorDatabaseOutputFormat(database);
-  const VorMark header = format != nullptr && format->fHeaderLength > 0 ? VorMark(format->fHeaderLength) : 0;
+  const VorMark header = HeaderLength(database);
   if (mark < header) VorFail("OS Error!");
   VorMark end = mark;
   if (root != nullptr) {
@@ -186,8 +202,7 @@ Outcome Free(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorFreeList probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(&probe.entry(0)) - base);
+    return VorFieldOffset(probe, &probe.entry(0));
   }();
   return offset;
 }
@@ -454,6 +469,7 @@ VorMark CVorFreeList::GetSpaceBefore(CVorDatabase* database, VorLong size, VorMa
         // The marks only rise from here.
         if (limit != 0 && e.fMark > limit) return 0;
         if (e.fLength < need || (exactOnly && e.fLength != need)) continue;
+        CheckListed(database, e);
         const VorMark mark = e.fMark;
         CVorPersistGate pin(list, kVorGateChange);
         if (e.fLength == need) {

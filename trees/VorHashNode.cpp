@@ -8,6 +8,7 @@
 #include "objects/VorBusyGuard.h"
 #include "objects/VorClassIDMember.h"
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
@@ -76,9 +77,7 @@ void CVorHnode::GetOne(TVorSwizzler<CVorHnode>& node, const CVorDatabase* databa
 CVorRecordMember* CVorHnode::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
   static const HashOffsets offsets = [] {
     CVorHnode probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return HashOffsets{VorLong(reinterpret_cast<const char*>(&probe.fLevel) - base),
-                       VorLong(reinterpret_cast<const char*>(&probe.fBuckets[0]) - base), 0};
+    return HashOffsets{VorFieldOffset(probe, &probe.fLevel), VorFieldOffset(probe, &probe.fBuckets[0]), 0};
   }();
   CVorMember* level =
       new CVorTransientMember(new TVorTypeMember<PVorLongType>(offsets.level, kLevelTag, "Level"));

@@ -1,6 +1,7 @@
 // VorIDIndex.cpp: the ID index, the leaf of a class extent.
 #include "trees/VorIDIndex.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFormatRules.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
@@ -22,8 +23,7 @@ constexpr VorTag kEntryMarkTag = 0xF2C00000u;
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorIDIndex probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+    return VorFieldOffset(probe, probe.getEntry(0));
   }();
   return offset;
 }

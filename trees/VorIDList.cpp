@@ -1,6 +1,7 @@
 // VorIDList.cpp: the ID list and the ID-swizzled index.
 #include "trees/VorIDList.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -18,8 +19,7 @@ template <class Leaf>
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     Leaf probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+    return VorFieldOffset(probe, probe.getEntry(0));
   }();
   return offset;
 }

@@ -1,6 +1,7 @@
 // VorTnode.cpp: the inner-node base and its fruit counts.
 #include "trees/VorTnode.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFruitCountMember.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -125,11 +126,8 @@ CVorRecordMember* CVorTnode::CreateMetadata(CVorRecordMember* record, VorClassID
 const CVorNodeOffsets& CVorNodeOffsets::Get() {
   static const CVorNodeOffsets offsets = [] {
     CVorInode probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    auto at = [base](const void* field) {
-      return VorLong(reinterpret_cast<const char*>(field) - base);
-    };
-    return CVorNodeOffsets{at(&probe.fCount), at(&probe.fFruitCount), at(&probe.fEntries[0])};
+    return CVorNodeOffsets{VorFieldOffset(probe, &probe.fCount), VorFieldOffset(probe, &probe.fFruitCount),
+                           VorFieldOffset(probe, &probe.fEntries[0])};
   }();
   return offsets;
 }

@@ -11,15 +11,15 @@
 
 namespace {
 
+// Every node of the trees is a collection, which answers through the
+// persistent object's virtual entry calls: no type test per compare.
 bool EntryValue(const CVorPersistBase* node, VorLong index, VorTag tag, VorTypeCode type, void* value) {
-  const auto* collection = dynamic_cast<const CVorCollection*>(node);
-  return collection != nullptr && collection->getEntryValue(index, tag, type, value);
+  return node != nullptr && node->getNodeEntryValue(index, tag, type, value);
 }
 
 void EntryObject(TVorSwizzler<CVorPersistBase>& object, const CVorPersistBase* node, VorLong index) {
   object = nullptr;
-  const auto* collection = dynamic_cast<const CVorCollection*>(node);
-  if (collection != nullptr) collection->getObject(object, index);
+  if (node != nullptr) node->getNodeEntryObject(object, index);
 }
 
 // Builds a class's record when it has none. The record stays in the list

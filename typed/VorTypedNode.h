@@ -40,6 +40,7 @@
 #ifndef VOR_TYPED_VORTYPEDNODE_H
 #define VOR_TYPED_VORTYPEDNODE_H
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorPersistGate.h"
@@ -124,8 +125,7 @@ class TVorNode<PVorIndirectEntry, T, N> : public CVorNode {
   static VorLong EntriesOffset() {
     static const VorLong offset = [] {
       TVorNode probe;
-      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-      return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+      return VorFieldOffset(probe, probe.getEntry(0));
     }();
     return offset;
   }

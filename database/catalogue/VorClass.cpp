@@ -7,6 +7,7 @@
 
 #include "database/VorDatabase.h"
 #include "database/catalogue/VorSubclass.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -34,8 +35,7 @@ namespace {
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorClass probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(&probe.entry(0)) - base);
+    return VorFieldOffset(probe, &probe.entry(0));
   }();
   return offset;
 }

@@ -4,6 +4,7 @@
 
 #include "database/catalogue/VorClass.h"
 #include "database/catalogue/VorDoFindVerb.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -28,8 +29,7 @@ class CSubclassListMember : public TVorListMember<EVorEntryIndirect> {
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorSubclass probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(&probe.entry(0)) - base);
+    return VorFieldOffset(probe, &probe.entry(0));
   }();
   return offset;
 }
@@ -103,10 +103,13 @@ void CVorSubclass::AddSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorClas
   TVorSwizzler<CVorCollection> leaf;
   root->getLastLeaf(leaf);
   if (leaf == nullptr) leaf = root;
-  CVorPersistGate gate(leaf, kVorGateChange);
+  // The entry inserted is a subclass entry: a damaged file's list may lead
+  // to a node of another kind, whose entries are larger.
+  CVorSubclass* last = AsSubclassLeaf(leaf);
+  CVorPersistGate gate(last, kVorGateChange);
   EVorEntryIndirect added;
   added.fID = VorObjectID(classID);
-  leaf->insertEntry(verb, leaf->getCount(), &added, nullptr);
+  last->insertEntry(verb, last->getCount(), &added, nullptr);
 }
 
 bool CVorSubclass::RemoveSubclass(CVorDoDBVerb& verb, CVorCollection* root, VorClassID classID) {

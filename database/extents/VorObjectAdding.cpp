@@ -62,13 +62,28 @@ void EntryForAdd(TVorSwizzler<CVorClass>& node, VorLong& index, CVorDatabase* da
   if (node == nullptr) VorFail("OS Error!");
 }
 
-// Fails unless every index the entry declares can be filled: its node
-// class has a metaclass in the database's table (the tree's key manager
-// comes from there), and an inverted one has its callback.
+constexpr const char* kNoOwner = "An index names an owner class the catalogue does not hold!";
+
+// Fails for an index whose Owner ID no catalogue entry and no metaclass
+// knows: a damaged slot, and passing it over would leave every object
+// added outside that index (outside the file, for the ID index). An owner
+// the database's metaclass table describes but never entered is passed
+// over by the add as before: the engine itself leaves such a slot when an
+// index is added with an explicit owning class.
+void CheckOwner(CVorDatabase* database, VorClassID classID, VorClassID ownerID) {
+  if (ownerID == classID || CVorClass::GetObjectCount(database, ownerID, false) != -1) return;
+  if (CVorMetaClassBase::GetMetaClass(database, ownerID) == nullptr) VorFail(kNoOwner);
+}
+
+// Fails unless every index the entry declares can be filled: its owner is
+// known (CheckOwner), its node class has a metaclass in the database's
+// table (the tree's key manager comes from there), and an inverted one
+// has its callback.
 void CheckIndexClasses(CVorDatabase* database, const EVorClassEntry& entry) {
   for (VorLong k = 0; k < entry.fIndexCount; ++k) {
     const EVorClassIndex& slot = entry.fIndices[k];
     if (slot.fOwnerID == 0) continue;
+    CheckOwner(database, entry.fID, slot.fOwnerID);
     if (CVorMetaClassBase::GetMetaClass(database, CVorIndexID::NodeClass(slot.fClassID)) == nullptr)
       VorFail(kIndexNotRegistered);
     if ((slot.fClassID & CVorIndexID::kInvertedFlag) != 0)

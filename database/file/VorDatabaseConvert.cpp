@@ -10,13 +10,26 @@
 // After the first rename a failure of the second puts the old file back
 // at P.
 //
+// Before anything is copied the old file is checked against itself: its
+// catalogue must hold as many classes as its header counts, and each class
+// that holds objects must have a metaclass and an extent (ID index) of as
+// many objects as its Object Count says. A copy that read a damaged file
+// would otherwise make a current file with objects missing, its own count
+// following the same damaged structure. A refused conversion (a check or
+// the copy failed) answers -84 and leaves the database open on the old
+// file, read-only, with an open count of 0: the application's close closes
+// it, and nothing on the way writes to the old file or walks its catalogue
+// for temporary objects.
+//
 // Names: P + ".tmp6" and P + ".old" must fit the 254 characters of a path;
 // a path too long for them refuses the conversion rather than cut the
 // suffix, which would make the ".tmp6" name P itself.
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "database/catalogue/VorClass.h"
+#include "database/catalogue/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/catalogue/VorDoFindVerb.h"
 #include "database/catalogue/VorMetaClassTable.h"
@@ -28,6 +41,7 @@
 #include "runtime/VorFormat.h"
 #include "runtime/VorSavedValue.h"
 #include "storage/VorContainerStream.h"
+#include "storage/VorFileStream.h"
 #include "storage/VorPosix.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
@@ -64,7 +78,63 @@ void RemoveQuietly(const char* path) {
   (void)VorPosix().unlink(path);
 }
 
+// One class entry of the catalogue: its class and Object Count.
+struct StoredClass {
+  VorClassID id;
+  VorLong objectCount;
+};
+
+VorULong CollectClass(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  const auto* leaf = dynamic_cast<const CVorClass*>(node);
+  if (leaf == nullptr) VorFail("OS Error!");
+  const EVorClassEntry& entry = leaf->entry(index);
+  static_cast<std::vector<StoredClass>*>(data)->push_back({entry.fID, VorLong(entry.fObjectCount)});
+  return 0;
+}
+
+VorULong CountEntry(CVorSwizzler&, const CVorCollection*, VorLong, VorLong, void* data) {
+  ++*static_cast<VorLong*>(data);
+  return 0;
+}
+
 }  // namespace
+
+void CVorDatabaseBase::checkOldFile() {
+  std::vector<StoredClass> classes;
+  TVorSwizzler<CVorCollection> root;
+  fCatalogueHead.getRoot(root, kCatalogueClassID, this, false, kCatalogueHeadTag, nullptr);
+  if (root != nullptr) {
+    CVorSwizzler slot;
+    CVorCollection::DoUntil(slot, root, nullptr, &CollectClass, &classes);
+  }
+  // As many entries as the header counts, each of a class (entries read
+  // past a cut end are zeros: no class has ID 0).
+  bool named = true;
+  for (const StoredClass& stored : classes) named = named && stored.id != 0;
+  if (!named || classes.size() != size_t(fClassCount))
+    VorFail("The old file's catalogue does not hold the classes its header counts!");
+  for (const StoredClass& stored : classes) {
+    if (getMetaClass(stored.id) == nullptr) {
+      if (stored.objectCount != 0) VorFail("The old file holds objects of a class no metaclass describes!");
+      continue;
+    }
+    VorLong extent = 0;
+    CVorSwizzler slot;
+    doUntilObject(slot, nullptr, stored.id, 0, false, &CountEntry, &extent);
+    if (extent != stored.objectCount)
+      VorFail("The old file's extent of a class disagrees with the class's object count!");
+  }
+}
+
+void CVorDatabaseBase::keepOldFileReadOnly() {
+  // The temporary objects stay as the old file holds them (the flag is
+  // the initial one again after the close).
+  fRemoveTemps = 0;
+  fFileStream->getBlockList().dropBlocks();
+  fFileStream->close();
+  fFileStream->open(kReadOnly);
+  if (CVorFileStream* file = fileStream(); file != nullptr) file->setOpenCount(0);
+}
 
 void CVorDatabaseBase::closeWithoutCommit() {
   // The close action is the application's: only this close skips its
@@ -113,14 +183,15 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
     {
       TVorSwizzler<CVorIterator> iterator;
       try {
+        checkOldFile();
         VorULong walked = 0;
         clone(temporary.get(), iterator, 0xFFFFFFFFu, &walked);
-        // The walk passes over classes no metaclass table knows: their
-        // objects cannot be read, so the copy would lack them. The file
-        // stays as it is rather than lose them in silence.
+        // Every class's extent agrees with its count: what the walk from
+        // the root class did not reach lies in a class no subclass list
+        // leads to. The file stays as it is rather than lose it in silence.
         const VorClassID root = fFileVersion <= kVorLastOldFormat ? kVorOldPersistID : kVorPersistID;
         if (VorLong(walked) < getObjectCount(root, true))
-          VorFail("The old file holds objects of a class no metaclass describes!");
+          VorFail("The old file holds objects its subclass lists do not lead to!");
       } catch (...) {
         notify(kNotifyCopyEnd, nullptr);
         throw;
@@ -145,8 +216,11 @@ VorLong CVorDatabaseBase::convertOldFile(VorLong permission) {
     } catch (...) {
     }
     RemoveQuietly(temporaryPath);
-    closeWithoutCommit();
-    if (!copying) throw;
+    if (!copying) {
+      closeWithoutCommit();
+      throw;
+    }
+    keepOldFileReadOnly();
     return kOldFileReadOnly;
   }
 

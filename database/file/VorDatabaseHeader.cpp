@@ -92,9 +92,11 @@ void CVorDatabaseBase::readHeader(bool create) {
 void CVorDatabaseBase::readExtendedHeader(CVorContainerStream* stream) {
   CVorFormat* input = stream->getInputFormat();
   VorUShort markSize = stream->readUShort(kVorNullTag);
-  // The marks of the rest of the file are only readable under a format of
-  // the same mark width.
-  if ((markSize > 4) != (input->fMarkSize > 4)) VorFail(kHeaderError);
+  // The marks of the rest of a current file are only readable under a
+  // format of the same mark width. In an older file the mark size only
+  // tells that 8 bytes follow: its records are read with the marks of the
+  // format the manager gives its version.
+  if (fFileVersion >= kVorCurrentFormat && (markSize > 4) != (input->fMarkSize > 4)) VorFail(kHeaderError);
   if (markSize > 4) {
     if (stream->getLength() == 0xFFFFFFFFu) VorFail(kHeaderError);
     stream->readULong(kVorNullTag);
@@ -140,20 +142,13 @@ void CVorDatabaseBase::updateHeader(CVorContainerStream* stream, VorMark mark) {
 bool CVorDatabaseBase::isVorDB(VorULong userFormat, VorULong version) {
   TVorSwizzler<CVorDatabase> hold(getDatabase());
   bool answer = true;
-  bool wasOpen = isOpen();
+  const bool wasOpen = isOpen();
   bool failed = false;
-  unsigned char removeTemps = fRemoveTemps;
+  // Opening for the test removes nothing.
+  const unsigned char removeTemps = fRemoveTemps;
   fRemoveTemps = 0;
-  bool probed = false;
   try {
-    if (!wasOpen) {
-      // The header is probed with the stream alone: no refusal of old
-      // versions, no conversion, nothing written.
-      if (fFileStream == nullptr) VorFail(kHeaderError);
-      fFileStream->open(kReadOnly);
-      probed = true;
-      readHeader(false);
-    }
+    if (!wasOpen && open(kReadOnly, false) != 0 && open(kReadOnly, false) != 0) VorFail(kHeaderError);
     if (userFormat != 0 && userFormat != fFileUserFormat) answer = false;
     if (version != 0 && version != fFileVersion) answer = false;
     if (version == 0 && answer) answer = VorIsDatabaseVersion(fFileVersion);
@@ -163,14 +158,40 @@ bool CVorDatabaseBase::isVorDB(VorULong userFormat, VorULong version) {
     fRemoveTemps = removeTemps;
     throw;
   }
-  if (probed) {
-    // The probe's own close: the stream shuts and the fields go back to
-    // what an unopened database holds.
-    if (fFileStream->isOpen()) fFileStream->close();
-    IVorDatabaseBase();
-  }
+  if (!wasOpen && isOpen()) close(false);
   fRemoveTemps = removeTemps;
   return failed ? false : answer;
+}
+
+VorULong CVorDatabaseBase::probeFileVersion() {
+  if (isOpen()) return fFileVersion;
+  if (fFileStream == nullptr) return 0;
+  TVorSwizzler<CVorDatabase> hold(getDatabase());
+  const unsigned char removeTemps = fRemoveTemps;
+  VorULong version = 0;
+  bool probed = false;
+  // The probe's own close: the stream shuts and the fields go back to what
+  // an unopened database holds.
+  auto endProbe = [&] {
+    if (probed) {
+      if (fFileStream->isOpen()) fFileStream->close();
+      IVorDatabaseBase();
+    }
+    fRemoveTemps = removeTemps;
+  };
+  try {
+    fFileStream->open(kReadOnly);
+    probed = true;
+    readHeader(false);
+    version = VorIsDatabaseVersion(fFileVersion) ? fFileVersion : 0;
+  } catch (int) {
+    version = 0;
+  } catch (...) {
+    endProbe();
+    throw;
+  }
+  endProbe();
+  return version;
 }
 
 CVorFormat* CVorDatabaseBase::getInputFormat() {

@@ -63,6 +63,13 @@ CVorMetaClassTable* MetaClassTable(const CVorDatabase* database) {
   return static_cast<const CVorDatabaseBase*>(database)->getMetaClassTable();
 }
 VorULong FileVersion(CVorDatabase* database) { return Base(database)->getFileVersion(); }
+VorUShort ExchangeRecycleMode(CVorDatabase* database, VorUShort mode, bool onlyWhenClean) {
+  CVorDatabaseBase* db = Base(database);
+  const VorUShort former = db->getMode();
+  const bool changesOpen = db->getDirtyCount() > 0 || db->getHeaderDirty();
+  if (!(onlyWhenClean && changesOpen)) db->setMode(mode);
+  return former;
+}
 CVorParent* Owner(CVorDatabase* database) { return Base(database); }
 EVorFreeListState* FreeList(CVorDatabase* database) { return &Base(database)->freeList(); }
 CVorLaborer* Laborer(CVorDatabase* database) { return Base(database); }
@@ -100,6 +107,7 @@ void VorDatabaseStaticInit() {
   seams.flush = &Flush;
   seams.metaClassTable = &MetaClassTable;
   seams.fileVersion = &FileVersion;
+  seams.exchangeRecycleMode = &ExchangeRecycleMode;
   seams.owner = &Owner;
   seams.freeList = &FreeList;
   seams.laborer = &Laborer;
@@ -125,6 +133,7 @@ void VorDatabaseStaticExit() {
   seams.flush = nullptr;
   seams.metaClassTable = nullptr;
   seams.fileVersion = nullptr;
+  seams.exchangeRecycleMode = nullptr;
   seams.owner = nullptr;
   seams.freeList = nullptr;
   seams.laborer = nullptr;

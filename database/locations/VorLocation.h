@@ -156,12 +156,17 @@ class CVorContainerLocation : public CVorLocation {
   // `create` a new database object bound to this location. "Target
   // Database ID" follows a target held.
   CVorDatabase* getTargetDatabase(bool create);
-  // The target opened: only an existing file of the current version is
-  // opened (read and write, never created, converted or given a header); a
-  // missing, short, old or unreadable file, or a database whose ID differs
-  // from the recorded one (when "Match Database ID?" is set and no other
-  // location is chosen), gives null and no target, and nothing on disk
-  // changes.
+  // The target opened: by default only an existing file of the current
+  // version is opened (read and write, never created, converted or given a
+  // header). When the database that stores this location allows it
+  // (CVorDatabaseBase::allowTargetCreation) and is open for writing, a
+  // missing file is created (its new ID recorded) and an older database
+  // file opened with the create flag, which converts it. Anything else (a
+  // missing, short, old or unreadable file as the rules say, or a database
+  // whose ID differs from the recorded one when "Match Database ID?" is
+  // set and no other location is chosen) gives null and no target, and
+  // nothing on disk changes. An error of the create or the open passes
+  // (a code the open answers is thrown), the target still held.
   CVorDatabase* openTargetDatabase();
   // Holds `database` as the target (null: none) and records its ID. The
   // hold is counted, except for the location of a database's own file

@@ -1,14 +1,22 @@
 // VorLocationTarget.cpp: a location's target database, found on the ring,
 // made for the location, or opened.
 //
-// A stored location names a file that some other program may have put
-// there, so opening its target is done defensively: the header is probed
-// read-only first, and only an existing file of the current version is
-// opened, read and write but never with the create flag. A file that is
+// A stored location names a file through members the file itself supplies
+// (its path, whether to match the database ID, the recorded ID), so a
+// damaged or hostile file could otherwise make the engine create files at
+// any writable path, take over a small file (opened with the create flag,
+// a file shorter than a header counts as a new database and is overwritten
+// at the next commit) or convert, and so rename, an older database. So by
+// default a location opens only an existing database file of the current
+// version, read and write but never with the create flag: a file that is
 // missing, too short for a header, of an older version or no database at
 // all gives no target, and nothing on disk is created, converted or
-// rewritten. Creating a file is only for databases the application makes
-// itself.
+// rewritten. The application may allow more for one database
+// (CVorDatabaseBase::allowTargetCreation): while that database is open for
+// writing, the locations it stores also create a missing target file and
+// open an older database file with the create flag, which converts it. A
+// file that is there and no database is never taken over. An error of the
+// create or of the open passes, the target still held.
 #include "database/VorDatabase.h"
 #include "database/locations/VorLocation.h"
 #include "objects/VorSelect.h"
@@ -35,13 +43,32 @@ void PromptText(const CVorContainerLocation* location, CVorUnicode& text) {
   text.text()[at] = 0;
 }
 
-// Opens `target` when it is an existing database file of the current
-// version; answers whether it is open afterwards.
-bool OpenExisting(CVorDatabase* target) {
+// Whether the database that stores `location` lets it create and convert
+// its target: that database allows it and is open for writing.
+bool MayCreateOrConvert(const CVorContainerLocation* location) {
+  CVorDatabase* holder = location->getDatabase();
+  return holder != nullptr && holder->allowsTargetCreation() && holder->isOpen() && !holder->isReadOnly();
+}
+
+// Opens `target` as its location may (see the header comment); answers
+// whether it is open afterwards, and sets `created` when its file was
+// made here. A code the open answers is thrown on, as the open's own
+// failure (its message printed).
+bool OpenTarget(CVorDatabase* target, bool mayChange, bool& created) {
   if (target->isOpen()) return true;
-  if (!target->existsOnDisk()) return false;
-  if (!target->isVorDB(0, kVorCurrentFormat)) return false;
-  return target->open(CVorDatabaseBase::kReadWrite, false) == 0 && target->isOpen();
+  if (!target->existsOnDisk()) {
+    if (!mayChange) return false;
+    target->create();
+    created = true;
+  } else {
+    const VorULong version = target->probeFileVersion();
+    const bool current = version == kVorCurrentFormat;
+    const bool older = version != 0 && version < kVorCurrentFormat;
+    if (!current && !(older && mayChange)) return false;
+  }
+  const VorLong code = target->open(CVorDatabaseBase::kReadWrite, mayChange);
+  if (code != 0) throw VorCode(code);
+  return target->isOpen();
 }
 
 }  // namespace
@@ -54,11 +81,13 @@ CVorDatabase* CVorContainerLocation::openTargetDatabase() {
     VorLong recorded = getTargetDatabaseID();
     TVorSwizzler<CVorDatabase> hold(target);
     bool wasOpen = target->isOpen();
-    if (!OpenExisting(target)) {
+    bool created = false;
+    if (!OpenTarget(target, MayCreateOrConvert(this), created)) {
       setTargetDatabase(nullptr);
       return nullptr;
     }
-    if (recorded == 0) recorded = target->getID();
+    // A file made here is the target: its new ID is the one recorded.
+    if (recorded == 0 || created) recorded = target->getID();
     if (!getMatchDatabaseID() || recorded == target->getID()) {
       setTargetDatabaseID(target->getID());
       return target;

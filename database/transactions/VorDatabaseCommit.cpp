@@ -23,7 +23,10 @@
 // a revert works. After an error of the tree loop the header is not
 // written, the length not set, nothing flushed and the header stays
 // dirty. The committing flag and the fast-allocation counter are put back
-// on every way out.
+// on every way out. A record written past the length the commit gives the
+// file would never be written back (the flush keeps no block past it): the
+// commit fails before the header is written, and so does every later one
+// until a revert gives those records up.
 #include <unordered_set>
 
 #include "database/VorDatabase.h"
@@ -232,6 +235,9 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
       }
     }
     const VorMark length = getLength();
+    // The flush keeps no block at or past the length: a record there would
+    // be lost while the commit answered 1.
+    if (stream->getRecordsEnd() > length) VorFail("A record was placed past the end of the file!");
     if (stream != fFileStream) {
       setDirty(2, nullptr);
       CVorContainerStream* old = fFileStream;
@@ -244,6 +250,7 @@ VorLong CVorDatabaseBase::commit(VorUShort full, bool flag, CVorTransaction* tra
     // written near its end.
     if (rewrote || alternate) stream->setLength(length, true);
     stream->flush(true);
+    stream->resetRecordsEnd();
     setDirty(0, nullptr);
   } catch (...) {
     committing.restore();
@@ -271,7 +278,11 @@ void CVorDatabaseBase::revert(bool flag, CVorTransaction* transaction) {
     reset();
   }
   setLength(getCurrentLength());
-  if (fFileStream != nullptr) readHeader(true);
+  if (fFileStream != nullptr) {
+    // What was written and not committed is given up with the rest.
+    fFileStream->resetRecordsEnd();
+    readHeader(true);
+  }
   // A new file that no commit has written yet is still owed its header:
   // a commit that wrote none would leave a length over a header of zeros.
   if (fHeaderUnwritten != 0) setDirty(2, nullptr);

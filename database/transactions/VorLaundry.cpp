@@ -2,6 +2,7 @@
 #include "database/transactions/VorLaundry.h"
 
 #include "database/VorDatabase.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
@@ -45,8 +46,7 @@ enum : unsigned char { kInsert = 1, kRemove = 2 };
 VorLong EntriesOffset() {
   static const VorLong offset = [] {
     CVorLaundry probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(probe.getEntry(0)) - base);
+    return VorFieldOffset(probe, probe.getEntry(0));
   }();
   return offset;
 }

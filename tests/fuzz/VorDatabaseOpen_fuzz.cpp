@@ -166,6 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VorFuzzCheck(VorIsDatabaseVersion(db->getFileVersion()));
         WalkEverything(db.get());
         db->close(false);
+      } else if (result == CVorDatabaseBase::kOldFileReadOnly && permission == CVorDatabaseBase::kReadWrite) {
+        // A refused conversion leaves the database open on the old file,
+        // read-only, until one close.
+        VorFuzzCheck(db->isOpen() && db->isReadOnly());
+        db->close(false);
+        VorFuzzCheck(!db->isOpen());
       } else {
         VorFuzzCheck(!db->isOpen());
       }

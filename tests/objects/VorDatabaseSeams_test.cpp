@@ -52,6 +52,8 @@ TEST(VorDatabaseSeams, EachCallFailsClearlyUntilInstalled) {
        "Databases cannot give iterators until the library is started!"},
       {[&] { VorDatabaseFileVersion(database); },
        "Databases cannot give their version until the library is started!"},
+      {[&] { VorDatabaseExchangeRecycleMode(database, 1, true); },
+       "Databases cannot recycle until the library is started!"},
       {[&] { VorDatabaseOwner(database); }, "Databases cannot own trees until the library is started!"},
       {[&] { VorDatabaseFreeList(database); },
        "Databases cannot keep a free list until the library is started!"},

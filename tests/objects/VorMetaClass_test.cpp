@@ -57,8 +57,8 @@ class Thing : public CVorPersist {
 // A record with a Long member, a Guid member and a complex member.
 CVorRecordMember* ThingRecord() {
   CVorMember* chain =
-      VorChain({new TVorTypeMember<PVorLongType>(VorTestOffset(&Thing::fCount), kCountTag, "Count"),
-                new TVorTypeMember<PVorGuidType>(VorTestOffset(&Thing::fGuid), kGuidTag, "Guid"),
+      VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&Thing::fCount), kCountTag, "Count"),
+                new TVorTypeMember<PVorGuidType>(VorFieldOffset(&Thing::fGuid), kGuidTag, "Guid"),
                 new CountingMember});
   auto* record = new CVorRecordMember(chain, 0x1234, "Thing");
   record->validate();  // links the complex chain

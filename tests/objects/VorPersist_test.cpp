@@ -68,8 +68,8 @@ class Thing : public CVorPersist {
   }
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
     CVorMember* chain =
-        VorChain({new TVorTypeMember<PVorLongType>(VorTestOffset(&Thing::fCount), kCountTag, "Count"),
-                  new TVorTypeMember<PVorShortType>(VorTestOffset(&Thing::fSmall), kSmallTag, "Small"),
+        VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&Thing::fCount), kCountTag, "Count"),
+                  new TVorTypeMember<PVorShortType>(VorFieldOffset(&Thing::fSmall), kSmallTag, "Small"),
                   new LockingMember});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, record), classID);
   }
@@ -85,7 +85,7 @@ class Base : public CVorPersist {
  public:
   VorLong fA = 0;
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-    CVorMember* a = new TVorTypeMember<PVorLongType>(VorTestOffset(&Base::fA), 0x5AC0000Au, "A");
+    CVorMember* a = new TVorTypeMember<PVorLongType>(VorFieldOffset(&Base::fA), 0x5AC0000Au, "A");
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(a, record), classID);
   }
 };
@@ -93,7 +93,7 @@ class Middle : public Base {
  public:
   VorLong fB = 0;
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-    CVorMember* b = new TVorTypeMember<PVorLongType>(VorTestOffset(&Middle::fB), 0x5AC0000Bu, "B");
+    CVorMember* b = new TVorTypeMember<PVorLongType>(VorFieldOffset(&Middle::fB), 0x5AC0000Bu, "B");
     return Base::CreateMetadata(CVorRecordMember::JoinMembers(b, record), classID);
   }
 };
@@ -101,7 +101,7 @@ class Leaf : public Middle {
  public:
   VorLong fC = 0;
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-    CVorMember* c = new TVorTypeMember<PVorLongType>(VorTestOffset(&Leaf::fC), 0x5AC0000Cu, "C");
+    CVorMember* c = new TVorTypeMember<PVorLongType>(VorFieldOffset(&Leaf::fC), 0x5AC0000Cu, "C");
     return Middle::CreateMetadata(CVorRecordMember::JoinMembers(c, record), classID);
   }
 };
@@ -633,7 +633,7 @@ TEST_F(VorPersistTest, ValuesByTagOfAnUnstoredObject) {
   VorULong index = 4;
   EXPECT_EQ(thing->getTag(index), kCountTag);
   EXPECT_EQ(thing->getMemberByName("Small")->getTag(), kSmallTag);
-  EXPECT_EQ(thing->getMemberByOffset(VorTestOffset(&Thing::fCount))->getTag(), kCountTag);
+  EXPECT_EQ(thing->getMemberByOffset(VorFieldOffset(&Thing::fCount))->getTag(), kCountTag);
 }
 
 TEST_F(VorPersistTest, AValueAnIndexIsOrderedByIsReIndexedAroundTheChange) {
@@ -719,7 +719,7 @@ TEST_F(VorPersistTest, DoUntilVisitsTheObjectItselfAfterItsMembers) {
   EXPECT_EQ(thing->doUntil(result, &StopAtOnce, nullptr, false, 0), 17u);
 }
 
-TEST_F(VorPersistTest, RelationsAndUniqueKeysAnswerNothingYet) {
+TEST_F(VorPersistTest, TheBaseAnswersNoRelationsAndFindsNoRelative) {
   TVorSwizzler<Thing> holder;
   Thing* thing = NewThing(holder);
   TVorSwizzler<Thing> other;

@@ -37,7 +37,7 @@ bool SameSelection(const CVorSelect& a, const CVorSelect& b) {
 class VorSelectMemberTest : public VorKeysTest {};
 
 TEST_F(VorSelectMemberTest, ValuesAreWholeSelectionsOfTypeCode0xECWithTheKeyShared) {
-  CVorMember* made = CVorMember::GetByDataType(kVorSelectDataType, VorTestOffset(&SelectHolder::fSelect),
+  CVorMember* made = CVorMember::GetByDataType(kVorSelectDataType, VorFieldOffset(&SelectHolder::fSelect),
                                                kSelectTag, "Select");
   auto* member = dynamic_cast<CVorSelectMember*>(made);
   ASSERT_NE(member, nullptr);
@@ -78,8 +78,8 @@ TEST_F(VorSelectMemberTest, ValuesAreWholeSelectionsOfTypeCode0xECWithTheKeyShar
 
 TEST_F(VorSelectMemberTest, WithoutAFieldItWritesADefaultSelectionAndPassesOverAStoredOne) {
   CVorSelectMember none(-1, kSelectTag, "None");
-  CVorSelectMember field(VorTestOffset(&SelectHolder::fSelect), kSelectTag, "Select");
-  TVorTypeMember<PVorLongType> after(VorTestOffset(&SelectHolder::fAfter), kAfterTag, "After");
+  CVorSelectMember field(VorFieldOffset(&SelectHolder::fSelect), kSelectTag, "Select");
+  TVorTypeMember<PVorLongType> after(VorFieldOffset(&SelectHolder::fAfter), kAfterTag, "After");
   SelectHolder holder;
   EXPECT_EQ(none.getFileLength(At(holder), nullptr), 29);
   EXPECT_FALSE(none.getValue(At(holder), kVorSelectType, &holder.fSelect));

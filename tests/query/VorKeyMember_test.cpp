@@ -49,10 +49,10 @@ class KeyHolder : public CVorPersist {
 // The members of KeyHolder in stored order.
 struct HolderMembers {
   HolderMembers()
-      : before(VorTestOffset(&KeyHolder::fBefore), kVorTestXTag, "Before"),
-        key(VorTestOffset(&KeyHolder::fKey), kKeyTag, "Key"),
-        empty(VorTestOffset(&KeyHolder::fEmpty), kEmptyTag, "Empty"),
-        after(VorTestOffset(&KeyHolder::fAfter), kVorTestYTag, "After") {}
+      : before(VorFieldOffset(&KeyHolder::fBefore), kVorTestXTag, "Before"),
+        key(VorFieldOffset(&KeyHolder::fKey), kKeyTag, "Key"),
+        empty(VorFieldOffset(&KeyHolder::fEmpty), kEmptyTag, "Empty"),
+        after(VorFieldOffset(&KeyHolder::fAfter), kVorTestYTag, "After") {}
 
   void write(KeyHolder& holder, CVorStream* stream) {
     for (CVorMember* member : all()) member->writeObject(static_cast<CVorPersistBase*>(&holder), stream);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, VorKeyMemberStored,
 class VorKeyMemberValues : public VorKeysTest {};
 
 TEST_F(VorKeyMemberValues, ValuesAreSharedKeysOfTypeCode0xE8Only) {
-  CVorMember* made = CVorMember::GetByDataType(kVorKeyDataType, VorTestOffset(&KeyHolder::fKey), kKeyTag, "Key");
+  CVorMember* made = CVorMember::GetByDataType(kVorKeyDataType, VorFieldOffset(&KeyHolder::fKey), kKeyTag, "Key");
   ASSERT_NE(dynamic_cast<CVorKeyMember*>(made), nullptr);
   CVorKeyMember& member = *static_cast<CVorKeyMember*>(made);
   EXPECT_EQ(member.getDataType(), kVorKeyDataType);
@@ -313,11 +313,11 @@ class KeyKeeper : public CVorPersist {
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = [] {
       CVorMember* chain = VorChain({
-          CVorMember::GetByDataType(kVorKeyDataType, VorTestOffset(&KeyKeeper::fKey), kKeptKeyTag, "Key"),
-          CVorMember::GetByDataType(kVorKeyDataType, VorTestOffset(&KeyKeeper::fEmpty), kKeptEmptyTag, "Empty"),
-          CVorMember::GetByDataType(kVorSelectDataType, VorTestOffset(&KeyKeeper::fSelect), kKeptSelectTag,
+          CVorMember::GetByDataType(kVorKeyDataType, VorFieldOffset(&KeyKeeper::fKey), kKeptKeyTag, "Key"),
+          CVorMember::GetByDataType(kVorKeyDataType, VorFieldOffset(&KeyKeeper::fEmpty), kKeptEmptyTag, "Empty"),
+          CVorMember::GetByDataType(kVorSelectDataType, VorFieldOffset(&KeyKeeper::fSelect), kKeptSelectTag,
                                     "Select"),
-          new TVorTypeMember<PVorLongType>(VorTestOffset(&KeyKeeper::fValue), kKeptValueTag, "Value"),
+          new TVorTypeMember<PVorLongType>(VorFieldOffset(&KeyKeeper::fValue), kKeptValueTag, "Value"),
       });
       return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kKeptClassID);
     }();

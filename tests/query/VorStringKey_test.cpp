@@ -39,9 +39,9 @@ class CTextObject : public CVorPersist {
   VorClassID getClassID() const override { return kVorKeyTestClassID; }
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = CVorPersistBase::CreateMetadata(
-        new CVorRecordMember(VorChain({new CVorStringMember(VorTestOffset(&CTextObject::fName), kNameTag, "n", 8),
-                                       new CVorUnicodeMember(VorTestOffset(&CTextObject::fWide), kWideTag, "w", 8),
-                                       new CVorNativeStringMember(VorTestOffset(&CTextObject::fNative),
+        new CVorRecordMember(VorChain({new CVorStringMember(VorFieldOffset(&CTextObject::fName), kNameTag, "n", 8),
+                                       new CVorUnicodeMember(VorFieldOffset(&CTextObject::fWide), kWideTag, "w", 8),
+                                       new CVorNativeStringMember(VorFieldOffset(&CTextObject::fNative),
                                                                   kNativeTag, "s", 255)}),
                              kVorNullTag, "TextObject"),
         kVorKeyTestClassID);

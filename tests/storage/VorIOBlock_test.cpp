@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -269,6 +271,59 @@ TEST_F(VorIOBlockCache, ReuseTakesTheLeastRecentlyUsedBlock) {
   EXPECT_EQ(Offsets(), (std::vector<VorULong>{0, 8192, 12288, 16384}));
 }
 
+// Every way a stream uses a block again makes it the most recently used
+// one, so the next block the stream needs recycles the least recently used
+// (4096), never the block just used.
+TEST(VorIOBlockRecency, ABlockUsedAgainMovesToTheMostRecentlyUsedEnd) {
+  struct Case {
+    const char* how;
+    std::function<void(CVorMemoryContainerStream&)> useBlockZeroAgain;
+  };
+  const Case cases[] = {
+      {"read through a new cursor",
+       [](CVorMemoryContainerStream& s) {
+         CVorIOFocus focus(&s, 40, kVorIORead);
+         s.readChar(kVorNullTag);
+       }},
+      {"written through a new cursor",
+       [](CVorMemoryContainerStream& s) {
+         CVorIOFocus focus(&s, 8, kVorIOWrite);
+         s.writeChar('w', kVorNullTag);
+       }},
+      // The cursor standing in block 0 since the start moves within it.
+      {"read on by the cursor standing in it",
+       [](CVorMemoryContainerStream& s) {
+         s.setMark(24);
+         s.readChar(kVorNullTag);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CVorScopedBlockQueue queue(4);
+    CVorMemoryContainerStream stream;
+    stream.setFile(Pattern(5 * 4096, 9));
+    auto touch = [&](VorMark mark) {
+      CVorIOFocus focus(&stream, mark, kVorIORead);
+      stream.readChar(kVorNullTag);
+    };
+    {
+      CVorIOFocus standing(&stream, 0, kVorIORead);
+      stream.readChar(kVorNullTag);
+      for (VorMark mark : {4096u, 8192u, 12288u}) touch(mark);
+      CVorIOBlock* zero = stream.getBlockList().findBlock(0);
+      ASSERT_EQ(queue.get()->getLRUBlock(), zero);
+      c.useBlockZeroAgain(stream);
+      EXPECT_EQ(queue.get()->getMRUBlock(), zero);
+    }
+    touch(16384);
+    std::vector<VorULong> offsets;
+    for (CVorIOBlock* b = stream.getBlockList().getFirst(); b != nullptr; b = b->fNextInStream)
+      offsets.push_back(b->getOffset());
+    EXPECT_EQ(offsets, (std::vector<VorULong>{0, 8192, 12288, 16384}));
+    stream.close();
+  }
+}
+
 TEST_F(VorIOBlockCache, AWriteIntoANeverReadBlockIsTwoGranules) {
   {
     CVorIOFocus focus(&stream, 4104, kVorIOWrite);
@@ -401,6 +456,60 @@ TEST_F(VorIOBlockOneBlock, AStreamDestroyedUnclosedLeavesNoBlockPointingAtIt) {
   EXPECT_EQ(queue.get()->getBlockCount(), 1);
   CVorIOFocus focus(&stream, 0, kVorIORead);
   EXPECT_EQ(uint8_t(stream.readChar(kVorNullTag)), stream.fFile[0]);
+}
+
+// --- a stream's list against a plain map ----------------------------------------------
+
+// Random adds and removes on one stream's list (blocks outside any queue)
+// checked after every step against a map by offset: the list runs in
+// ascending offset order, every offset finds its block or none, a block
+// that is not on the list is refused and changes nothing.
+TEST(VorIOBlockListModel, RandomAddsAndRemovesAgreeWithAMapByOffset) {
+  constexpr int kBlocks = 300;
+  constexpr VorULong kOffsets = 600;
+  std::mt19937 random(4040);
+  CVorMemoryContainerStream owner;
+  CVorIOBlockList list(&owner);
+  std::vector<CVorIOBlock> blocks(kBlocks);
+  std::vector<CVorIOBlock*> free;
+  for (CVorIOBlock& b : blocks) free.push_back(&b);
+  std::map<VorULong, CVorIOBlock*> model;
+  // Another stream's block at an offset this list holds.
+  CVorIOBlock stranger;
+
+  for (int step = 0; step < 20000; ++step) {
+    const VorULong offset = VorULong(random() % kOffsets) * kVorIOBlockSize;
+    const bool grow = model.size() < 40 || (!free.empty() && random() % 2 == 0);
+    if (grow && model.count(offset) == 0 && !free.empty()) {
+      CVorIOBlock* b = free.back();
+      free.pop_back();
+      b->fOffset = offset;
+      list.addBlock(b);
+      model[offset] = b;
+    } else if (!model.empty()) {
+      auto at = model.lower_bound(offset);
+      if (at == model.end()) at = model.begin();
+      stranger.fOffset = at->first;
+      ASSERT_FALSE(list.removeBlock(&stranger));
+      ASSERT_TRUE(list.removeBlock(at->second));
+      ASSERT_FALSE(list.removeBlock(at->second));
+      at->second->IVorIOBlock();
+      free.push_back(at->second);
+      model.erase(at);
+    }
+    auto entry = model.begin();
+    for (CVorIOBlock* b = list.getFirst(); b != nullptr; b = b->fNextInStream, ++entry) {
+      ASSERT_NE(entry, model.end());
+      ASSERT_EQ(b, entry->second);
+    }
+    ASSERT_EQ(entry, model.end());
+    for (int probe = 0; probe < 8; ++probe) {
+      const VorULong o = VorULong(random() % (kOffsets + 2)) * kVorIOBlockSize;
+      auto found = model.find(o);
+      ASSERT_EQ(list.findBlock(o), found == model.end() ? nullptr : found->second) << o;
+      ASSERT_EQ(list.findBlock(o + 8), nullptr);
+    }
+  }
 }
 
 // --- the cache against a plain byte model ---------------------------------------------

@@ -9,15 +9,19 @@
 
 #include <vector>
 
+#include "objects/VorMember.h"
+#include "objects/VorPersist.h"
 #include "objects/VorPersistGate.h"
 #include "query/VorAndKey.h"
 #include "query/VorIDKey.h"
+#include "query/VorKeyNodeSeams.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorEnvironment.h"
 #include "tests/support/VorFailure.h"
 #include "tests/trees/support/VorTreeTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
+#include "trees/VorInode.h"
 #include "trees/VorIterator.h"
 
 namespace {
@@ -70,6 +74,28 @@ TEST_F(VorCollectionTest, TheLeafSearchAnswersIndexSideAndMatch) {
     EXPECT_EQ(side, c.side) << c.key;
     EXPECT_EQ(match, c.match) << c.key;
   }
+}
+
+// Keys reach a node's entries through the seam the trees install: a node
+// answers each entry's ID and object; an object that is no node has no
+// entries, whatever index is asked.
+TEST_F(VorCollectionTest, TheKeysReachANodesEntriesAndNothingOfAnObjectThatIsNoNode) {
+  TVorSwizzler<CVorIDList> leaf = Leaf({2, 4, 6});
+  const CVorPersistBase* node = leaf.get();
+  for (VorLong index = 0; index < 3; ++index) {
+    VorLong id = 0;
+    EXPECT_TRUE(VorKeyTargetValue(node, index, kVorObjectIDTag, kVorLongType, &id));
+    EXPECT_EQ(id, 2 * (index + 1));
+  }
+  TVorSwizzler<CVorPersist> plain(new CVorPersist);
+  VorLong untouched = -7;
+  EXPECT_FALSE(VorKeyTargetValue(plain.get(), 0, kVorObjectIDTag, kVorLongType, &untouched));
+  EXPECT_EQ(untouched, -7);
+  TVorSwizzler<CVorPersistBase> holder(new CVorPersist);
+  EXPECT_EQ(VorKeyTargetObject(plain.get(), 0, holder), nullptr);
+  EXPECT_EQ(holder, nullptr);
+  // Below 0 the target is the object itself, node or not.
+  EXPECT_EQ(VorKeyTargetObject(plain.get(), -1, holder), plain.get());
 }
 
 TEST_F(VorCollectionTest, AnEmptyLeafYieldsNoNodeAndLeavesTheGateAlone) {
@@ -267,6 +293,34 @@ TEST_F(VorCollectionTest, ANodeStoredAtAnAncestorsPlaceIsRefused) {
   }
   inner->setParent(nullptr);
   outer->setParent(nullptr);
+}
+
+// Past the stream's end the cache answers zeros, and zeros read as an
+// inner node without children: a walk through it once answered nothing
+// where a whole subtree should stand. Both are refused.
+TEST_F(VorCollectionTest, AMarkPastTheEndAndAnInnerNodeWithoutEntriesAreRefused) {
+  TVorSwizzler<CVorInode> empty(new CVorInode);
+  empty->setMark(2048);
+  file.written(2048, [&](CVorStream* s) { empty->writeObject(s, kVorObjectStreamTag); });
+  file.written(3072, [&](CVorStream* s) { s->writeChunk(std::vector<uint8_t>(64, 0).data(), 64, 0); });
+  struct Case {
+    VorMark mark;
+    const char* message;
+  } cases[] = {
+      {8192, "Stored record past the end of the file!"},  // the stream's length
+      {8200, "Stored record past the end of the file!"},
+      {0xFFFFFFF8u, "Stored record past the end of the file!"},
+      {2048, "Stored inner node without entries!"},  // as the engine would write it
+      {3072, "Stored inner node without entries!"},  // zeros inside the file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    TVorSwizzler<CVorCollection> read;
+    VorExpectFails([&] { CVorCollection::ReadCollection(read, &file.stream, CVorIDList::kClassID, c.mark,
+                                                        &database, 1); },
+                   c.message);
+    EXPECT_EQ(read, nullptr);
+  }
 }
 
 TEST_F(VorCollectionTest, TheBaseKeyManagerBringsTermsOnTheIndexOrderToTheFront) {

@@ -99,18 +99,18 @@ TEST_F(VorEntryTest, IndirectAndSwizzledEntriesFindTheirObjectsByID) {
 
 TEST_F(VorEntryTest, ADirectEntryReadsItsObjectAtItsMark) {
   TVorSwizzler<CVorPersist> original(new CVorPersist);
-  original->setMark(0x2000);
+  original->setMark(0x1000);
   original->setVersion(5);
-  file.written(0x2000, [&](CVorStream* s) { original->writeObject(s, kVorObjectStreamTag); });
+  file.written(0x1000, [&](CVorStream* s) { original->writeObject(s, kVorObjectStreamTag); });
   TVorSwizzler<CVorIDIndex> leaf = StoredLeaf();
   EVorEntryDirect entry;
   entry.fID = 55;
-  entry.fMark = 0x2000;
+  entry.fMark = 0x1000;
   TVorSwizzler<CVorPersistBase> object;
   entry.getObject(object, leaf, 0, nullptr, false);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->getID(), 55);
-  EXPECT_EQ(object->getMark(), 0x2000u);
+  EXPECT_EQ(object->getMark(), 0x1000u);
   EXPECT_EQ(object->getParent(), leaf.get());
   EXPECT_EQ(entry.fPointer, object.get());  // kept in the entry
   EXPECT_FALSE(g_ConvertingVorJXT);
@@ -118,8 +118,18 @@ TEST_F(VorEntryTest, ADirectEntryReadsItsObjectAtItsMark) {
   CVorMetaClassBase::FObjClassID = 0x00004321u;
   EVorEntryDirect unknown;
   unknown.fID = 56;
-  unknown.fMark = 0x2000;
+  unknown.fMark = 0x1000;
   VorExpectFails([&] { unknown.getObject(object, leaf, 0, nullptr, false); }, "OS Error!");
+  // A mark at or past the file's end names no record: the zeros there are
+  // never taken for an object.
+  CVorMetaClassBase::FObjClassID = kThingID;
+  for (VorMark past : {VorMark(8192), VorMark(0x3000)}) {
+    EVorEntryDirect beyond;
+    beyond.fID = 57;
+    beyond.fMark = past;
+    VorExpectFails([&] { beyond.getObject(object, leaf, 0, nullptr, false); },
+                   "Stored record past the end of the file!");
+  }
   entry.revert();
   EXPECT_EQ(object->getParent(), nullptr);  // an entry with a Mark lets go
   EXPECT_EQ(entry.fPointer, nullptr);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <random>
 #include <set>
@@ -628,6 +629,46 @@ TEST_F(VorHashNodeTest, RemovingAStoredHashTreeReadsEveryBucketAndFreesEachPlace
   const VorLong detachedID = -1;
   top->setID(detachedID);
   EXPECT_FALSE(top->commit(&file.stream, true, false, true));
+}
+
+// A compacting commit moves the bucket nodes into free space below their
+// places, records each new place in its bucket, gives the old places back
+// and writes the hash node; the tree reads back from the new places.
+TEST_F(VorHashNodeTest, ACompactingCommitMovesTheBucketsDownAndRecordsTheirNewPlaces) {
+  tree(kSharedHashLeafClassID);
+  gHashSpread = 0;
+  std::multiset<VorObjectID> model = hashTree(1, 400);
+  reload();
+  TVorSwizzler<CVorCollection> top = root();
+  CVorHnode* hash = hashRoot();
+  ASSERT_NE(hash, nullptr);
+  // Room for four nodes below every place the run used.
+  std::vector<VorMark> room;
+  for (VorMark at = 512; at < 512 + 4 * 1024; at += 1024) {
+    freeList.free.push_back({at, 1024});
+    room.push_back(at);
+  }
+  freeList.freed.clear();
+  freeList.taken.clear();
+  EXPECT_TRUE(top->commit(&file.stream, true, true, true));
+  std::map<VorLong, VorMark> moved;
+  for (VorLong b = 0; b < 31; ++b) {
+    if (!hash->bucket(b).inUse()) continue;
+    TVorSwizzler<CVorPersistBase> child;
+    hash->getObject(child, b);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(hash->bucket(b).fMark, child->getMark()) << "bucket " << b;
+    if (std::find(room.begin(), room.end(), child->getMark()) != room.end()) moved[b] = child->getMark();
+  }
+  // The first nodes met took the room (the hash node itself may take one).
+  EXPECT_GE(moved.size(), 3u);
+  EXPECT_EQ(freeList.taken.size(), room.size());
+  EXPECT_EQ(freeList.freed.size(), room.size()) << "each old place given back once";
+  reload();
+  hash = hashRoot();
+  ASSERT_NE(hash, nullptr);
+  for (const auto& [b, mark] : moved) EXPECT_EQ(hash->bucket(b).fMark, mark) << "bucket " << b;
+  EXPECT_EQ(check(model), "");
 }
 
 TEST_F(VorHashNodeTest, APurgeReleasesTheLoadedBucketsThenWithSomeDesperationTheNodeItself) {

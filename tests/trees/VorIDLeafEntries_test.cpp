@@ -47,7 +47,7 @@ class Thing : public CVorPersist {
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = CreateMetadata(
         CVorRecordMember::JoinMembers(
-            new TVorTypeMember<PVorLongType>(VorTestOffset(&Thing::fValue), kValueTag, "Value"), nullptr),
+            new TVorTypeMember<PVorLongType>(VorFieldOffset(&Thing::fValue), kValueTag, "Value"), nullptr),
         kClassID);
     return &record;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/support/VorOldFormatFiles.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorIndex.h"
 #include "objects/VorRecordMember.h"
 #include "runtime/VorSavedValue.h"
@@ -764,9 +765,7 @@ class VorOldTextThing : public CVorPersist {
   static void New(CVorSwizzler& result) { result = new VorOldTextThing; }
   static CVorRecordMember*& Members() {
     static CVorRecordMember* record = [] {
-      VorOldTextThing probe;
-      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-      const VorLong offset = VorLong(probe.fText - base);
+      const VorLong offset = VorFieldOffset(&VorOldTextThing::fText);
       return CVorPersist::CreateMetadata(
           CVorRecordMember::JoinMembers(new CVorStringMember(offset, kOldTextTag, "Text", kOldTextLength), nullptr),
           kOldTextThingID);

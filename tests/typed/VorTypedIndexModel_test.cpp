@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -17,19 +20,17 @@
 
 #include "database/catalogue/VorClass.h"
 #include "objects/VorOrder.h"
+#include "query/VorAndKey.h"
+#include "query/VorReverseKey.h"
+#include "query/VorStringKey.h"
 #include "query/VorTypedKey.h"
+#include "runtime/VorRecyclable.h"
+#include "support/VorFailure.h"
+#include "text/VorString.h"
 #include "tests/support/VorLongRun.h"
 #include "trees/VorIterator.h"
 #include "types/VorGuid.h"
 #include "typed/support/VorTypedTestSupport.h"
-#include "query/VorAndKey.h"
-#include "query/VorReverseKey.h"
-#include "query/VorStringKey.h"
-#include "support/VorFailure.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 
 namespace {
 
@@ -341,6 +342,193 @@ TEST_F(VorTypedIndexModelTest, RandomAddsChangesRemovesCommitsAndReopensMatchAMu
 
 }  // namespace
 
+namespace {
+
+// Every typed index class, the nine scalar ones and the three text ones,
+// on one class at once. Each row names a field's type code and a pool of
+// values in the order its index keeps them (ULong unsigned, LongLong as the
+// unsigned pattern of its words, NaN above every number, texts by their bytes
+// or code units); an object holds one pool position per field. After
+// every random add, change, remove, commit, give-back of memory and
+// reopen, each index walked both ways must hold the objects as a multimap
+// of (position, ID) orders them.
+struct TypedRow {
+  const char* name;
+  VorTypeCode code;
+  int size;                                         // pool positions
+  void (*set)(VorTypedThing& thing, int position);  // puts a pool value in the field
+};
+
+template <class T, size_t N>
+void SetFrom(const T (&pool)[N], T& field, int position) {
+  field = pool[size_t(position) % N];
+}
+
+const uint8_t kBooleans[] = {0, 1};
+const VorShort kShorts[] = {-32768, -5, 0, 7, 32767};
+const VorULong kULongs[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+const VorLong kLongs[] = {std::numeric_limits<VorLong>::min(), -1, 0, 1, std::numeric_limits<VorLong>::max()};
+// In the unsigned pattern of the two words: the negative values last.
+const EVorLongLong kLongLongs[] = {EVorLongLong(0, 0), EVorLongLong(0, 5), EVorLongLong(3, 1),
+                                   EVorLongLong(-5, 0), EVorLongLong(-1, 0x7FFFFFFFu)};
+const float kFloats[] = {-std::numeric_limits<float>::infinity(), -1.5f, 0.0f, 2.5f,
+                         std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+const double kDoubles[] = {-std::numeric_limits<double>::infinity(), -1e300, 0.0, 1e300,
+                           std::numeric_limits<double>::quiet_NaN()};
+const VorLongDouble kLongDoubles[] = {-std::numeric_limits<double>::infinity(), -2.0, 0.0, 3.0,
+                                      std::numeric_limits<double>::infinity()};
+const char* const kTexts[] = {"", "a", "ab", "b", "ba", "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq", "z"};
+const char16_t* const kUnicodes[] = {u"", u"a", u"ab", u"b", u"\u00e9", u"\u4e2d"};
+
+const TypedRow kTypedRows[] = {
+    {"Boolean", 0x50, 2, [](VorTypedThing& t, int p) { SetFrom(kBooleans, t.fBoolean, p); }},
+    {"Short", 0x56, 5, [](VorTypedThing& t, int p) { SetFrom(kShorts, t.fShort, p); }},
+    {"ULong", 0x58, 5, [](VorTypedThing& t, int p) { SetFrom(kULongs, t.fULong, p); }},
+    {"Long", 0x5A, 5, [](VorTypedThing& t, int p) { SetFrom(kLongs, t.fLong, p); }},
+    {"LongLong", 0x5E, 5, [](VorTypedThing& t, int p) { SetFrom(kLongLongs, t.fLongLong, p); }},
+    {"Float", 0x64, 6, [](VorTypedThing& t, int p) { SetFrom(kFloats, t.fFloat, p); }},
+    {"Double", 0x68, 5, [](VorTypedThing& t, int p) { SetFrom(kDoubles, t.fDouble, p); }},
+    {"LongDouble", 0x6C, 5, [](VorTypedThing& t, int p) { SetFrom(kLongDoubles, t.fLongDouble, p); }},
+    {"Guid", 0xE0, 5,
+     [](VorTypedThing& t, int p) {
+       t.fGuid = EVorGuid();
+       t.fGuid.Data1 = 0x01000000u * VorULong(p);
+     }},
+    {"String", 0x95, 7,
+     [](VorTypedThing& t, int p) {
+       std::memset(t.fString, 0, sizeof t.fString);
+       std::strcpy(t.fString, kTexts[p]);
+     }},
+    {"Unicode", 0xB5, 6,
+     [](VorTypedThing& t, int p) {
+       std::memset(t.fUnicode, 0, sizeof t.fUnicode);
+       for (int i = 0; kUnicodes[p][i] != 0; ++i) t.fUnicode[i] = kUnicodes[p][i];
+     }},
+    {"NativeString", 0x9C, 7, [](VorTypedThing& t, int p) { t.fNative = CVorString(kTexts[p]); }},
+};
+constexpr int kTypedRowCount = int(std::size(kTypedRows));
+
+// A class keeps at most 8 indexes, its ID index among them: the rows run
+// in two halves, six indexes at a time.
+class VorEveryTypedIndexTest : public VorTypedIndexModelTest, public testing::WithParamInterface<int> {
+ public:
+  ~VorEveryTypedIndexTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorTypedDatabaseTest::SetUp();
+    for (int r = first(); r < last(); ++r) VorTypedDatabaseTest::Index(kTypedRows[r].code, kVorTypedThingID);
+    Create();
+  }
+  int first() const { return GetParam() * kTypedRowCount / 2; }
+  int last() const { return (GetParam() + 1) * kTypedRowCount / 2; }
+};
+
+// An object's pool positions, one per row.
+using Positions = std::vector<int>;
+
+TEST_P(VorEveryTypedIndexTest, EachOfTheTwelveIndexesMatchesAModelThroughAddsChangesRemovesAndReopens) {
+  std::vector<std::multimap<std::pair<int, VorObjectID>, int>> models(kTypedRowCount);
+  std::map<VorObjectID, Positions> things;
+  std::map<VorObjectID, TVorSwizzler<VorTypedThing>> held;
+  std::mt19937 random(4101);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto object = [&](VorObjectID id) {
+    auto found = held.find(id);
+    if (found != held.end()) return found->second;
+    TVorSwizzler<VorTypedThing> loaded = Load(id);
+    held[id] = loaded;
+    return loaded;
+  };
+  auto pick = [&]() {
+    auto at = things.begin();
+    std::advance(at, uniform(0, int(things.size()) - 1));
+    return at->first;
+  };
+  const long steps = VorModelOperations(260);
+  for (long step = 0; step < steps; ++step) {
+    int op = uniform(0, 99);
+    if (op < 50 && things.size() >= 120) op = 50;
+    std::string what;
+    if (op < 50 || things.empty()) {
+      TVorSwizzler<VorTypedThing> made(new VorTypedThing);
+      Positions positions;
+      for (const TypedRow& row : kTypedRows) {
+        positions.push_back(uniform(0, row.size - 1));
+        row.set(*made.get(), positions.back());
+      }
+      db->addObject(made.get(), false, nullptr);
+      for (int r = 0; r < kTypedRowCount; ++r) models[r].emplace(std::make_pair(positions[r], made->getID()), 0);
+      things[made->getID()] = positions;
+      held[made->getID()] = made;
+      what = "add";
+    } else if (op < 75) {
+      const VorObjectID id = pick();
+      TVorSwizzler<VorTypedThing> target = object(id);
+      ASSERT_NE(target, nullptr) << "step " << step;
+      const int r = uniform(0, kTypedRowCount - 1);
+      const TypedRow& row = kTypedRows[r];
+      const bool indexed = r >= first() && r < last();
+      Positions& positions = things[id];
+      const auto at = models[r].find({positions[r], id});
+      ASSERT_NE(at, models[r].end());
+      models[r].erase(at);
+      positions[r] = uniform(0, row.size - 1);
+      if (indexed) db->unindexObject(target.get(), VorTypedTag(row.code));
+      row.set(*target.get(), positions[r]);
+      target->setDirty(kVorChanged, nullptr);
+      if (indexed) db->indexObject(target.get(), VorTypedTag(row.code));
+      models[r].emplace(std::make_pair(positions[r], id), 0);
+      what = std::string("change ") + row.name;
+    } else if (op < 88) {
+      const VorObjectID id = pick();
+      TVorSwizzler<VorTypedThing> victim = object(id);
+      ASSERT_NE(victim, nullptr) << "step " << step;
+      db->removeObject(victim.get(), false);
+      for (int r = 0; r < kTypedRowCount; ++r) {
+        const auto at = models[r].find({things[id][r], id});
+        ASSERT_NE(at, models[r].end());
+        models[r].erase(at);
+      }
+      things.erase(id);
+      held.erase(id);
+      what = "remove";
+    } else if (op < 94) {
+      Commit();
+      what = "commit";
+    } else if (op < 97) {
+      // Committed and held by nothing: the nodes are given back to the
+      // budget and read again by the next walk.
+      Commit();
+      held.clear();
+      const VorLong size = CVorRecyclable::FCacheSize, reserve = CVorRecyclable::FReserveSize;
+      const VorLong before = CVorRecyclable::FCacheUsed;
+      CVorRecyclable::SetCacheSize(before + (1 << 20), 0);
+      CVorRecyclable::Recycle(before);
+      CVorRecyclable::SetCacheSize(size, reserve);
+      EXPECT_LT(CVorRecyclable::FCacheUsed, before) << "step " << step;
+      what = "give back";
+    } else {
+      held.clear();
+      Reopen();
+      what = "reopen";
+    }
+    SCOPED_TRACE("step " + std::to_string(step) + " after " + what);
+    for (int r = first(); r < last(); ++r) {
+      std::vector<VorObjectID> want;
+      for (const auto& entry : models[r]) want.push_back(entry.first.second);
+      const auto both = WalkBoth(VorTypedTag(kTypedRows[r].code), kVorTypedThingID, false);
+      ASSERT_EQ(both.first, want) << kTypedRows[r].name;
+      ASSERT_EQ(both.second, want) << kTypedRows[r].name;
+    }
+  }
+  EXPECT_GT(things.size(), 40u) << "the trees grew past one leaf";
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, VorEveryTypedIndexTest, testing::Values(0, 1));
+
+}  // namespace
+
 // --- selections, counts and IDs against a plain map -----------------------------------------
 //
 // A class A with a Long N and a String S, both indexed by A and kept deep,
@@ -357,8 +545,8 @@ namespace {
 
 constexpr VorTag kNTag = VorTypedTag(0x5A);
 constexpr VorTag kSTag = VorTypedTag(0x95);
-const char* const kTexts[] = {"", "a", "ab", "abc", "b", "ba", "bb", "c", "cab", "z"};
-constexpr int kTextCount = int(sizeof kTexts / sizeof kTexts[0]);
+const char* const kSelectionTexts[] = {"", "a", "ab", "abc", "b", "ba", "bb", "c", "cab", "z"};
+constexpr int kSelectionTextCount = int(sizeof kSelectionTexts / sizeof kSelectionTexts[0]);
 
 class VorSelectionModelTest : public VorTypedDatabaseTest {
  public:
@@ -415,14 +603,14 @@ Selection RandomSelection(Random& uniform) {
   }
   const bool onN = uniform(0, 1) == 0;
   const VorLong n = uniform(-12, 12);
-  const std::string s = kTexts[uniform(0, kTextCount - 1)];
+  const std::string s = kSelectionTexts[uniform(0, kSelectionTextCount - 1)];
   const std::string bound = onN ? std::to_string(n) : "\"" + s + "\"";
   const char* member = onN ? "N" : "S";
   if (kind <= 2) {
     // A range: inclusive (the range key), or exclusive (an AND of < and >).
     const bool inclusive = kind == 1;
     const VorLong n2 = n + uniform(0, 8);
-    const std::string s2 = kTexts[uniform(0, kTextCount - 1)];
+    const std::string s2 = kSelectionTexts[uniform(0, kSelectionTextCount - 1)];
     const std::string high = std::max(s, s2), low = std::min(s, s2);
     TVorSwizzler<CVorKey> lower = CompareKey(onN, n, low, inclusive ? 6 : 4);
     TVorSwizzler<CVorKey> upper = CompareKey(onN, n2, high, inclusive ? 3 : 1);
@@ -504,7 +692,7 @@ void RunSelectionModel(SelectionModel& model, TVorSwizzler<CVorDatabase>& db, ui
     std::string what;
     if (op < 40 || rows.empty()) {
       Row row{(bFills ? uniform(0, 2) == 0 : uniform(0, 9) == 0) ? kVorTypedSubThingID : kVorTypedThingID,
-              uniform(-10, 10), kTexts[uniform(0, kTextCount - 1)]};
+              uniform(-10, 10), kSelectionTexts[uniform(0, kSelectionTextCount - 1)]};
       TVorSwizzler<VorTypedThing> made(row.classID == kVorTypedSubThingID ? new VorTypedSubThing
                                                                            : new VorTypedThing);
       made->fLong = row.n;
@@ -545,7 +733,7 @@ void RunSelectionModel(SelectionModel& model, TVorSwizzler<CVorDatabase>& db, ui
       Row& row = rows[id];
       const int how = uniform(0, 3);
       const VorLong n = uniform(-10, 10);
-      const std::string s = kTexts[uniform(0, kTextCount - 1)];
+      const std::string s = kSelectionTexts[uniform(0, kSelectionTextCount - 1)];
       if (how == 0) {
         ASSERT_TRUE(target->setValue(kNTag, 0x5A, &n));
         row.n = n;

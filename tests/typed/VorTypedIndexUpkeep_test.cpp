@@ -11,6 +11,7 @@
 
 #include "tests/database/support/VorDatabaseTestSupport.h"
 #include "database/catalogue/VorMetaClassTable.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
@@ -159,9 +160,7 @@ class VorOldLongThing : public CVorPersist {
   static void New(CVorSwizzler& result) { result = new VorOldLongThing; }
   static CVorRecordMember*& Members() {
     static CVorRecordMember* record = [] {
-      VorOldLongThing probe;
-      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-      const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fValue) - base);
+      const VorLong offset = VorFieldOffset(&VorOldLongThing::fValue);
       return CVorPersist::CreateMetadata(
           CVorRecordMember::JoinMembers(new TVorTypeMember<PVorLongType>(offset, kLongTag, "Value"), nullptr),
           kOldLongThingID);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorPersistGate.h"
@@ -81,8 +82,7 @@ EVorBlobEntry& CVorBlobIndex::slot(VorLong index) const {
 VorLong CVorBlobIndex::EntriesOffset() {
   static const VorLong offset = [] {
     CVorBlobIndex probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    return VorLong(reinterpret_cast<const char*>(&probe.fEntries[0]) - base);
+    return VorFieldOffset(probe, &probe.fEntries[0]);
   }();
   return offset;
 }

@@ -296,11 +296,39 @@ void CVorQuery::reset() {
 
 // --- running ----------------------------------------------------------------------------
 
+namespace {
+
+// The recycle-commit mode of a query's database for the query's run: 1
+// when the database has nothing uncommitted, put back on every way out.
+class CRecycleModeDuringRun {
+ public:
+  explicit CRecycleModeDuringRun(CVorDatabase* database)
+      : fDatabase(database),
+        fHold(database != nullptr ? VorDatabaseOwner(database) : nullptr),
+        fSaved(database != nullptr ? VorDatabaseExchangeRecycleMode(database, 1, true) : 0) {}
+  ~CRecycleModeDuringRun() {
+    if (fDatabase != nullptr) VorDatabaseExchangeRecycleMode(fDatabase, fSaved, false);
+  }
+  CRecycleModeDuringRun(const CRecycleModeDuringRun&) = delete;
+  CRecycleModeDuringRun& operator=(const CRecycleModeDuringRun&) = delete;
+
+ private:
+  CVorDatabase* fDatabase;
+  TVorSwizzler<CVorParent> fHold;
+  VorUShort fSaved;
+};
+
+}  // namespace
+
 void CVorQuery::execute(CVorDatabase* fallback, TVorSwizzler<CVorIterator>& walk, VorULong maximum) {
-  if (walk == nullptr) reset();
+  // Without lists in use there is nothing to empty or fill.
   if (fCount == 0) return;
-  CVorDatabase* target = getTargetDatabase();
   TVorSwizzler<CVorPersistBase> self(this);
+  // Whether the database has changes of its own open is asked before the
+  // lists are emptied: emptying them is this run's own change.
+  CRecycleModeDuringRun mode(getDatabase());
+  if (walk == nullptr) reset();
+  CVorDatabase* target = getTargetDatabase();
   if (target == nullptr) target = fallback;
   TVorSwizzler<CVorIterator> running(walk);
   if (running == nullptr) {

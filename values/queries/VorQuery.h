@@ -36,10 +36,11 @@
 //                      set member "Query List", 0xD0C0716C    all
 //   "Query Select"     Select 0xECC0, 0xECC00000               0x600 and later
 //   "Selection Key"    the key alone, 0x10C0716B               up to 0x501
-// "Selection Key" is the alternative behind "Query Select"; it is stored as
-// a key member stores its key (query/VorKeyMember.h: the key's frame, or
-// the null tag), since a swizzler member stores nothing and the older
-// files are to keep the key. A stored count
+// "Selection Key" is the alternative behind "Query Select"; it is a key
+// member (data type 0xE8C0, query/VorKeyMember.h: the key's frame, or the
+// null tag), not a swizzler member (0x10C0, which stores nothing), so that
+// older files keep the key as a key frame. Files written so rely on that
+// form, and it stays. A stored count
 // outside 0..4 is refused ("OS Error!", the list member's check). Files of
 // version 0x5FF and older know the class by the old ID -9 (0xFFFFFFF7).
 //
@@ -139,7 +140,12 @@ class CVorQuery : public CVorPersist {
   // `walk` starts over (the lists are emptied, a walk over the selection
   // made in the target database, else `fallback`); the walk comes back
   // standing on the next object, or null when exhausted. No lists: nothing
-  // changes.
+  // changes. While it runs, the query and its own database are held and
+  // that database's recycle-commit mode is 1, so that a recycling pass of
+  // high desperation may commit it to free memory while the lists fill;
+  // a database with uncommitted changes keeps its mode instead (recycling
+  // never commits what the application has not). The mode comes back on
+  // every way out.
   void execute(CVorDatabase* fallback, TVorSwizzler<CVorIterator>& walk, VorULong maximum);
   // An iterator over the first list whose node class can position on
   // `key` ('vcsp'), else list 0; null without lists.

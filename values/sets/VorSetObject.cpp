@@ -1,6 +1,7 @@
 // VorSetObject.cpp: set objects, and the sets' share of the start-up.
 #include "values/sets/VorSetObject.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorSelect.h"
 #include "query/VorKey.h"
@@ -44,8 +45,7 @@ void CVorSet::New(CVorSwizzler& result) {
 
 CVorRecordMember* CVorSet::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
   CVorSet probe(kVorPersistID, 0, static_cast<const CVorOrder*>(nullptr));
-  const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fSet) -
-                                 reinterpret_cast<const char*>(static_cast<const void*>(&probe)));
+  const VorLong offset = VorFieldOffset(probe, &probe.fSet);
   CVorMember* set = CVorMember::GetByDataType(kVorSetDataType, offset, EVorSet::kSetTag, "Set");
   return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(set, record), classID);
 }

@@ -18,6 +18,7 @@
 #include "objects/VorRecordMember.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
 #include "tests/support/VorFailure.h"
+#include "trees/VorInode.h"
 
 namespace {
 
@@ -246,6 +247,19 @@ TEST_F(VorSubclassTest, AStoredRootReadWithAnotherIDIsRepaired) {
   EXPECT_EQ(again->getDirtyState(), 0);
   read->setParent(nullptr);
   again->setParent(nullptr);
+}
+
+// A list whose root is an inner node that leads to no leaf (as a damaged
+// file's can be): the append refuses it rather than insert a subclass
+// entry into a node whose entries are larger.
+TEST_F(VorSubclassTest, AnAppendRefusesANodeThatIsNoSubclassLeaf) {
+  TVorSwizzler<CVorInode> inner(new CVorInode);
+  inner->setParent(node.get());
+  inner->setID(VorLong(CVorSubclass::kClassID));
+  CVorDoDBVerb verb = SubclassVerb(node, index);
+  VorExpectFails([&] { CVorSubclass::AddSubclass(verb, inner, 0x10); }, "OS Error!");
+  EXPECT_EQ(inner->getCount(), 0);
+  inner->setParent(nullptr);
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ class Holder : public Thing {
   static CVorRecordMember*& Members() {
     static CVorRecordMember* record = CVorPersistBase::CreateMetadata(
         CVorRecordMember::JoinMembers(
-            VorChain({new CVorClassIDMember(VorTestOffset(&Holder::fHeldClass), kHeldClassTag, "Held Class"),
-                      new TVorTypeMember<PVorLongType>(VorTestOffset(&Holder::fValue), kValueTag, "Value")}),
+            VorChain({new CVorClassIDMember(VorFieldOffset(&Holder::fHeldClass), kHeldClassTag, "Held Class"),
+                      new TVorTypeMember<PVorLongType>(VorFieldOffset(&Holder::fValue), kValueTag, "Value")}),
             nullptr),
         kHolder);
     return record;
@@ -265,16 +265,22 @@ TEST_F(VorConvertTest, AFailedCopyLeavesTheOldFileAndASecondOpenTriesAgain) {
     const VorHeaderBytes bytes = VorOldFileBytes(spec);
     VorWriteFile(file, bytes, 0);
     db = new CVorDatabase();
-    // A close that commits would write a current header into the old file.
-    db->setCloseAction(6, nullptr);
     for (int attempt = 0; attempt < 2; ++attempt) {
+      // A close that commits would write a current header into the old
+      // file (the close puts the initial action back).
+      db->setCloseAction(6, nullptr);
       codes.clear();
       notifiers.clear();
       testing::internal::CaptureStdout();
       EXPECT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), -84);
       testing::internal::GetCapturedStdout();
-      EXPECT_FALSE(db->isOpen()) << attempt;
+      // The database stays open on the old file, read-only, with an open
+      // count of 0: one close closes it, and its commit writes nothing.
+      EXPECT_TRUE(db->isOpen()) << attempt;
+      EXPECT_TRUE(db->isReadOnly());
       EXPECT_EQ(db->getCloseAction(nullptr), 6);
+      EXPECT_EQ(db->close(false), 0);
+      EXPECT_FALSE(db->isOpen());
       EXPECT_EQ(VorReadFile(file), bytes);
       EXPECT_FALSE(Exists(file + ".tmp6"));
       EXPECT_FALSE(Exists(file + ".old"));
@@ -701,5 +707,162 @@ TEST_F(VorConvertTest, ClassIDsStoredInObjectsComeOverInTheCurrentNumbering) {
     ASSERT_NE(holder, nullptr) << id;
     EXPECT_EQ(VorClassID(holder->fHeldClass), 0x815A0097u) << id;
     EXPECT_EQ(holder->fValue, 42) << id;
+  }
+}
+
+namespace {
+
+// Opens `bytes` as an old file for writing: answers open's result and what
+// it printed. A refused conversion must leave the old bytes, no temporary
+// or ".old" file, and the database open read-only until one close.
+struct Refusal {
+  VorLong result;
+  std::string printed;
+};
+
+}  // namespace
+
+class VorDamagedOldFileTest : public VorConvertTest {
+ public:
+  ~VorDamagedOldFileTest() noexcept override {}
+
+ protected:
+  Refusal Convert(const VorHeaderBytes& bytes) {
+    const std::string file = path("old.db");
+    VorWriteFile(file, bytes, 0);
+    db = new CVorDatabase();
+    db->setCloseAction(6, nullptr);
+    testing::internal::CaptureStdout();
+    VorLong result = 0;
+    try {
+      result = db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false);
+    } catch (VorCode code) {
+      result = 1000 + code;  // never an answer of open: a thrown error
+    }
+    Refusal refusal{result, testing::internal::GetCapturedStdout()};
+    if (result == -84) {
+      EXPECT_TRUE(db->isOpen());
+      EXPECT_TRUE(db->isReadOnly());
+      EXPECT_EQ(db->close(false), 0);
+      EXPECT_FALSE(db->isOpen());
+      EXPECT_EQ(VorReadFile(file), bytes);
+      EXPECT_FALSE(Exists(file + ".tmp6"));
+      EXPECT_FALSE(Exists(file + ".old"));
+    }
+    db = nullptr;
+    std::remove(file.c_str());
+    std::remove((file + ".old").c_str());
+    return refusal;
+  }
+};
+
+// Damaged old files once converted silently with objects missing or their
+// values zeroed: each is now a refused conversion.
+TEST_F(VorDamagedOldFileTest, DamagedOldFilesAreRefusedConversions) {
+  for (uint32_t version : {0x300u, 0x400u, 0x501u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << version);
+    const VorHeaderBytes intact = VorOldFileBytes(ThreeClasses(version));
+    const uint32_t catalogueMark = Get32(intact, 8);
+    std::vector<std::pair<std::string, VorHeaderBytes>> damaged;
+    // Cut short: inside the catalogue's entries, at its start, before it.
+    for (size_t length : {size_t(catalogueMark) + 8, size_t(catalogueMark) + 40, size_t(catalogueMark),
+                          size_t(catalogueMark) - 60, size_t(300)}) {
+      damaged.emplace_back("cut at " + std::to_string(length),
+                           VorHeaderBytes(intact.begin(), intact.begin() + std::ptrdiff_t(length)));
+    }
+    VorOldFile objectPast = ThreeClasses(version);
+    objectPast.classes[1].firstObjectMark = 0x7FFFFFF0u;
+    damaged.emplace_back("an object mark past the end", VorOldFileBytes(objectPast));
+    VorHeaderBytes cataloguePast = intact;
+    for (int k = 0; k < 4; ++k) cataloguePast[8 + size_t(k)] = uint8_t((intact.size() + 64) >> (8 * k));
+    damaged.emplace_back("the catalogue root past the end", cataloguePast);
+    VorHeaderBytes catalogueAtZeros = intact;
+    catalogueAtZeros[8] = 128;  // the zeros after the header's items
+    for (int k = 1; k < 4; ++k) catalogueAtZeros[8 + size_t(k)] = 0;
+    damaged.emplace_back("the catalogue root at zeros", catalogueAtZeros);
+    VorOldFile sixteen = ThreeClasses(version);
+    sixteen.catalogueCount = 16;
+    damaged.emplace_back("a catalogue leaf counting 16", VorOldFileBytes(sixteen));
+    for (int32_t count : {2, 4, 16}) {
+      VorOldFile counted = ThreeClasses(version);
+      counted.classCount = count;
+      damaged.emplace_back("a header counting " + std::to_string(count) + " classes", VorOldFileBytes(counted));
+    }
+    for (const auto& [what, bytes] : damaged) {
+      SCOPED_TRACE(what);
+      const Refusal refusal = Convert(bytes);
+      EXPECT_EQ(refusal.result, -84) << refusal.printed;
+    }
+  }
+}
+
+// Each disagreement of the old file with itself says what it is.
+TEST_F(VorDamagedOldFileTest, EachRefusalSaysWhatDisagrees) {
+  VorOldFile unknown = ThreeClasses(0x400);
+  unknown.classes[1].subclasses.push_back(kUnknown);
+  unknown.classes.push_back(Class(kUnknown, {4}, {}));
+  VorOldFile cutLeaf = ThreeClasses(0x400);
+  cutLeaf.classes[1].storedCount = 2;
+  VorOldFile countHigh = ThreeClasses(0x400);
+  countHigh.classes[1].storedObjectCount = 4;
+  VorOldFile countLow = ThreeClasses(0x400);
+  countLow.classes[1].storedObjectCount = 2;
+  VorOldFile classCount = ThreeClasses(0x400);
+  classCount.classCount = 16;
+  struct Case {
+    const char* what;
+    VorOldFile file;
+    const char* message;
+  };
+  const char* kExtent = "The old file's extent of a class disagrees with the class's object count!\n";
+  const Case cases[] = {
+      {"an unknown class", unknown, "The old file holds objects of a class no metaclass describes!\n"},
+      {"a cut ID-index leaf", cutLeaf, kExtent},
+      {"an object count one too high", countHigh, kExtent},
+      {"an object count one too low", countLow, kExtent},
+      {"a header class count of 16", classCount,
+       "The old file's catalogue does not hold the classes its header counts!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Refusal refusal = Convert(VorOldFileBytes(c.file));
+    EXPECT_EQ(refusal.result, -84);
+    EXPECT_EQ(refusal.printed, c.message);
+  }
+}
+
+// A 0x501 header may give a mark size of 8: its 8 zero bytes are skipped
+// and the file's records keep 4-byte marks.
+TEST_F(VorConvertTest, AnOldHeaderWithAMarkSizeOfEightConverts) {
+  VorOldFile spec = ThreeClasses(0x501);
+  spec.markSize = 8;
+  const std::string file = path("old.db");
+  VorWriteFile(file, VorOldFileBytes(spec), 0);
+  ASSERT_EQ(Open(file, CVorDatabaseBase::kReadWrite), 0);
+  EXPECT_EQ(db->getFileVersion(), 0x600u);
+  EXPECT_EQ(Extent(db.get(), kA), (std::vector<VorObjectID>{1, 2, 5}));
+  EXPECT_EQ(Extent(db.get(), kB), (std::vector<VorObjectID>{3}));
+  db->close(false);
+}
+
+// A version between the known ones, or newer than this engine, names a
+// layout nobody here knows: refused (by choice, the safe form), the file
+// untouched.
+TEST_F(VorConvertTest, UnknownVersionsAreRefused) {
+  for (uint32_t version : {0x450u, 0x5FFu, 0x601u, 0x700u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << version);
+    VorOldFile spec = ThreeClasses(version < 0x500 ? version : 0x400);
+    VorHeaderBytes bytes = VorOldFileBytes(spec);
+    for (int k = 0; k < 4; ++k) bytes[20 + size_t(k)] = uint8_t(version >> (8 * k));
+    const std::string file = path("odd.db");
+    VorWriteFile(file, bytes, 0);
+    for (VorLong permission : {CVorDatabaseBase::kReadOnly, CVorDatabaseBase::kReadWrite}) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(Open(file, permission), -3);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "OS Error!\n");
+      EXPECT_FALSE(db->isOpen());
+      db = nullptr;
+      EXPECT_EQ(VorReadFile(file), bytes);
+    }
   }
 }

@@ -94,6 +94,9 @@ TEST_F(VorDatabaseHeaderTest, ACurrentHeaderIsReadIntoTheDatabase) {
   TVorSwizzler<CVorContainerLocation> location;
   db->getLocation(location);
   EXPECT_EQ(location->getTargetDatabaseID(), 4242);
+  // The marks lead past the end of this file: the close must not walk the
+  // catalogue for temporary objects.
+  db->setRemoveTemps(false);
   db->close(false);
 }
 
@@ -191,10 +194,17 @@ TEST_F(VorDatabaseHeaderTest, OldVersionsAreReadAndRefusedReadOnly) {
     VorHeaderBytes before = VorReadFile(path(row.name));
     TVorSwizzler<CVorDatabase> db(new CVorDatabase());
     db->setFileSpec(at);
-    // The probe reads the header without refusing the old version.
-    EXPECT_TRUE(db->isVorDB(0, 0)) << row.name;
-    EXPECT_TRUE(db->isVorDB(0, row.version)) << row.name;
-    EXPECT_FALSE(db->isVorDB(0, 0x600)) << row.name;
+    // The version test opens the file read-only, which an older file
+    // refuses, twice: it answers false, whatever version is asked for,
+    // after "OS Error!". The header probe reads the old version.
+    for (VorULong asked : {VorULong(0), row.version, VorULong(0x600)}) {
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(db->isVorDB(0, asked)) << row.name << " " << asked;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "OS Error!\n") << row.name;
+    }
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_TRUE(db->getRemoveTemps());
+    EXPECT_EQ(db->probeFileVersion(), row.version) << row.name;
     EXPECT_FALSE(db->isOpen());
     EXPECT_EQ(db->open(CVorDatabaseBase::kReadOnly, false), -84) << row.name;
     EXPECT_FALSE(db->isOpen()) << row.name;
@@ -234,10 +244,23 @@ TEST_F(VorDatabaseHeaderTest, TheProbeComparesUserFormatAndVersion) {
   EXPECT_TRUE(db->getRemoveTemps());  // restored after each probe
   TVorSwizzler<CVorDatabase> missing(new CVorDatabase());
   missing->setFileSpec(CVorString(path("missing.db").c_str()));
+  // Both opens fail with the file stream's message, then the test's own.
   testing::internal::CaptureStdout();
   EXPECT_FALSE(missing->isVorDB(0, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "File open failed!\nFile open failed!\nOS Error!\n");
+  EXPECT_FALSE(missing->existsOnDisk());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(missing->probeFileVersion(), 0u);
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(missing->existsOnDisk());
+  // An open database answers without being opened or closed again.
+  TVorSwizzler<CVorDatabase> open(new CVorDatabase());
+  ASSERT_EQ(open->open(at, CVorDatabaseBase::kReadWrite, false), 0);
+  EXPECT_TRUE(open->isVorDB(3, 0x600));
+  EXPECT_EQ(open->probeFileVersion(), 0x600u);
+  EXPECT_TRUE(open->isOpen());
+  EXPECT_EQ(open->fileStream()->getOpenCount(), 1);
+  open->close(false);
 }
 
 TEST(VorDatabaseHeaderRules, VersionWords) {

@@ -87,7 +87,7 @@ class VorLocationHolder : public CVorPersist {
 }  // namespace
 
 TEST_F(VorLocalEquivalentsTest, ALocationMemberFilledFromAnotherDatabaseTakesItsLocalEquivalent) {
-  TVorContainerLocationSwizzlerMember member(VorTestOffset(&VorLocationHolder::fWhere), 0x30C06C63u,
+  TVorContainerLocationSwizzlerMember member(VorFieldOffset(&VorLocationHolder::fWhere), 0x30C06C63u,
                                              "Where");
   TVorSwizzler<VorLocationHolder> owner(new VorLocationHolder);
   owner->setParent(db);

@@ -16,7 +16,7 @@ class Holder : public CVorPersist {
 
 TEST(VorLocationSwizzlerMember, FillEmptiesTheFieldForTheSameDatabaseOrNone) {
   VorTestDatabase here;
-  TVorContainerLocationSwizzlerMember member(VorTestOffset(&Holder::fWhere), 0x30C06C63u, "Where");
+  TVorContainerLocationSwizzlerMember member(VorFieldOffset(&Holder::fWhere), 0x30C06C63u, "Where");
   EXPECT_EQ(member.getDataType(), 0x30C0);
 
   struct Case {

@@ -14,8 +14,8 @@
 CVorRecordMember** VorCommitThing::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* chain = VorChain(
-        {new TVorTypeMember<PVorLongType>(VorTestOffset(&VorCommitThing::fValue), kValueTag, "Value"),
-         new TVorTypeMember<PVorULongType>(VorTestOffset(&VorCommitThing::fExtent), kExtentTag,
+        {new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorCommitThing::fValue), kValueTag, "Value"),
+         new TVorTypeMember<PVorULongType>(VorFieldOffset(&VorCommitThing::fExtent), kExtentTag,
                                            "Extent")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kClassID);
   }();

@@ -180,18 +180,18 @@ namespace {
 CVorRecordMember*& Record() {
   static CVorRecordMember* record = nullptr;
   if (record == nullptr) {
-    auto* count = new TVorTypeMember<PVorLongType>(VorTestOffset(&VorExportThing::fCount),
+    auto* count = new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorExportThing::fCount),
                                                    kVorExportCountTag, "Count");
     auto* items = new TVorListMember<VorLong>(
-        VorTestOffset(&VorExportThing::fItems), VorExportThing::kMaxItems, kVorExportItemsTag, "Items",
+        VorFieldOffset(&VorExportThing::fItems), VorExportThing::kMaxItems, kVorExportItemsTag, "Items",
         new TVorTypeMember<PVorLongType>(0, kVorExportItemsTag, "Item"));
     items->setCountMember(count);
     record = CVorPersistBase::CreateMetadata(
         CVorRecordMember::JoinMembers(
-            VorChain({new TVorTypeMember<PVorLongType>(VorTestOffset(&VorExportThing::fValue),
+            VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorExportThing::fValue),
                                                        kVorExportValueTag, "Value"),
                       count, items,
-                      new VorChosenSetMember(VorTestOffset(&VorExportThing::fElements),
+                      new VorChosenSetMember(VorFieldOffset(&VorExportThing::fElements),
                                              kVorExportElementsTag, "Elements")}),
             nullptr),
         kVorExportThingID);

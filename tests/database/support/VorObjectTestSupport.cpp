@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "database/locations/VorLocation.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
@@ -85,8 +86,7 @@ bool VorNestingThing::FWithLongX = false;
 CVorRecordMember** VorNestingThing::LongXMembers() {
   static CVorRecordMember* record = [] {
     VorNestingThing probe(kVorObjA);
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fX) - base);
+    const VorLong offset = VorFieldOffset(probe, &probe.fX);
     return CVorPersistBase::CreateMetadata(
         CVorRecordMember::JoinMembers(new TVorTypeMember<PVorLongType>(offset, kVorObjXTag, "X"), nullptr),
         kVorObjA);

@@ -90,7 +90,8 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
       } else {
         object.insert(object.end(), c.objectFields.begin(), c.objectFields.end());
       }
-      VorPut32(leaf, Place(file, object));
+      const uint32_t mark = Place(file, object);
+      VorPut32(leaf, k == 0 && c.firstObjectMark != 0 ? c.firstObjectMark : mark);
       VorPut32(leaf, uint32_t(id));
     }
     if (!c.objects.empty()) indexMarks[c.id] = Place(file, leaf);
@@ -101,7 +102,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
       subclassMarks[c.id] = Place(file, list);
     }
   }
-  VorHeaderBytes catalogue = NodeStart(classes.size());
+  VorHeaderBytes catalogue = NodeStart(spec.catalogueCount >= 0 ? size_t(spec.catalogueCount) : classes.size());
   for (const VorOldClass& c : classes) {
     catalogue.push_back(0);  // Temporary
     if (spec.version >= 0x501) {
@@ -112,7 +113,7 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
     const MemberIndex index = MemberIndexOf(c);
     catalogue.push_back(index.classID != 0 ? 2 : 1);  // Index Count
     VorPut32(catalogue, c.id);
-    VorPut32(catalogue, uint32_t(c.objects.size()));
+    VorPut32(catalogue, c.storedObjectCount >= 0 ? uint32_t(c.storedObjectCount) : uint32_t(c.objects.size()));
     VorPut32(catalogue, subclassMarks.count(c.id) ? subclassMarks[c.id] : 0);
     VorPut32(catalogue, 0);  // Locks Mark
     VorPut32(catalogue, uint32_t(kVorOldIDIndexClassID));
@@ -128,7 +129,8 @@ VorHeaderBytes VorOldFileBytes(const VorOldFile& spec) {
   }
   VorHeaderFields header;
   header.catalogueMark = Place(file, catalogue);
-  header.classCount = uint32_t(classes.size());
+  header.classCount = spec.classCount >= 0 ? uint32_t(spec.classCount) : uint32_t(classes.size());
+  header.markSize = spec.markSize;
   header.nextID = spec.nextID;
   header.version = spec.version;
   header.databaseID = spec.databaseID;

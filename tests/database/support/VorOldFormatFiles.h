@@ -48,6 +48,8 @@ struct VorOldClass {
   std::vector<VorClassID> subclasses; // its direct subclasses
   VorClassID indexOwner = 0;          // 0: the class itself (stored from 0x301 on)
   int32_t storedCount = -1;           // the Entry Count its ID-index leaf stores (-1: the true one)
+  int32_t storedObjectCount = -1;     // the Object Count its entry stores (-1: the true one)
+  uint32_t firstObjectMark = 0;       // not 0: the mark its first ID-index entry stores
   std::vector<uint8_t> objectFields;  // the stored fields of its class, after flags and version
   VorTag longIndexTag = 0;            // not 0: a Long index on this member
   std::vector<int32_t> longValues;    // then each object's value, as `objects` (at most 32)
@@ -60,6 +62,9 @@ struct VorOldFile {
   uint32_t version = 0x400;
   int32_t nextID = 1;
   int32_t databaseID = 0;             // stored from 0x500 on
+  uint16_t markSize = 4;              // stored from 0x500 on (above 4: 8 zero bytes follow)
+  int32_t classCount = -1;            // the header's class count (-1: the true one)
+  int32_t catalogueCount = -1;        // the Entry Count the catalogue leaf stores (-1: the true one)
   std::vector<VorOldClass> classes;   // in any order
 };
 

@@ -79,8 +79,8 @@ std::string Difference(const VorScenarioModel& got, const VorScenarioModel& want
 CVorRecordMember** VorScenarioThing::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* chain = VorChain(
-        {new TVorTypeMember<PVorLongType>(VorTestOffset(&VorScenarioThing::fValue), kValueTag, "Value"),
-         new CVorBlobMember(VorTestOffset(&VorScenarioThing::fBlob), kBlobTag, "Blob")});
+        {new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorScenarioThing::fValue), kValueTag, "Value"),
+         new CVorBlobMember(VorFieldOffset(&VorScenarioThing::fBlob), kBlobTag, "Blob")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorScenarioA);
   }();
   return &record;

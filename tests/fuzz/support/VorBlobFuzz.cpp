@@ -30,7 +30,7 @@ constexpr size_t kRoom = 256;
 
 template <class C, class F>
 VorLong Offset(F C::*field) {
-  return VorTestOffset(field);
+  return VorFieldOffset(field);
 }
 
 class FuzzBlobOwner : public CVorPersist {

@@ -38,8 +38,8 @@ void* At(Holder& holder) { return static_cast<CVorPersistBase*>(&holder); }
 
 // The two members, in the order their fields are read.
 struct Members {
-  CVorKeyMember key{VorTestOffset(&Holder::fKey), 0xE8C00031u, "Key"};
-  CVorSelectMember select{VorTestOffset(&Holder::fSelect), 0xECC00032u, "Select"};
+  CVorKeyMember key{VorFieldOffset(&Holder::fKey), 0xE8C00031u, "Key"};
+  CVorSelectMember select{VorFieldOffset(&Holder::fSelect), 0xECC00032u, "Select"};
   CVorMember& at(size_t i) { return i % 2 == 0 ? static_cast<CVorMember&>(key) : select; }
 };
 

@@ -1,17 +1,17 @@
 // A program outside the engine's tree: one persistent class with one Long
 // field, a database file created, filled, committed, closed, opened again
 // and read back. Exits 0 only when every object comes back with its value.
+//
+// It includes the headers as an application does: the umbrella header, and
+// one header of a folder by its path under vor/ (which the umbrella header
+// has included already: the second include must be harmless).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "database/VorDatabase.h"
-#include "objects/VorMetaClass.h"
-#include "objects/VorPersist.h"
-#include "objects/VorRecordMember.h"
-#include "objects/VorTypeMember.h"
-#include "text/VorString.h"
+#include <vor/Vor.h>
+#include <vor/database/VorDatabase.h>
 
 namespace {
 
@@ -25,10 +25,7 @@ class Counter : public CVorPersist {
   static void New(CVorSwizzler& result) { result = new Counter; }
 
   static void Describe() {
-    Counter probe;
-    const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-    const VorLong offset = VorLong(reinterpret_cast<const char*>(&probe.fValue) - base);
-    CVorMember* value = new TVorTypeMember<PVorLongType>(offset, kValueTag, "Value");
+    CVorMember* value = new TVorTypeMember<PVorLongType>(VorFieldOffset(&Counter::fValue), kValueTag, "Value");
     FMembers = CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(value, nullptr), kClassID);
     new CVorMetaClass(kClassID, kVorPersistID, "Counter", FMembers, &New, &CVorPersistBase::KeyManager,
                       nullptr, false);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "objects/VorDatabaseSeams.h"
+#include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMetaClassSeams.h"
 #include "objects/VorParent.h"
@@ -156,15 +157,6 @@ class VorObjectsTest : public ::testing::Test {
   VorMetaClassSeams fSavedMetaClass{};
   VorTypedKeySeams fSavedTypedKey{};
 };
-
-// The byte offset of a field of a persistent class, taken from an object of
-// the class on the stack.
-template <class C, class F>
-VorLong VorTestOffset(F C::*field) {
-  C probe;
-  const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-  return VorLong(reinterpret_cast<const char*>(&(probe.*field)) - base);
-}
 
 // A database file in memory for stored forms: its own block queue and a
 // container stream over 8 KiB of 0xEE bytes.

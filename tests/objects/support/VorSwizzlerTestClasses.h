@@ -55,7 +55,7 @@ class VorTestReferent : public CVorPersist {
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = CreateMetadata(
         CVorRecordMember::JoinMembers(
-            VorChain({new TVorTypeMember<PVorLongType>(VorTestOffset(&VorTestReferent::fValue),
+            VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorTestReferent::fValue),
                                                        kVorTestValueTag, "Value"),
                       Back()}),
             nullptr),
@@ -99,17 +99,17 @@ class VorTestOwner : public CVorPersist {
 
  private:
   static CVorRecordMember* Build() {
-    auto* ref = new CVorIDSwizzlerMember(VorTestOffset(&VorTestOwner::fRef), kVorTestRefTag, "Ref",
+    auto* ref = new CVorIDSwizzlerMember(VorFieldOffset(&VorTestOwner::fRef), kVorTestRefTag, "Ref",
                                          VorTestReferent::kClassID);
-    auto* linked = new CVorIDSwizzlerMember(VorTestOffset(&VorTestOwner::fLinked), kVorTestLinkedTag,
+    auto* linked = new CVorIDSwizzlerMember(VorFieldOffset(&VorTestOwner::fLinked), kVorTestLinkedTag,
                                             "Linked", VorTestReferent::kClassID);
     linked->setInverseTag(kVorTestBackTag);
     auto* pointer =
-        new CVorSwizzlerMember(VorTestOffset(&VorTestOwner::fPointer), kVorTestPointerTag, "Pointer");
-    auto* odd = new TVorOddIDSwizzlerMember<VorTestReferent>(VorTestOffset(&VorTestOwner::fOdd),
+        new CVorSwizzlerMember(VorFieldOffset(&VorTestOwner::fPointer), kVorTestPointerTag, "Pointer");
+    auto* odd = new TVorOddIDSwizzlerMember<VorTestReferent>(VorFieldOffset(&VorTestOwner::fOdd),
                                                             kVorTestOddTag, "Odd");
     auto* key =
-        new TVorTypeMember<PVorLongType>(VorTestOffset(&VorTestOwner::fKey), kVorTestKeyTag, "Key");
+        new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorTestOwner::fKey), kVorTestKeyTag, "Key");
     key->setRelativeInfo(kVorTestValueTag, VorTestReferent::kClassID, true);
     return CreateMetadata(
         CVorRecordMember::JoinMembers(VorChain({ref, linked, pointer, odd, key}), nullptr), kClassID);
@@ -117,7 +117,7 @@ class VorTestOwner : public CVorPersist {
 };
 
 inline CVorMember* VorTestReferent::Back() {
-  auto* back = new CVorIDSwizzlerMember(VorTestOffset(&VorTestReferent::fBack), kVorTestBackTag,
+  auto* back = new CVorIDSwizzlerMember(VorFieldOffset(&VorTestReferent::fBack), kVorTestBackTag,
                                         "Back", VorTestOwner::kClassID);
   back->setInverseTag(kVorTestLinkedTag);
   return back;

@@ -31,7 +31,7 @@ namespace {
 
 template <class T, class F>
 CVorMember* Member(F CVorKeyTestObject::*field, VorTag tag) {
-  return new TVorTypeMember<T>(VorTestOffset(field), tag, "field");
+  return new TVorTypeMember<T>(VorFieldOffset(field), tag, "field");
 }
 
 // The class member record as every persistent class builds it (the

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorMetaSwizzler.h"
@@ -70,8 +71,7 @@ class TVorTestIDLeaf : public CVorNode {
     if (FMembers == nullptr) {
       CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(0, 0, "", nullptr);
       TVorTestIDLeaf probe;
-      const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-      const VorLong offset = VorLong(reinterpret_cast<const char*>(probe.fEntries) - base);
+      const VorLong offset = VorFieldOffset(probe, probe.fEntries);
       auto* list = new TVorListMember<EVorEntryIndirect>(offset, kCapacity, kVorEntryListTag, "Entry", entry);
       FMembers = VorIDLeafRecord(nullptr, ClassID, ClassID, name, list);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorIndex.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorOrder.h"
@@ -17,16 +18,9 @@ CVorRecordMember* VorTypedSubThing::FMembers = nullptr;
 
 namespace {
 
-template <class F>
-VorLong FieldOffset(F VorTypedThing::*field) {
-  VorTypedThing probe;
-  const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-  return VorLong(reinterpret_cast<const char*>(&(probe.*field)) - base);
-}
-
 template <class T, class F>
 CVorMember* Field(F VorTypedThing::*field, const char* name, CVorMember* next) {
-  CVorMember* member = new TVorTypeMember<T>(FieldOffset(field), VorTypedTag(T::FTypeCode), name);
+  CVorMember* member = new TVorTypeMember<T>(VorFieldOffset(field), VorTypedTag(T::FTypeCode), name);
   member->setNext(next);
   return member;
 }
@@ -34,10 +28,10 @@ CVorMember* Field(F VorTypedThing::*field, const char* name, CVorMember* next) {
 }  // namespace
 
 CVorRecordMember* VorTypedThing::CreateMetadata(CVorRecordMember* record, VorClassID classID) {
-  CVorMember* chain = new CVorNativeStringMember(FieldOffset(&VorTypedThing::fNative), VorTypedTag(0x9C), "Native", 255);
-  CVorMember* text = new CVorUnicodeMember(FieldOffset(&VorTypedThing::fUnicode), VorTypedTag(0xB5), "Unicode", 255);
+  CVorMember* chain = new CVorNativeStringMember(VorFieldOffset(&VorTypedThing::fNative), VorTypedTag(0x9C), "Native", 255);
+  CVorMember* text = new CVorUnicodeMember(VorFieldOffset(&VorTypedThing::fUnicode), VorTypedTag(0xB5), "Unicode", 255);
   text->setNext(chain);
-  chain = new CVorStringMember(FieldOffset(&VorTypedThing::fString), VorTypedTag(0x95), "String", 255);
+  chain = new CVorStringMember(VorFieldOffset(&VorTypedThing::fString), VorTypedTag(0x95), "String", 255);
   chain->setNext(text);
   chain = Field<PVorGuidType>(&VorTypedThing::fGuid, "Guid", chain);
   chain = Field<PVorLongDoubleType>(&VorTypedThing::fLongDouble, "LongDouble", chain);

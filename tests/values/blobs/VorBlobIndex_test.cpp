@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorRecyclable.h"
+#include "tests/database/support/VorCommitTestSupport.h"
+#include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/database/support/VorObjectTestSupport.h"
 #include "tests/fuzz/support/VorBlobIndexFuzz.h"
 #include "tests/values/support/VorBlobIndexTestSupport.h"
@@ -258,6 +261,169 @@ TEST_F(VorBlobIndexDatabase, FortyObjectsOneEntryEachInIDOrder) {
   Reopen();
   NewIndexMeta(db);
   EXPECT_EQ(IDs(CVorBlob::kClassID, 1), ids);
+}
+
+namespace {
+
+// What a walk over index 1 of the blob objects meets: per entry the ID,
+// the entry's bytes, and the object loaded through the index with its
+// blob's bytes.
+struct BlobIndexVisit {
+  VorObjectID id;
+  std::string entry;
+  VorObjectID loadedID;
+  std::string loaded;
+  VorMark mark;
+  VorLong length;
+};
+
+VorULong VisitBlobEntry(CVorSwizzler&, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  auto* leaf = dynamic_cast<const TestBlobIndex*>(node);
+  if (leaf == nullptr) return 0;
+  TVorSwizzler<CVorPersistBase> object;
+  leaf->getObject(object, index);
+  auto* blob = dynamic_cast<CVorBlob*>(object.get());
+  const EVorBlobEntry& entry = leaf->slot(index);
+  static_cast<std::vector<BlobIndexVisit>*>(data)->push_back(
+      {entry.fID, Value(entry.fValue), blob != nullptr ? blob->getID() : 0,
+       blob != nullptr ? Value(blob->blob()) : "<no object>", entry.fValue.getMark(), entry.fValue.getLength()});
+  return 0;
+}
+
+}  // namespace
+
+class VorBlobIndexKept : public VorBlobIndexDatabase {
+ protected:
+  std::vector<BlobIndexVisit> Walk() {
+    std::vector<BlobIndexVisit> visits;
+    CVorSwizzler slot;
+    db->doUntilObject(slot, nullptr, CVorBlob::kClassID, 1, false, &VisitBlobEntry, &visits);
+    return visits;
+  }
+  // The texts by ID that the index is to hold.
+  std::map<VorObjectID, std::string> texts;
+  VorObjectID AddBlob(const std::string& text) {
+    TVorSwizzler<CVorBlob> object(new CVorBlob);
+    object->blob().createBlob(text.data(), VorLong(text.size()));
+    db->addObject(object, false, nullptr);
+    texts[object->getID()] = text;
+    return object->getID();
+  }
+  // Every entry holds its object's bytes, the object loaded through the
+  // index holds them too, in ID order, as `texts` says.
+  void ExpectTheModel(const char* when) {
+    SCOPED_TRACE(when);
+    const auto visits = Walk();
+    ASSERT_EQ(visits.size(), texts.size());
+    auto want = texts.begin();
+    for (const BlobIndexVisit& v : visits) {
+      EXPECT_EQ(v.id, want->first);
+      EXPECT_EQ(v.entry, want->second);
+      EXPECT_EQ(v.loadedID, want->first);
+      EXPECT_EQ(v.loaded, want->second);
+      ++want;
+    }
+  }
+};
+
+// Objects are loaded through the index; its values get file space and
+// reach the file (read back after a reopen); a revert puts back what was
+// committed, a remove takes the entry and its extent away.
+TEST_F(VorBlobIndexKept, ObjectsLoadThroughItAndItsValuesFollowCommitRevertAndRemove) {
+  for (int i = 0; i < 12; ++i) AddBlob("value " + std::to_string(i) + std::string(size_t(i * 9), 'x'));
+  ExpectTheModel("added");
+  commit();
+  for (const BlobIndexVisit& v : Walk()) {
+    EXPECT_NE(v.mark, 0u) << v.id << " has file space";
+    EXPECT_EQ(v.length, VorLong(texts[v.id].size()));
+  }
+  Reopen();
+  NewIndexMeta(db);
+  ExpectTheModel("read back");
+
+  // A revert throws away an add and a remove.
+  const auto committed = texts;
+  AddBlob("never committed");
+  {
+    TVorSwizzler<CVorPersistBase> gone = Load(CVorBlob::kClassID, texts.begin()->first);
+    ASSERT_NE(gone, nullptr);
+    db->removeObject(gone, false);
+  }
+  db->revert(false, nullptr);
+  texts = committed;
+  ExpectTheModel("reverted");
+
+  // A removed entry's extent goes back to the file's free list.
+  const BlobIndexVisit victim = Walk()[4];
+  ASSERT_NE(victim.mark, 0u);
+  {
+    TVorSwizzler<CVorPersistBase> gone = Load(CVorBlob::kClassID, victim.id);
+    ASSERT_NE(gone, nullptr);
+    db->removeObject(gone, false);
+  }
+  texts.erase(victim.id);
+  commit();
+  bool freed = false;
+  for (const auto& extent : VorFreeExtents(db))
+    freed |= extent.first <= victim.mark && victim.mark + VorMark(victim.length) <= extent.first + extent.second;
+  EXPECT_TRUE(freed) << "the entry's extent at " << victim.mark << " is free again";
+  Reopen();
+  NewIndexMeta(db);
+  ExpectTheModel("after the remove");
+}
+
+// A node filled before it is added gives each value file space when it
+// is added (the bytes then go to the file with the node), and deleting
+// an entry of a stored node releases its bytes and returns its extent.
+TEST_F(VorBlobIndexKept, AddingAFilledNodePlacesItsValuesAndDeletingAStoredEntryFreesThem) {
+  commit();  // the file has its header
+  OrderedOnBlob ordered;
+  TVorSwizzler<TestBlobIndex> node(new TestBlobIndex);
+  CVorDoDBVerb verb{nullptr, nullptr, nullptr};
+  const std::string values[] = {"first value", "second, longer value", "third"};
+  for (int i = 0; i < 3; ++i)
+    node->insertBlob(verb, i, VorObjectID(2 * i + 1), VorLong(values[i].size()), values[i].data(), true, false);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(node->slot(i).fValue.getMark(), 0u);
+  node->setParent(db.get());
+  node->add(db.get());
+  std::vector<std::pair<VorMark, VorLong>> placed;
+  for (int i = 0; i < 3; ++i) {
+    const EVorBlob& value = node->slot(i).fValue;
+    ASSERT_NE(value.getMark(), 0u) << i;
+    EXPECT_GE(value.getMark(), VorMark(CVorDatabaseBase::kHeaderLength));
+    placed.push_back({value.getMark(), value.getLength()});
+  }
+  std::sort(placed.begin(), placed.end());
+  for (size_t i = 1; i < placed.size(); ++i)
+    EXPECT_LE(placed[i - 1].first + VorMark(placed[i - 1].second), placed[i].first) << "extents overlap";
+  // The node's commit writes the values where they were placed.
+  node->commit(db->getFileStream(), true, false, false);
+  EXPECT_FALSE(node->slot(0).fValue.isDirty());
+  commit();
+  const VorHeaderBytes file = VorReadFile(path("catalogue.db"));
+  for (int i = 0; i < 3; ++i) {
+    const EVorBlob& value = node->slot(i).fValue;
+    ASSERT_LE(value.getMark() + VorMark(value.getLength()), file.size()) << i;
+    EXPECT_EQ(std::string(file.begin() + value.getMark(), file.begin() + value.getMark() + value.getLength()),
+              values[i])
+        << i;
+  }
+  // Deleting the middle entry of the stored node: its bytes are let go
+  // and its extent is given back.
+  const VorMark mark = node->slot(1).fValue.getMark();
+  const VorLong length = node->slot(1).fValue.getLength();
+  const char* bytes = node->slot(1).fValue.getBuffer();
+  ASSERT_NE(bytes, nullptr);
+  node->deleteEntry(verb, 1);
+  for (VorLong i = 0; i < CVorBlobIndex::kCapacity; ++i) EXPECT_NE(node->slot(i).fValue.getBuffer(), bytes) << i;
+  EXPECT_EQ(node->getCount(), 2);
+  EXPECT_EQ(Value(node->slot(1).fValue), values[2]);
+  bool freed = false;
+  for (const auto& extent : VorFreeExtents(db))
+    freed |= extent.first <= mark && mark + VorMark(length) <= extent.first + extent.second;
+  EXPECT_TRUE(freed) << "the extent at " << mark << " is free again";
+  node->remove(db.get());
+  node->setParent(nullptr);
 }
 
 // The fuzz body over the engine's own records in every format, and over

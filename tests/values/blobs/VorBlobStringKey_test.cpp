@@ -156,6 +156,21 @@ TEST_F(VorBlobStringKeyTest, KeysOfObjectsAndValues) {
   EXPECT_EQ(key.getValuePtr(kVorLongType), &key.value());
 }
 
+// The Unicode key converts what it is given into its 16-bit text, from
+// 16-bit and 8-bit text and from numbers; a value with no rule leaves the
+// text as it was.
+TEST_F(VorBlobStringKeyTest, AUnicodeKeyTakesConvertedValues) {
+  CVorBlobUnicodeKey key(VorBlobOwner::kWideTag, EVorUnicode());
+  EXPECT_TRUE(key.setValue(kVorUnicodeType, u"wide \u00e9"));
+  EXPECT_EQ(Text(key.value()), u"wide \u00e9");
+  EXPECT_TRUE(key.setValue(kVorStringType, "narrow"));
+  EXPECT_EQ(Text(key.value()), u"narrow");
+  VorLong number = -42;
+  EXPECT_TRUE(key.setValue(kVorLongType, &number));
+  EXPECT_EQ(Text(key.value()), u"-42");
+  EXPECT_EQ(key.getValuePtr(kVorLongType), &key.value());
+}
+
 TEST_F(VorBlobStringKeyTest, StoredKeysReadBackAsTheSameKindWithTheBytesAfterIntact) {
   const std::string long300(300, 'x');
   VorBlobOwner* owner = Owner(long300.c_str(), u"wide text");

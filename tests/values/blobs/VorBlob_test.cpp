@@ -569,6 +569,23 @@ TEST(VorBlob, OtherStreamsCarryTheBytesThroughTheirBlobItems) {
   EXPECT_EQ(stream.chunks[0].bytes, (Bytes{'t', 'e', 'x', 't'}));
   EXPECT_EQ(stream.chunks[0].tag, 0x1234u);
   EXPECT_TRUE(blob.isDirty());  // only a container stream cleans
+  // Read back from such a stream (one that knows its length): the bytes
+  // of the blob's own length at its place, taken over in place of what it
+  // held.
+  struct SizedStream : VorValueTestStream {
+    VorULong getLength() const override { return VorULong(bytes.size()); }
+  } sized;
+  sized.bytes = stream.bytes;
+  EVorBlob back(nullptr, false);
+  back.createBlob("????", 4);
+  back.readObject(&sized, 0x1234);
+  EXPECT_EQ(std::string(back.getBlob(), size_t(back.getLength())), "text");
+  EXPECT_EQ(back.getMark(), 0u);
+  // A blob of no length reads nothing and stays empty.
+  EVorBlob empty(nullptr, false);
+  empty.readObject(&sized, 0x1234);
+  EXPECT_EQ(empty.getLength(), 0);
+  EXPECT_EQ(empty.getBuffer(), nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "runtime/VorRecyclable.h"
 #include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/fuzz/support/VorFuzzRecord.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
@@ -28,6 +29,7 @@
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
+#include "trees/VorIndexID.h"
 #include "values/queries/VorQuery.h"
 
 namespace {
@@ -496,6 +498,313 @@ TEST_F(VorQueryTest, ACountOutsideTheFourListsIsRefused) {
   }
   query->fCount = 0;
   db->removeObject(query, true);
+}
+
+// The very list an iterator stands on cannot be deleted either, also when
+// no list stands behind it; once the iterator is gone it can.
+TEST_F(VorQueryTest, TheListAnIteratorStandsOnIsNotDeleted) {
+  auto elements = Elements({3, 1, 2});
+  auto query = Query();
+  const CVorOrder byValue = ValueOrder();
+  query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+  query->addList(&byValue, db.get());
+  const VorClassID longLeaf = query->list(1).getLeafClassID();
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  {
+    TVorSwizzler<CVorIterator> on;
+    query->getIterator(on, VorShort(1), nullptr, true, 0);
+    try {
+      query->deleteList(longLeaf, &byValue);
+      ADD_FAILURE() << "the list was deleted from under its iterator";
+    } catch (VorCode code) {
+      EXPECT_EQ(code, kVorQueryListBusy);
+    }
+    EXPECT_EQ(query->getListCount(), 2);
+    EXPECT_EQ(VorRestIDs(on), ByValue(elements));
+  }
+  EXPECT_TRUE(query->deleteList(longLeaf, kVorSetValueTag));
+  EXPECT_EQ(query->getListCount(), 1);
+}
+
+// The five-argument constructor drops the order and keeps class, depth and
+// key; an empty order keeps the leaf class given, a real one derives its
+// own; setObjClassID moves the selection and all four lists to the class.
+TEST_F(VorQueryTest, TheFiveArgumentFormAndTheListsLeafClasses) {
+  auto elements = Elements({5, 3, 5, 1});
+  for (auto& e : elements) e->fInverted = {e->fValue};
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorSetValueTag, 5));
+  const CVorOrder byValue = ValueOrder();
+  TVorSwizzler<CVorQuery> query(new CVorQuery(kVorSetElementID, true, key, &byValue, false));
+  EXPECT_EQ(query->getSelect().getClassID(), kVorSetElementID);
+  EXPECT_TRUE(query->getSelect().isDeep());
+  EXPECT_EQ(query->getSelect().getKey(), key.get());
+  EXPECT_EQ(query->getSelect().getOrder().getCount(), 0) << "the order is dropped";
+  for (VorShort i = 0; i < CVorQuery::kMaxLists; ++i) EXPECT_EQ(query->list(i).getObjClassID(), kVorSetElementID);
+  const CVorOrder none;
+  query->addList(&none, kVorTestInvertedLeafID);
+  query->addList(&byValue, EVorSet::kIDListClassID);
+  EXPECT_EQ(query->list(0).getLeafClassID(), kVorTestInvertedLeafID) << "an empty order keeps the leaf";
+  EXPECT_NE(query->list(1).getLeafClassID(), EVorSet::kIDListClassID) << "a real order derives it";
+  EXPECT_EQ(query->list(1).getOrder(), byValue);
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  std::vector<VorObjectID> fives;
+  for (const auto& e : elements)
+    if (e->fValue == 5) fives.push_back(e->getID());
+  EXPECT_EQ(ListIDs(query, 1), fives) << "only what the key accepts";
+  EXPECT_EQ(EntryValues(query->list(0)), (std::vector<VorLong>{5, 5}));
+  query->setObjClassID(kVorSetHolderID);
+  EXPECT_EQ(query->getSelect().getClassID(), kVorSetHolderID);
+  for (VorShort i = 0; i < CVorQuery::kMaxLists; ++i) EXPECT_EQ(query->list(i).getObjClassID(), kVorSetHolderID);
+}
+
+namespace {
+
+struct EntryWalk {
+  std::vector<VorObjectID> ids;
+  VorObjectID stopAt = 0;
+};
+
+VorULong SeeListEntry(CVorSwizzler& result, const CVorCollection* node, VorLong index, VorLong, void* data) {
+  auto* walk = static_cast<EntryWalk*>(data);
+  VorLong id = 0;
+  node->getEntryValue(index, kVorIDTag, 0x5A, &id);
+  walk->ids.push_back(id);
+  if (id != walk->stopAt) return 0;
+  TVorSwizzler<CVorPersistBase> object;
+  node->getObject(object, index);
+  result = object.get();
+  return 7;
+}
+
+VorULong SeeObject(CVorSwizzler&, CVorPersistBase* object, void* data, VorLong, VorLong) {
+  static_cast<std::vector<VorClassID>*>(data)->push_back(object->getClassID());
+  return 0;
+}
+
+}  // namespace
+
+// doUntilList runs over the first list that matches (by order or by its
+// first tag), stops where the callback answers and hands its object back;
+// no match answers 0. The object walk visits the lists' nodes before the
+// query itself, and a commit writes the lists with the query.
+TEST_F(VorQueryTest, TheListWalksTheObjectWalkAndTheCommitReachEveryList) {
+  auto elements = Elements({30, 10, 20});
+  auto query = Query();
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, db.get());
+  query->addList(static_cast<const CVorOrder*>(nullptr), db.get());
+  const VorClassID longLeaf = query->list(0).getLeafClassID();
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(db.get(), walk, 0xFFFFFFFFu);
+  const auto byValueIDs = ByValue(elements);
+  EntryWalk all;
+  CVorSwizzler result(elements[0].get());
+  EXPECT_EQ(query->doUntilList(result, longLeaf, &byValue, &SeeListEntry, &all), 0u);
+  EXPECT_EQ(result, nullptr) << "emptied first";
+  EXPECT_EQ(all.ids, byValueIDs);
+  EntryWalk stop;
+  stop.stopAt = byValueIDs[1];
+  EXPECT_EQ(query->doUntilList(result, longLeaf, kVorSetValueTag, &SeeListEntry, &stop), 7u);
+  EXPECT_EQ(stop.ids, (std::vector<VorObjectID>{byValueIDs[0], byValueIDs[1]}));
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(static_cast<CVorPersistBase*>(result.get())->getID(), byValueIDs[1]);
+  EntryWalk byID;
+  EXPECT_EQ(query->doUntilList(result, EVorSet::kIDListClassID, kVorNullTag, &SeeListEntry, &byID), 0u);
+  EXPECT_EQ(byID.ids, ByID(elements));
+  EntryWalk none;
+  EXPECT_EQ(query->doUntilList(result, EVorSet::kIDListClassID, kVorSetValueTag, &SeeListEntry, &none), 0u);
+  EXPECT_TRUE(none.ids.empty());
+
+  db->addObject(query, false, nullptr);
+  std::vector<VorClassID> visited;
+  CVorSwizzler slot;
+  EXPECT_EQ(query->doUntil(slot, &SeeObject, &visited, false, 0), 0u);
+  ASSERT_EQ(visited.size(), 3u) << "one node per list, then the query";
+  EXPECT_EQ(CVorIndexID::NodeClass(visited[0]), CVorIndexID::NodeClass(longLeaf));
+  EXPECT_EQ(CVorIndexID::NodeClass(visited[1]), CVorIndexID::NodeClass(EVorSet::kIDListClassID));
+  EXPECT_EQ(visited[2], CVorQuery::kClassID);
+  // The query's commit writes its lists' trees with it.
+  query->commit(db->getFileStream(), false, false, false);
+  EXPECT_NE(query->getMark(), 0u);
+  EXPECT_EQ(query->getDirtyState(), 0);
+  for (VorShort i = 0; i < 2; ++i) {
+    ASSERT_NE(query->list(i).getLoadedRoot(), nullptr);
+    EXPECT_NE(query->list(i).getMark(), 0u) << i;
+    EXPECT_EQ(query->list(i).getLoadedRoot()->getDirtyState(), 0) << i;
+  }
+  const VorObjectID queryID = query->getID();
+  query = nullptr;
+  elements.clear();
+  ReopenSets();
+  CVorSwizzler found;
+  CVorPersistBase::FindByID(found, db.get(), CVorQuery::kClassID, queryID, false, -1);
+  auto* back = dynamic_cast<CVorQuery*>(found.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ListIDs(back, 0), byValueIDs);
+}
+
+// A stored query given a new ID keeps its lists (it is locked while it
+// leaves and re-enters its database) and is found under the new ID only,
+// also after a reopen; a query of one database whose target is another
+// collects that database's objects and keeps the target in the file.
+TEST_F(VorQueryTest, AStoredQueryKeepsItsListsAcrossANewIDAndItsOtherTargetAcrossAReopen) {
+  std::vector<TVorSwizzler<VorSetElement>> there;
+  for (VorLong v : {30, 10, 20}) there.push_back(Element(v, true, second.get()));
+  const auto want = ByValue(there);
+  auto query = Query();
+  db->addObject(query, false, nullptr);
+  query->setTargetDatabase(second.get());
+  EXPECT_NE(query->getTargetLocation().getEffectiveID(), 0);
+  EXPECT_EQ(query->getTargetDatabase(), second.get());
+  const CVorOrder byValue = ValueOrder();
+  query->addList(&byValue, second.get());
+  TVorSwizzler<CVorIterator> walk;
+  query->execute(nullptr, walk, 0xFFFFFFFFu);
+  EXPECT_EQ(ListIDs(query, 0), want);
+  commit();
+  second->commit(0, true, nullptr);
+  const VorObjectID oldID = query->getID();
+  const VorObjectID newID = db->getUniqueID(2) | 1;
+  query->setID(newID);
+  EXPECT_FALSE(query->isLocked()) << "the lock is put back";
+  EXPECT_EQ(query->getID(), newID);
+  EXPECT_EQ(ListIDs(query, 0), want);
+  EXPECT_EQ(StoredQueries(), 1);
+  query = nullptr;
+  there.clear();
+  ReopenSets();
+  CVorSwizzler found;
+  CVorPersistBase::FindByID(found, db.get(), CVorQuery::kClassID, oldID, false, -1);
+  EXPECT_EQ(found, nullptr);
+  CVorPersistBase::FindByID(found, db.get(), CVorQuery::kClassID, newID, false, -1);
+  auto* back = dynamic_cast<CVorQuery*>(found.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->getTargetDatabase(), second.get());
+  EXPECT_EQ(ListIDs(back, 0), want);
+  back->setTargetDatabase(db.get());
+  EXPECT_EQ(back->getTargetLocation().getEffectiveID(), 0) << "its own database empties it";
+}
+
+// --- running under the memory budget ------------------------------------------------
+
+// An element that records its database's recycle-commit mode each time a
+// list inverts it (an inverted list asks every object it takes in).
+class ModeProbe : public VorSetElement {
+ public:
+  using VorSetElement::VorSetElement;
+  void invert(VorInvertFunc function, const CVorOrder* order, void* data) override {
+    modes.push_back(static_cast<const CVorDatabaseBase*>(getDatabase())->getMode());
+    VorSetElement::invert(function, order, data);
+  }
+  std::vector<VorUShort> modes;
+};
+
+// While a stored query runs, its database's mode is 1 (recycling may
+// commit it), unless the database has changes of its own open, which keep
+// the mode as it is; the mode comes back on every way out, an exception
+// thrown midway included.
+TEST_F(VorQueryTest, ExecuteLetsRecyclingCommitOnlyACleanDatabaseAndRestoresItsMode) {
+  auto elements = Elements({1, 2, 3});
+  TVorSwizzler<ModeProbe> probe(new ModeProbe(4));
+  probe->fInverted = {4};
+  db->addObject(probe, false, nullptr);
+  auto after = Elements({5, 6});
+  auto query = Query();
+  query->addList(static_cast<const CVorOrder*>(nullptr), kVorTestInvertedLeafID);
+  db->addObject(query, false, nullptr);
+  commit();
+  struct Case {
+    const char* name;
+    VorUShort before;
+    bool changesOpen;
+    bool throws;
+    VorUShort during;
+  };
+  const Case cases[] = {
+      {"clean", 0, false, false, 1},
+      {"clean, an exception midway", 0, false, true, 1},
+      {"clean, another mode before", 3, false, false, 1},
+      {"changes open", 0, true, false, 0},
+      {"changes open, another mode, an exception midway", 2, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.changesOpen) {
+      elements[0]->fValue += 10;
+      elements[0]->setDirty(kVorChanged, nullptr);
+      ASSERT_GT(db->getDirtyCount(), 0);
+    }
+    db->setMode(c.before);
+    probe->modes.clear();
+    probe->fThrowOnInsert = c.throws ? VorCode(0x626F6F6D) : 0;
+    TVorSwizzler<CVorIterator> walk;
+    if (c.throws) {
+      try {
+        query->execute(db.get(), walk, 0xFFFFFFFFu);
+        ADD_FAILURE() << "the insertion's error did not pass";
+      } catch (VorCode code) {
+        EXPECT_EQ(code, VorCode(0x626F6F6D));
+      }
+    } else {
+      query->execute(db.get(), walk, 0xFFFFFFFFu);
+      EXPECT_EQ(query->list(0).getCount(), 6);
+    }
+    EXPECT_EQ(probe->modes, std::vector<VorUShort>{c.during});
+    EXPECT_EQ(db->getMode(), c.before) << "the mode comes back";
+    db->setMode(0);
+    probe->fThrowOnInsert = 0;
+    commit();
+  }
+}
+
+// A stored query whose list outgrows a small budget fills it: recycling
+// commits the database while the list fills (without that, the nodes of
+// the growing list could not be given back and the run would end in "Out
+// of memory!"). The list read back after a reopen holds every element in
+// order.
+TEST_F(VorQueryTest, AStoredQueryWhoseListOutgrowsTheBudgetIsFilledThroughRecyclingCommits) {
+  std::vector<VorLong> values;
+  for (int i = 0; i < 3000; ++i) values.push_back(VorLong((i * 7919) % 1009));
+  std::vector<VorObjectID> want;
+  VorObjectID queryID = 0;
+  {
+    auto elements = Elements(values);
+    want = ByValue(elements);
+    auto query = Query();
+    const CVorOrder byValue = ValueOrder();
+    query->addList(&byValue, db.get());
+    db->addObject(query, false, nullptr);
+    queryID = query->getID();
+    commit();
+  }
+  ReopenSets();
+  const VorLong cacheSize = CVorRecyclable::FCacheSize;
+  const VorLong reserve = CVorRecyclable::FReserveSize;
+  struct PutBack {
+    VorLong size, reserve;
+    ~PutBack() { CVorRecyclable::SetCacheSize(size, reserve); }
+  } putBack{cacheSize, reserve};
+  CVorRecyclable::SetCacheSize(CVorRecyclable::FCacheUsed + (48 << 10), 8 << 10);
+  {
+    CVorSwizzler found;
+    CVorPersistBase::FindByID(found, db.get(), CVorQuery::kClassID, queryID, false, -1);
+    TVorSwizzler<CVorQuery> query(dynamic_cast<CVorQuery*>(found.get()));
+    found = nullptr;
+    ASSERT_NE(query, nullptr);
+    TVorSwizzler<CVorIterator> walk;
+    EXPECT_EQ(VorFailureMessage([&] { query->execute(db.get(), walk, 0xFFFFFFFFu); }), "<no failure>");
+    EXPECT_EQ(db->getMode(), 0);
+    EXPECT_EQ(query->list(0).getCount(), VorLong(values.size()));
+  }
+  CVorRecyclable::SetCacheSize(cacheSize, reserve);
+  ReopenSets();
+  CVorSwizzler found;
+  CVorPersistBase::FindByID(found, db.get(), CVorQuery::kClassID, queryID, false, -1);
+  auto* query = dynamic_cast<CVorQuery*>(found.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(ListIDs(query, 0), want);
 }
 
 // --- the database's sorted walk -------------------------------------------------------

@@ -36,10 +36,10 @@ class Child : public CVorPersist {
   VorClassID getClassID() const override { return kChildID; }
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = [] {
-      auto* parent = new TVorTypeMember<PVorLongType>(VorTestOffset(&Child::fParent), kParentTag, "Parent");
+      auto* parent = new TVorTypeMember<PVorLongType>(VorFieldOffset(&Child::fParent), kParentTag, "Parent");
       parent->setRelativeInfo(kVorObjectIDTag, kParentID, true);  // adopt copies the parent's ID
       CVorMember* chain = VorChain(
-          {parent, new TVorTypeMember<PVorLongType>(VorTestOffset(&Child::fRank), kRankTag, "Rank"),
+          {parent, new TVorTypeMember<PVorLongType>(VorFieldOffset(&Child::fRank), kRankTag, "Rank"),
            // Children of a child, none here: a valid relation of its own.
            new CVorPseudoSetMember(kLinkTag, "Link", kParentTag, kVorNullTag, kChildID, true)});
       return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kChildID);

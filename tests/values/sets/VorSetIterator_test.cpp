@@ -117,6 +117,34 @@ TEST_F(VorSetIteratorTest, WalksEveryKindInItsOrderBothWays) {
   }
 }
 
+// previousObject steps back in the set's order, in the set's context:
+// members stored in another database are found there, leaf after leaf.
+TEST_F(VorSetIteratorTest, PreviousObjectStepsBackOverMembersOfAnotherDatabase) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorLongSortedSet());
+  EVorSet& set = owner->fSet;
+  std::vector<TVorSwizzler<VorSetElement>> added;
+  for (int i = 0; i < 70; ++i) {
+    added.push_back(Element((i * 37) % 50, true, second.get()));
+    set.addToSet(added.back());
+  }
+  ASSERT_EQ(set.getTargetDatabase(), second.get());
+  const std::vector<VorObjectID> tree = EntryIDs(set);
+  ASSERT_EQ(tree.size(), 70u);
+  TVorSwizzler<CVorSetIterator> it = Walker(set, true);
+  TVorSwizzler<CVorPersistBase> object;
+  it->currentObject(object);
+  for (size_t i = 1; i < tree.size(); ++i) it->nextObject(object);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->getID(), tree.back());
+  std::vector<VorObjectID> back;
+  for (it->previousObject(object); object != nullptr; it->previousObject(object)) {
+    EXPECT_EQ(object->getDatabase(), second.get());
+    back.push_back(object->getID());
+  }
+  const std::vector<VorObjectID> want(tree.rbegin() + 1, tree.rend());
+  EXPECT_EQ(back, want);
+}
+
 TEST_F(VorSetIteratorTest, OperationsRunInTheSetsContext) {
   TVorSwizzler<VorSetHolder> owner = Holder(VorValueSortedSet());
   EVorSet& set = owner->fSet;
@@ -161,6 +189,9 @@ TEST_F(VorSetIteratorTest, KeyOverSortedSetSeeksAndOverRandomSetScans) {
       {"ID-sorted, a key on its order", VorIDListSet(), false, false},
       {"Long-sorted, a key on its order", VorLongSortedSet(), true, false},
       {"random, a key its tree does not follow", VorRandom(VorIDListSet()), true, true},
+      // Its tree could search an ID key, but a random set's entries are not
+      // in its order: it is still scanned.
+      {"random, a key its tree could search", VorRandom(VorIDListSet()), false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,7 +37,7 @@ class VorSetChild : public CVorPersist {
   VorClassID getClassID() const override { return kClassID; }
   CVorRecordMember** getMembers() const override {
     static CVorRecordMember* record = [] {
-      auto* parent = new CVorIDSwizzlerMember(VorTestOffset(&VorSetChild::fParent), kVorSetParentTag,
+      auto* parent = new CVorIDSwizzlerMember(VorFieldOffset(&VorSetChild::fParent), kVorSetParentTag,
                                               "Parent", kVorSetHolderID);
       parent->setInverseTag(kVorSetFieldTag);
       return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(VorChain({parent}), nullptr),
@@ -129,6 +129,31 @@ TEST_F(VorSetMemberTest, SetValueCopiesASetAndTheDefaultIsEmpty) {
   std::memset(guard, 0x5A, sizeof guard);
   EXPECT_FALSE(member->getDefaultValue(PVorLongType::FTypeCode, guard));
   for (unsigned char byte : guard) EXPECT_EQ(byte, 0x5A);
+}
+
+// resetValue gives the field back its default (the member's element
+// class, leaf class and order), empty, owned by the object it is reset
+// for, whatever the field held before.
+TEST_F(VorSetMemberTest, ResetValueGivesTheFieldItsDefaultAndItsOwner) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorIDListSet());
+  CVorSetMember* member = MemberOf(owner);
+  ASSERT_NE(member, nullptr);
+  const EVorSet& defaults = member->getDefault();
+  owner->fSet.setLeafClassID(kVorTestInvertedNodeID);
+  ASSERT_NE(owner->fSet.getLeafClassID(), defaults.getLeafClassID());
+  owner->fSet.fOwner = nullptr;
+  member->resetValue(owner.get(), owner.get());
+  EXPECT_EQ(owner->fSet.getOwner(), owner.get());
+  EXPECT_EQ(owner->fSet.getLeafClassID(), defaults.getLeafClassID());
+  EXPECT_EQ(owner->fSet.getObjClassID(), defaults.getObjClassID());
+  EXPECT_EQ(owner->fSet.getOrder(), defaults.getOrder());
+  EXPECT_EQ(owner->fSet.getCount(), 0);
+  // The reset set takes members like any set of the default kind.
+  std::vector<TVorSwizzler<VorSetElement>> elements = Fill(owner, {3, 1});
+  EXPECT_EQ(owner->fSet.getCount(), 2);
+  std::vector<VorObjectID> ids{elements[0]->getID(), elements[1]->getID()};
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(EntryIDs(owner->fSet), ids);
 }
 
 // --- a member without a field ---------------------------------------------------------

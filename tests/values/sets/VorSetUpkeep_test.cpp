@@ -465,6 +465,57 @@ TEST_F(VorSetUpkeepTest, SetsSurviveASmallMemoryBudget) {
   }
 }
 
+// The set's own commit writes its tree with the set's order in force
+// (the Long-sorted leaves need it) and answers whether it wrote; what it
+// wrote reads back after a reopen.
+TEST_F(VorSetUpkeepTest, TheSetsCommitWritesItsTreeInItsOrder) {
+  TVorSwizzler<VorSetHolder> owner = Holder(VorLongSortedSet());
+  EVorSet& set = owner->fSet;
+  std::vector<VorLong> values;
+  for (int i = 0; i < 70; ++i) values.push_back((i * 29) % 40);
+  std::vector<TVorSwizzler<VorSetElement>> members = Fill(set, values);
+  Commit();
+  const std::vector<VorObjectID> ids = EntryIDs(set);
+  // A change of one member's place: its entry leaves and enters the tree.
+  EXPECT_EQ(set.deleteFromSet(members[5]), 1);
+  members[5]->fValue = 1000;
+  members[5]->setDirty(kVorChanged, nullptr);
+  set.addToSet(members[5]);
+  // The loaded nodes of the tree (an inner root over leaves) that are
+  // dirty.
+  auto dirtyNodes = [&set] {
+    int dirty = 0;
+    TVorSwizzler<CVorCollection> root;
+    set.getSetRoot(root, false, nullptr);
+    if (root == nullptr) return -1;
+    dirty += root->getDirtyState() != 0;
+    if (!root->isLeaf()) {
+      for (VorLong i = 0; i < root->getCount(); ++i) {
+        TVorSwizzler<CVorPersistBase> child;
+        root->getObject(child, i);
+        if (child != nullptr) dirty += child->getDirtyState() != 0;
+      }
+    }
+    return dirty;
+  };
+  ASSERT_GT(dirtyNodes(), 0);
+  const CVorOrder before = CVorMetaClassBase::FSysOrder;
+  set.commit(db->getFileStream(), false, false, true);
+  EXPECT_EQ(dirtyNodes(), 0) << "every changed node was written";
+  EXPECT_EQ(CVorMetaClassBase::FSysOrder, before) << "the order is put back";
+  const std::vector<VorObjectID> now = EntryIDs(set);
+  EXPECT_EQ(now.back(), members[5]->getID());
+  const VorObjectID ownerID = owner->getID();
+  owner = nullptr;
+  members.clear();
+  ReopenWithSets();
+  TVorSwizzler<VorSetHolder> back = LoadHolder(ownerID);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(EntryIDs(back->fSet), now);
+  EXPECT_EQ(back->fSet.getCount(), 70);
+  EXPECT_NE(ids, now);
+}
+
 TEST_F(VorSetUpkeepTest, ConvertKeepsTheSet) {
   TVorSwizzler<VorSetHolder> owner = Holder(VorCountingUses(VorIDListSet()));
   EVorSet& set = owner->fSet;

@@ -13,9 +13,9 @@
 CVorRecordMember** VorBlobOwner::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* chain = VorChain(
-        {new CVorBlobMember(VorTestOffset(&VorBlobOwner::fBlob), kBlobTag, "Blob"),
-         new CVorBlobStringMember(VorTestOffset(&VorBlobOwner::fText), kTextTag, "Text"),
-         new CVorBlobUnicodeMember(VorTestOffset(&VorBlobOwner::fWide), kWideTag, "Wide")});
+        {new CVorBlobMember(VorFieldOffset(&VorBlobOwner::fBlob), kBlobTag, "Blob"),
+         new CVorBlobStringMember(VorFieldOffset(&VorBlobOwner::fText), kTextTag, "Text"),
+         new CVorBlobUnicodeMember(VorFieldOffset(&VorBlobOwner::fWide), kWideTag, "Wide")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kClassID);
   }();
   return &record;

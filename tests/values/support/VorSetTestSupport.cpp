@@ -2,6 +2,7 @@
 // the set fixture.
 #include "tests/values/support/VorSetTestSupport.h"
 
+#include "objects/VorFieldOffset.h"
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
@@ -22,8 +23,8 @@
 CVorRecordMember** VorSetElement::getMembers() const {
   static CVorRecordMember* record = [] {
     CVorMember* chain = VorChain(
-        {new TVorTypeMember<PVorLongType>(VorTestOffset(&VorSetElement::fValue), kVorSetValueTag, "Value"),
-         new TVorTypeMember<PVorLongType>(VorTestOffset(&VorSetElement::fUses), kVorSetUsesTag, "Uses")});
+        {new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorSetElement::fValue), kVorSetValueTag, "Value"),
+         new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorSetElement::fUses), kVorSetUsesTag, "Uses")});
     return CVorPersistBase::CreateMetadata(CVorRecordMember::JoinMembers(chain, nullptr), kVorSetElementID);
   }();
   return &record;
@@ -60,7 +61,7 @@ VorSetSettings& VorSetHolder::FactorySettings() {
 
 CVorRecordMember** VorSetHolder::getMembers() const {
   static CVorRecordMember* record = [] {
-    auto* set = new CVorSetMember(VorTestOffset(&VorSetHolder::fSet), kVorSetFieldTag, "Set");
+    auto* set = new CVorSetMember(VorFieldOffset(&VorSetHolder::fSet), kVorSetFieldTag, "Set");
     // No relative tag: removing a holder leaves its set's members alone.
     set->setRelativeInfo(kVorNullTag, kVorSetElementID, true);
     CVorMember* chain = VorChain({set});
@@ -78,8 +79,7 @@ CVorRecordMember* gInvertedMembers = nullptr;
 CVorRecordMember* InvertedRecord() {
   if (gInvertedMembers != nullptr) return gInvertedMembers;
   CVorTestInvertedLeaf probe;
-  const char* base = reinterpret_cast<const char*>(static_cast<CVorPersistBase*>(&probe));
-  const VorLong entries = VorLong(reinterpret_cast<const char*>(probe.fEntries) - base);
+  const VorLong entries = VorFieldOffset(probe, probe.fEntries);
   const VorLong value = VorLong(reinterpret_cast<const char*>(&probe.fEntries[0].fValue) -
                                 reinterpret_cast<const char*>(&probe.fEntries[0]));
   CVorRecordMember* entry = EVorEntryIndirect::CreateMetadata(
