@@ -531,6 +531,15 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   bool getConvertOnOpen() const { return fConvertOnOpen != 0; }
   void setConvertOnOpen(bool convert) { fConvertOnOpen = convert ? 1 : 0; }
   VorLong getDirtyCount() const { return fDirtyCount; }
+  // Whether changes wait for the application's commit: a dirty object
+  // counted, or a dirty header.
+  bool hasUncommittedChanges() const { return fDirtyCount > 0 || fHeaderDirty != 0; }
+  // The mode for bulk work (a tracked export, an import, the index upkeep):
+  // 1, in which recycling may commit, only while nothing waits for the
+  // application's commit; else the mode as it is, so that recycling never
+  // commits the application's changes behind its back (memory only a
+  // commit could free then fails as in mode 0).
+  VorUShort bulkMode() const { return hasUncommittedChanges() ? fMode : VorUShort(1); }
   void lowerDirtyCount() { --fDirtyCount; }
   void raiseDirtyCount() { ++fDirtyCount; }
   VorLong getFastAllocationCount() const { return fFreeList.fFastAllocation; }

@@ -9,6 +9,8 @@
 #ifndef VOR_OBJECTS_VORFRUITCOUNTMEMBER_H
 #define VOR_OBJECTS_VORFRUITCOUNTMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorTypeMember.h"
 
 class CVorFruitCountMember : public TVorTypeMember<PVorLongType> {
@@ -16,6 +18,7 @@ class CVorFruitCountMember : public TVorTypeMember<PVorLongType> {
   CVorFruitCountMember(VorLong offset, VorTag tag, const char* name);
 
   void readObject(void* object, CVorStream* stream, CVorPersistBase* owner) override;
+  bool purgesNothing() const override { return typeid(*this) == typeid(CVorFruitCountMember); }
 };
 
 #endif  // VOR_OBJECTS_VORFRUITCOUNTMEMBER_H

@@ -40,6 +40,9 @@ class CVorDoDBVerb;
 
 class CVorListMember : public CVorComplexMember {
  public:
+  // A list's purge is the base's: its entries keep nothing to give back
+  // (a list class that does overrides this too).
+  bool purgesNothing() const override { return true; }
   // Offset, entry length (bytes from one entry to the next), maximum count,
   // tag, name, entry member (owned from now on); no count member.
   CVorListMember(VorLong offset, VorLong entryLength, VorLong maxCount, VorTag tag,

@@ -14,6 +14,8 @@
 #ifndef VOR_OBJECTS_VORMARKMEMBER_H
 #define VOR_OBJECTS_VORMARKMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorFieldMember.h"
 
 class CVorMarkMember : public TVorFieldMember<VorMark> {
@@ -29,6 +31,7 @@ class CVorMarkMember : public TVorFieldMember<VorMark> {
   void writeObject(const void* object, CVorStream* stream) override;
   // Copies the source's mark through getValue with 0xF2.
   void fill(void* object, CVorParent* parent, const void* source) override;
+  bool purgesNothing() const override { return typeid(*this) == typeid(CVorMarkMember); }
 };
 
 #endif  // VOR_OBJECTS_VORMARKMEMBER_H

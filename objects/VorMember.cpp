@@ -92,6 +92,8 @@ void CVorMember::convert(void*, CVorFormat*, CVorFormat*) {}
 
 bool CVorMember::purge(const void*, VorLong*) const { return true; }
 
+bool CVorMember::purgesNothing() const { return false; }
+
 CVorComplexMember* CVorMember::getComplexMembers() const { return nullptr; }
 
 CVorMember* CVorMember::getMemberByOffset(VorLong offset) const {

@@ -191,6 +191,11 @@ class CVorMember {
   // 32: gives back memory held by the field, lowering the recycle goal;
   // false when the owner must stay in memory. True here.
   virtual bool purge(const void* object, VorLong* goal) const;
+  // Whether purge is the base's (true, touching nothing) for every object,
+  // so that a record made only of such members need not ask them. False
+  // here; a class answers true only for its own exact type, so that a
+  // class derived from it with a purge of its own is asked as before.
+  virtual bool purgesNothing() const;
   // 33: the next member of a complex chain; null here.
   virtual CVorComplexMember* getComplexMembers() const;
   // 34: this member when its offset is `offset`, else the next member's

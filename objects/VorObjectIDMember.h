@@ -14,6 +14,8 @@
 #ifndef VOR_OBJECTS_VOROBJECTIDMEMBER_H
 #define VOR_OBJECTS_VOROBJECTIDMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorTypeMember.h"
 
 class CVorObjectIDMember : public TVorTypeMember<PVorLongType> {
@@ -27,6 +29,7 @@ class CVorObjectIDMember : public TVorTypeMember<PVorLongType> {
   bool setValue(void* object, VorTypeCode type, const void* value) override;
   // True only when the ID changed.
   bool setDifferentValue(void* object, VorTypeCode type, const void* value) override;
+  bool purgesNothing() const override { return typeid(*this) == typeid(CVorObjectIDMember); }
 };
 
 #endif  // VOR_OBJECTS_VOROBJECTIDMEMBER_H

@@ -6,3 +6,5 @@ CVorParent::~CVorParent() noexcept(false) { fParent = nullptr; }
 bool CVorParent::isPersistObject() const { return false; }
 
 VorLong CVorParent::getChildOffset(const CVorPersistBase*) const { return -1; }
+
+void CVorParent::noteChildCame() {}

@@ -42,8 +42,16 @@ class CVorParent : public CVorRefCntID {
   // Where `child` sits among this owner's children; -1 here.
   virtual VorLong getChildOffset(const CVorPersistBase* child) const;
 
+  // Something (a loaded or added object, a child node) has just come under
+  // this owner: a tree node forgets what its purge walks remembered and
+  // tells its own owner (trees/VorNode.h). Nothing here.
+  virtual void noteChildCame();
+
   CVorParent* getParent() const { return fParent; }
-  void setParent(CVorParent* parent) { fParent = parent; }
+  void setParent(CVorParent* parent) {
+    fParent = parent;
+    if (parent != nullptr) parent->noteChildCame();
+  }
 
  private:
   CVorParent* fParent;  // not counted; null when none

@@ -156,6 +156,8 @@ bool CVorPersistBase::purge(CVorSwizzler& holder, VorLong* goal) const {
   return true;
 }
 
+bool CVorPersistBase::membersPurgeNothing() const { return members()->purgesNothing(); }
+
 void CVorPersistBase::setID(VorLong id) {
   CVorDatabase* database = fMark == 0 ? nullptr : getDatabase();
   if (database == nullptr) {
@@ -304,7 +306,7 @@ bool CVorPersistBase::isDifferentValue(VorTag tag, VorTypeCode type, const void*
 
 void CVorPersistBase::readObject(CVorStream* stream, VorTag) {
   if (!stream->isFilterStream())
-    fFlags = VorUShort((stream->readUShort(kVorFlagsTag) & ~kClearedByRead) | kReadFieldValue);
+    setFlags(VorUShort((stream->readUShort(kVorFlagsTag) & ~kClearedByRead) | kReadFieldValue));
   members()->readObject(this, stream, this);
 }
 
@@ -324,7 +326,7 @@ bool CVorPersistBase::commit(CVorContainerStream* stream, bool force, bool compa
   if (isBusy()) return false;
   bool changed = members()->commit(this, stream, force, compact, flag);
   if (fMark == 0 || (getDirtyState() == 0 && !force)) {
-    fFlags = VorUShort(fFlags & ~kDirtyMask);
+    setFlags(VorUShort(fFlags & ~kDirtyMask));
     return changed;
   }
   CVorSwizzler hold;  // keeps a moved object alive to the end
@@ -353,7 +355,7 @@ bool CVorPersistBase::commit(CVorContainerStream* stream, bool force, bool compa
   CVorBusyGuard busy(this);
   if (!busy.wasBusy() && (force || getDirtyState() != 0 || changed)) {
     stream->writeObject(this, kVorObjectStreamTag);
-    fFlags = VorUShort(fFlags & ~kDirtyMask);
+    setFlags(VorUShort(fFlags & ~kDirtyMask));
   }
   return changed;
 }
@@ -410,7 +412,7 @@ bool CVorPersistBase::revert(CVorDatabase* database) {
   } else if (state == kVorAdded) {
     fMark = 0;
   } else if (getDirtyState() != 0) {
-    fFlags = VorUShort(fFlags & ~(kDirtyMask | kLaundryMask));
+    setFlags(VorUShort(fFlags & ~(kDirtyMask | kLaundryMask)));
     if (database != nullptr) VorDatabaseLowerDirtyCount(database);
   }
   return fMark != 0 && getRefCount() > 1;

@@ -99,6 +99,7 @@
 
 #include "objects/VorMember.h"
 #include "objects/VorParent.h"
+#include "runtime/VorRecyclable.h"
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
 
@@ -175,6 +176,9 @@ class CVorPersistBase : public CVorParent {
   // destroys the object), sets the goal to 0 once the memory in use is at
   // or below the recycle goal, and answers true.
   bool purge(CVorSwizzler& holder, VorLong* goal) const override;
+  // Whether the members' purge gives nothing back (every member's purge is
+  // the base's), so that purge refuses a dirty object without effect.
+  bool membersPurgeNothing() const;
   // An unstored object just takes the ID; a stored one is taken out of its
   // database's indexes and filed again under the new ID, its members
   // locked meanwhile (and unlocked also when that fails).
@@ -372,7 +376,12 @@ class CVorPersistBase : public CVorParent {
   VorMark getMark() const { return fMark; }
   void setMark(VorMark mark) { fMark = mark; }
   VorUShort getFlags() const { return fFlags; }
-  void setFlags(VorUShort flags) { fFlags = flags; }
+  // Dirty bits cleared count as a cleaning for the purge walks' memory
+  // (runtime/VorRecyclable.h).
+  void setFlags(VorUShort flags) {
+    if ((fFlags & kDirtyMask) != 0 && (flags & kDirtyMask) == 0) CVorRecyclable::NoteCleaned();
+    fFlags = flags;
+  }
   VorUShort getDirtyState() const { return VorUShort(fFlags & kDirtyMask); }
   bool isBusy() const { return (fFlags & kBusyFlag) != 0; }
   void setBusy(bool busy) { fFlags = VorUShort(busy ? fFlags | kBusyFlag : fFlags & ~kBusyFlag); }

@@ -7,7 +7,7 @@
 #include "runtime/VorSwizzler.h"
 
 CVorPersistGate::CVorPersistGate(VorLong type)
-    : fObject(nullptr), fType(type), fSavedBusy(false), fUncaught(std::uncaught_exceptions()) {}
+    : fObject(nullptr), fType(type), fSavedBusy(false), fUncaught(0) {}
 
 CVorPersistGate::CVorPersistGate(CVorPersistBase* object, VorLong type) : CVorPersistGate(type) {
   take(object);
@@ -47,6 +47,9 @@ void CVorPersistGate::take(CVorPersistBase* object) {
   endBusyMark();
   fObject = object;
   if (fType != kVorGateChange) return;
+  // Only a change gate's end asks whether an exception is passing (a
+  // thread-local read): it counts those in flight from here.
+  fUncaught = std::uncaught_exceptions();
   fSavedBusy = object->isBusy();
   object->setBusy(true);
 }

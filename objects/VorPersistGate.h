@@ -73,7 +73,7 @@ class CVorPersistGate {
   CVorPersistBase* fObject;  // not counted; null until one is known
   VorLong fType;
   bool fSavedBusy;           // the object's busy bit when taken (type 3)
-  int fUncaught;             // exceptions in flight when the gate was made
+  int fUncaught;             // exceptions in flight when a change gate took its object
 };
 
 #endif  // VOR_OBJECTS_VORPERSISTGATE_H

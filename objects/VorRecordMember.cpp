@@ -1,6 +1,8 @@
 // VorRecordMember.cpp: records, the members made of members.
 #include "objects/VorRecordMember.h"
 
+#include <typeinfo>
+
 #include "objects/VorFormatMember.h"
 #include "runtime/VorSwizzler.h"
 #include "storage/VorStream.h"
@@ -144,7 +146,19 @@ void CVorRecordMember::convert(void* object, CVorFormat* from, CVorFormat* to) {
     if (member->hasField()) member->convert(Inside(object, fOffset), from, to);
 }
 
+bool CVorRecordMember::purgesNothing() const {
+  if (fPurgesNothing < 0) {
+    bool nothing = typeid(*this) == typeid(CVorRecordMember);
+    for (CVorMember* member = fMembers; nothing && member != nullptr; member = member->getNext())
+      nothing = member->purgesNothing();
+    fPurgesNothing = nothing ? 1 : 0;
+  }
+  return fPurgesNothing != 0;
+}
+
 bool CVorRecordMember::purge(const void* object, VorLong* goal) const {
+  // Members that all answer true untouched answer as the loop below would.
+  if (purgesNothing()) return fMembers == nullptr || goal == nullptr || *goal != 0;
   bool all = true;
   for (CVorMember* member = fMembers; member != nullptr; member = member->getNext()) {
     if (member->purge(Inside(object, fOffset), goal)) {

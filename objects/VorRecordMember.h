@@ -91,6 +91,9 @@ class CVorRecordMember : public CVorComplexMember {
   void update(void* object, CVorParent* parent, const void* source) override;
   void convert(void* object, CVorFormat* from, CVorFormat* to) override;
   bool purge(const void* object, VorLong* goal) const override;
+  // Every embedded member purges nothing (answered once, the first time a
+  // purge asks: the record is complete by then).
+  bool purgesNothing() const override;
   CVorMember* getMemberByOffset(VorLong offset) const override;
   void lock(const void* object) override;
   void unlock(const void* object) override;
@@ -148,6 +151,7 @@ class CVorRecordMember : public CVorComplexMember {
   // (then pushed into the cache); null when none.
   CVorMember* valuedMember(VorTag tag) const;
 
+  mutable signed char fPurgesNothing = -1;  // purgesNothing, once known
   CVorMember* fMembers;              // first embedded member; owned
   mutable CVorMember* fValuedCache;  // first member of the valued-member cache
 };

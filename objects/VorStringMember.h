@@ -52,6 +52,8 @@
 #ifndef VOR_OBJECTS_VORSTRINGMEMBER_H
 #define VOR_OBJECTS_VORSTRINGMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorMember.h"
 #include "objects/VorTypeTraits.h"
 
@@ -107,6 +109,7 @@ class CVorStringMember : public TVorFixedTextMember<PVorStringPtrType, char> {
  public:
   CVorStringMember(VorLong offset, VorTag tag, const char* name, VorShort length = 0)
       : TVorFixedTextMember(offset, tag, name, length) {}
+  bool purgesNothing() const override { return typeid(*this) == typeid(CVorStringMember); }
 };
 
 class CVorUnicodeMember : public TVorFixedTextMember<PVorUnicodePtrType, char16_t> {

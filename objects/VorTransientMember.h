@@ -14,11 +14,16 @@
 #ifndef VOR_OBJECTS_VORTRANSIENTMEMBER_H
 #define VOR_OBJECTS_VORTRANSIENTMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorDelegateMember.h"
 
 class CVorTransientMember : public CVorDelegateMember {
  public:
   explicit CVorTransientMember(CVorMember* wrapped) : CVorDelegateMember(wrapped) {}
+  bool purgesNothing() const override {
+    return typeid(*this) == typeid(CVorTransientMember) && getWrapped()->purgesNothing();
+  }
 
   VorLong getFileLength(const void* object, const CVorFormat* format) const override;
   bool commit(const void* object, CVorContainerStream* stream, bool force, bool compact,

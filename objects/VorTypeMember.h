@@ -40,6 +40,8 @@
 #ifndef VOR_OBJECTS_VORTYPEMEMBER_H
 #define VOR_OBJECTS_VORTYPEMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorFieldMember.h"
 #include "objects/VorTypeTraits.h"
 
@@ -60,6 +62,7 @@ class TVorTypeMember : public TVorFieldMember<typename T::ValueType> {
   bool setValue(void* object, VorTypeCode type, const void* value) override;
   void readObject(void* object, CVorStream* stream, CVorPersistBase* owner) override;
   void writeObject(const void* object, CVorStream* stream) override;
+  bool purgesNothing() const override { return typeid(*this) == typeid(TVorTypeMember); }
 };
 
 extern template class TVorTypeMember<PVorBooleanType>;

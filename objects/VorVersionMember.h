@@ -12,6 +12,8 @@
 #ifndef VOR_OBJECTS_VORVERSIONMEMBER_H
 #define VOR_OBJECTS_VORVERSIONMEMBER_H
 
+#include <typeinfo>
+
 #include "objects/VorTypeMember.h"
 
 class CVorVersionMember : public TVorTypeMember<PVorULongType> {
@@ -23,6 +25,7 @@ class CVorVersionMember : public TVorTypeMember<PVorULongType> {
   void readObject(void* object, CVorStream* stream, CVorPersistBase* owner) override;
   void writeObject(const void* object, CVorStream* stream) override;
   void update(void* object, CVorParent* parent, const void* source) override;
+  bool purgesNothing() const override { return typeid(*this) == typeid(CVorVersionMember); }
 };
 
 #endif  // VOR_OBJECTS_VORVERSIONMEMBER_H

@@ -17,6 +17,7 @@ VorLong CVorRecyclable::FRecyclableCount = 0;
 bool CVorRecyclable::FInited = false;
 bool CVorRecyclable::FRecycling = false;
 std::new_handler CVorRecyclable::FOldNewHandler = nullptr;
+VorULong CVorRecyclable::FCleanings = 0;
 
 namespace {
 

@@ -89,6 +89,11 @@ class CVorRecyclable {
   static bool IsRecycling() { return FRecycling; }
   static void SetRecycling(bool recycling) { FRecycling = recycling; }
   static bool* GetIsRecyclingPtr() { return &FRecycling; }
+  // Counts a loaded object or node turning clean (a commit or a revert
+  // wrote or dropped its changes): something dirty may now be dropped. A
+  // purge walk that found only dirty things to keep remembers the count and
+  // is not repeated while it stands (trees/VorNode.h).
+  static void NoteCleaned() { ++FCleanings; }
 
   static VorLong FCacheSize;       // the budget; 0 switches the test off
   static VorLong FReserveSize;     // kept free below the budget
@@ -101,6 +106,7 @@ class CVorRecyclable {
   static bool FInited;                  // budget defaults filled in
   static bool FRecycling;               // for applications; engine ignores it
   static std::new_handler FOldNewHandler;  // handler replaced by ours
+  static VorULong FCleanings;              // see NoteCleaned
 
  protected:
   // Joins the ring as its new head (and fills in the budget defaults the

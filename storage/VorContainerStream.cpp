@@ -336,6 +336,7 @@ void CVorContainerStream::writeData(const void* data, VorULong byteCount) {
   if (!state->isWriting()) VorFail("Cannot write through a read cursor!");
   if (byteCount == 0) return;
   if (uint64_t(state->getMark()) + byteCount > kMarkLimit) VorFail("File write failed!");
+  if (fLengthBounded && uint64_t(state->getMark()) + byteCount > getLength()) VorFail(kVorPastLengthMessage);
   const uint8_t* in = static_cast<const uint8_t*>(data);
   VorULong p = state->getMark() & kVorIOBlockMask;
   if (p + byteCount < kVorIOBlockSize) {
@@ -382,7 +383,7 @@ void CVorContainerStream::readSmall(void* data, VorULong byteCount) {
 
 void CVorContainerStream::writeSmall(const void* data, VorULong byteCount) {
   CVorIOState* state = CVorIOState::FIOState;
-  if (state != nullptr && state->getStream() == this && state->isWriting() && !fReadOnly) {
+  if (state != nullptr && state->getStream() == this && state->isWriting() && !fReadOnly && !fLengthBounded) {
     CVorIOBlock* block = state->getBlock();
     if (block != nullptr && (block->isWholeValid() || !state->readsExisting())) {
       VorULong p = state->getMark() - block->getOffset();

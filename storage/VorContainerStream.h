@@ -66,6 +66,9 @@ class CVorDatabase;
 class CVorString;
 class CVorUnicode;
 
+// What a write past the length of a stream bounded by it fails with.
+constexpr const char* kVorPastLengthMessage = "The write runs past the length of its file!";
+
 class CVorContainerStream : public CVorStream {
  public:
   static constexpr VorShort kMaxListLevels = 10;
@@ -237,6 +240,15 @@ class CVorContainerStream : public CVorStream {
   // Nesting depth of open lists, -1 when none is open.
   VorShort getListDepth() const { return fListDepth; }
 
+  // A stream bounded by its length refuses every write that reaches past
+  // getLength() with kVorPastLengthMessage, before any byte moves. The
+  // cache never writes back bytes at or past the real length, so such a
+  // write would otherwise be dropped without a word. A database's stream
+  // grows its length before it writes and is not bounded; the file stream
+  // of a filter on a file path is (storage/VorFilter.h).
+  void setLengthBounded(bool bounded) { fLengthBounded = bounded; }
+  bool isLengthBounded() const { return fLengthBounded; }
+
  protected:
   // The current cursor, which must be one of this stream's.
   CVorIOState* currentState() const;
@@ -259,6 +271,7 @@ class CVorContainerStream : public CVorStream {
   };
 
   bool fReadOnly = false;
+  bool fLengthBounded = false;
   VorULong fCreator = 0;
   VorULong fType = 0;
   VorShort fListDepth = -1;

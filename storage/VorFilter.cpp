@@ -46,6 +46,9 @@ CVorFilter::CVorFilter(CVorString* path) : fInner(nullptr) {
     delete file;  // no destructor runs for a filter that was never made
     throw;
   }
+  // The application sizes the file (setLength) before it writes: a write
+  // past that length fails instead of vanishing at the write-back.
+  file->setLengthBounded(true);
   fInner = file;
 }
 

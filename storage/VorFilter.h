@@ -5,7 +5,9 @@
 // exports a subtree of objects and imports objects: the database hands each
 // exported object to writeObjectSafely and asks readNextObject for one
 // imported object after another. The application's subclass decides the
-// form of the data; readNextObject is its one obligation.
+// form of the data; readNextObject is its one obligation. Blob strings
+// travel only through a subclass that gives them a form (writeBlobString
+// and readBlobString, below): the base writes and reads nothing for them.
 //
 // Code that writes objects asks isFilterStream() and leaves out what belongs
 // to the file only (an object's flags word, a node's file marks).
@@ -35,6 +37,10 @@ class CVorFilter : public CVorStream {
   explicit CVorFilter(CVorStream* inner);
   // The inner stream is a new file stream without a database for `path`; a
   // path the file location refuses fails here (and leaves nothing behind).
+  // The file is as long as it was found at open or as setLength made it: a
+  // write past that length fails with "The write runs past the length of
+  // its file!" (the cache would otherwise drop its bytes unwritten), so the
+  // application sizes the file before an export writes into it.
   explicit CVorFilter(CVorString* path);
   // Deletes the inner stream, then the formats made by setFormats. A failure
   // of the inner stream's destruction passes on afterwards, unless another
@@ -126,7 +132,13 @@ class CVorFilter : public CVorStream {
   // Per-object hooks of import and export; nothing here.
   virtual void readObjectSafely(CVorPersist* object, VorULong a, VorULong b);
   virtual void writeObjectSafely(CVorPersist* object, VorULong a, VorULong b);
-  // Long strings on a filter; null and nothing here.
+  // Long strings on a filter: a subclass gives them their form. Here the
+  // write writes nothing and the read reads nothing and answers null (the
+  // empty text), so that a blob string (EVorString, EVorUnicode) travels
+  // through an export and an import only when the application's filter
+  // supplies both; through one that supplies neither it arrives empty.
+  // The read answers malloc'ed bytes (adopted by the string) and their
+  // length, the write gets the bytes with their terminator.
   virtual void* readBlobString(VorLong& length, bool flag, VorTag tag);
   virtual void writeBlobString(const void* data, VorLong length, VorTag tag);
 

@@ -40,6 +40,8 @@ bool CVorCollection::getValue(VorTag tag, VorTypeCode type, void* value) const {
   return true;
 }
 
+VorLong CVorCollection::staysThrough(VorDesperation) const { return -1; }
+
 bool CVorCollection::add(CVorDatabase* database) {
   // A node's ID is its place in the tree: with an ID the persistent add
   // hands out no object ID.

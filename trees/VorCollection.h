@@ -119,6 +119,15 @@ class CVorCollection : public CVorCollectionBase {
   VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool deep,
                    VorLong value) override;
 
+  // Asked after this node's purge at `level` answered false: the highest
+  // desperation (`level` or above, at most 2) through which the same purge
+  // would answer false again, giving nothing back, until an object or node
+  // below it turns clean (CVorRecyclable::NoteCleaned) or something comes
+  // under it (noteChildCame): it is dirty, or its class keeps it at those
+  // levels, and so is everything loaded below it. -1 here: it may go at
+  // any time (busy, held elsewhere, or not known).
+  virtual VorLong staysThrough(VorDesperation level) const;
+
   // --- the entry operations, in slot order -----------------------------------------
   // The entry list member's field `tag` of entry `index`; failing that, the
   // entry's object's value (false without an object).

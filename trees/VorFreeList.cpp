@@ -224,6 +224,10 @@ CVorFreeList::CVorFreeList() = default;
 
 CVorFreeList::~CVorFreeList() noexcept(false) {}
 
+VorLong CVorFreeList::staysThrough(VorDesperation) const {
+  return !isBusy() && getDirtyState() != 0 && membersPurgeNothing() ? VorLong(kVorDesperationHigh) : -1;
+}
+
 void CVorFreeList::New(CVorSwizzler& result) { result = new CVorFreeList; }
 
 CVorRecordMember* CVorFreeList::CreateMetadata(CVorRecordMember* record, VorClassID classID) {

@@ -97,6 +97,9 @@ class CVorFreeList : public CVorNode {
   // --- the persistent object and the collection ------------------------------------
   VorClassID getClassID() const override { return kClassID; }
   CVorRecordMember** getMembers() const override { return &FMembers; }
+  // Its purge is the persistent object's: a dirty leaf stays at every
+  // level.
+  VorLong staysThrough(VorDesperation level) const override;
   // The merging search. The key must be a CVorFreeSpaceKey (else "OS
   // Error!"). Relation 4 (index 0): the extent lies before this leaf and
   // does not touch it; 1 (index = count): after it, not touching. Otherwise

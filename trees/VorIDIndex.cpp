@@ -162,12 +162,29 @@ VorMark CVorIDIndex::convert(CVorFormat* from, CVorFormat* to) {
 
 bool CVorIDIndex::purge(CVorSwizzler& holder, VorLong* budget) const {
   if (isBusy()) return false;
-  const bool allPurged = purgeEntriesFromCursor(budget, [this, budget](VorLong i) {
+  const bool allPurged = purgeRememberedRound(budget, [this, budget](VorLong i) {
     CVorPersistGate gate(kVorGateSearch);
-    return !gate.needsPurging(this, i, fEntries[i].fPointer) || fEntries[i].purge(budget);
+    const EVorEntryDirect& entry = fEntries[i];
+    if (!gate.needsPurging(this, i, entry.fPointer)) return kPurgeDone;
+    const CVorPersistBase* object = entry.fPointer.get();
+    const VorLong before = CVorRecyclable::FCacheUsed;
+    if (entry.purge(budget)) return kPurgeDone;
+    // A dirty object stays at every level until it is written or
+    // reverted, when its members had nothing to give back either.
+    const bool stays = object->getDirtyState() != 0 && object->membersPurgeNothing() &&
+                       CVorRecyclable::FCacheUsed == before;
+    return stays ? VorLong(kVorDesperationHigh) : kPurgeHeld;
   });
   if (allPurged && CVorRecyclable::GetDesperation() > 0) return CVorPersistBase::purge(holder, budget);
   return false;
+}
+
+VorLong CVorIDIndex::staysThrough(VorDesperation level) const {
+  if (isBusy() || !roundStays(level)) return -1;
+  // With every entry done the leaf itself goes from desperation 1 on,
+  // unless it is dirty.
+  if (!rememberedAnswer() || (getDirtyState() != 0 && membersPurgeNothing())) return rememberedThrough();
+  return level == kVorDesperationNone ? VorLong(kVorDesperationNone) : -1;
 }
 
 // --- stored form ------------------------------------------------------------------------

@@ -55,6 +55,7 @@ class CVorIDIndex : public TVorIDLeaf<EVorIDIndexEntry> {
   VorClassID getClassID() const override { return kClassID; }
   CVorRecordMember** getMembers() const override { return &FMembers; }
   bool purge(CVorSwizzler& holder, VorLong* budget) const override;
+  VorLong staysThrough(VorDesperation level) const override;
   // The first used entry that holds this very object, or -1.
   VorLong getChildOffset(const CVorPersistBase* child) const override;
   bool commit(CVorContainerStream* stream, bool force, bool move, bool deep) override;

@@ -2,6 +2,7 @@
 // splitting, merging and collapse.
 #include "trees/VorInode.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "objects/VorBusyGuard.h"
@@ -326,12 +327,26 @@ VorMark CVorInode::convert(CVorFormat* from, CVorFormat* to) {
 
 bool CVorInode::purge(CVorSwizzler& holder, VorLong* budget) const {
   if (isBusy() || getID() == -1) return false;
-  const bool allPurged = purgeEntriesFromCursor(budget, [this, budget](VorLong i) {
+  const VorDesperation level = CVorRecyclable::GetDesperation();
+  const bool allPurged = purgeRememberedRound(budget, [this, budget, level](VorLong i) {
     CVorPersistGate gate(kVorGateSearch);
-    return !gate.needsPurging(this, i, fEntries[i].fNode) || fEntries[i].purge(budget);
+    const EVorInodeEntry& entry = fEntries[i];
+    if (!gate.needsPurging(this, i, entry.fNode)) return kPurgeDone;
+    if (entry.purge(budget)) return kPurgeDone;
+    // A child never stored stays until its first commit.
+    if (entry.fMark == 0) return VorLong(kVorDesperationHigh);
+    return entry.fNode->staysThrough(level);
   });
-  if (allPurged && CVorRecyclable::GetDesperation() > 1) return CVorPersistBase::purge(holder, budget);
+  if (allPurged && level > 1) return CVorPersistBase::purge(holder, budget);
   return false;
+}
+
+VorLong CVorInode::staysThrough(VorDesperation level) const {
+  if (isBusy() || getID() == -1 || !roundStays(level)) return -1;
+  // With every child gone the node itself goes from desperation 2 on,
+  // unless it is dirty.
+  if (!rememberedAnswer() || (getDirtyState() != 0 && membersPurgeNothing())) return rememberedThrough();
+  return level <= kVorDesperationSome ? std::min<VorLong>(rememberedThrough(), kVorDesperationSome) : -1;
 }
 
 // --- splitting, merging, collapse --------------------------------------------------------

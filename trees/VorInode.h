@@ -47,6 +47,7 @@ class CVorInode : public CVorTnode {
   VorClassID getClassID() const override { return kInodeClassID; }
   CVorRecordMember** getMembers() const override { return &FMembers; }
   bool purge(CVorSwizzler& holder, VorLong* budget) const override;
+  VorLong staysThrough(VorDesperation level) const override;
   VorLong getChildOffset(const CVorPersistBase* child) const override;
   bool commit(CVorContainerStream* stream, bool force, bool move, bool deep) override;
   VorLong forgetChildren(VorLong index) const override;

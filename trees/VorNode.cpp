@@ -1,6 +1,8 @@
 // VorNode.cpp: insertion and deletion in nodes with a fixed entry array.
 #include "trees/VorNode.h"
 
+#include <algorithm>
+
 #include "objects/VorBusyGuard.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -53,6 +55,7 @@ void CVorNode::setCount(VorLong count) {
   if (count == fCount) return;
   if (fPurgeCursor >= count) fPurgeCursor = 0;
   fCount = VorShort(count);
+  fRoundLevel = 0;  // the remembered round was of other entries
   setDirty(kVorChanged, nullptr);
 }
 
@@ -212,6 +215,77 @@ CVorRecordMember* CVorNode::CreateMetadata(CVorRecordMember* record, VorClassID 
       new TVorTypeMember<PVorShortType>(CVorNodeOffsets::Get().count, kEntryCountTag, "Entry Count");
   record = CVorRecordMember::JoinMembers(count, record);
   return CVorPersistBase::CreateMetadata(record, classID);
+}
+
+bool CVorNode::roundRemembered(VorDesperation level) const {
+  return fRoundLevel != 0 && level >= 0 && level < fRoundLevel &&
+         fRoundCleanings == CVorRecyclable::FCleanings;
+}
+
+void CVorNode::noteChildCame() {
+  fRoundLevel = 0;
+  if (getParent() != nullptr) getParent()->noteChildCame();
+}
+
+bool CVorNode::purgeRememberedRound(VorLong* budget,
+                                    const std::function<VorLong(VorLong)>& purgeEntry) const {
+  // A round without budget can drop nothing: it runs as ever (it ends at
+  // the first entry done) and leaves the remembered round alone.
+  if (*budget == 0) return purgeEntriesFromCursor(budget, [&](VorLong i) { return purgeEntry(i) == kPurgeDone; });
+  const VorDesperation level = CVorRecyclable::GetDesperation();
+  if (roundRemembered(level)) {
+    if (fRoundHeld < 0) return fRoundAllDone;
+    // Only the one entry that was held is asked again: the others would
+    // answer as before.
+    const VorLong i = fRoundHeld;
+    const VorLong outcome = purgeEntry(i);
+    if (outcome == kPurgeHeld || outcome < level) return false;
+    fRoundHeld = -1;
+    if (outcome != kPurgeDone) {
+      fRoundLevel = static_cast<unsigned char>(std::min<VorLong>(fRoundLevel - 1, outcome) + 1);
+      fRoundAllDone = false;
+      return false;
+    }
+    if (*budget == 0) {
+      fRoundLevel = 0;
+      setPurgeCursor(VorUShort(i & 0xFF));
+      return false;
+    }
+    return fRoundAllDone;
+  }
+  fRoundLevel = 0;
+  const VorLong n = getCount();
+  VorLong i = getPurgeCursor();
+  if (i >= n) i = 0;
+  VorLong done = 0;
+  VorLong held = -1;  // the entry held, -2 when more than one
+  VorLong through = kVorDesperationHigh;
+  for (VorLong visited = 0; visited < n; ++visited) {
+    const VorLong outcome = purgeEntry(i);
+    if (outcome == kPurgeDone) {
+      ++done;
+      if (*budget == 0) {
+        setPurgeCursor(VorUShort(i & 0xFF));
+        return false;
+      }
+    } else if (outcome < level) {
+      held = held == -1 ? i : -2;
+    } else if (outcome < through) {
+      through = outcome;
+    }
+    i = (i + 1) % n;
+  }
+  setPurgeCursor(VorUShort(i & 0xFF));
+  // Levels above the walk's own (set by an application) are not kept. One
+  // held entry is remembered as such (its answer: whether every other
+  // entry was done); more are not.
+  if (held != -2 && level >= 0 && level <= kVorDesperationHigh) {
+    fRoundCleanings = CVorRecyclable::FCleanings;
+    fRoundLevel = static_cast<unsigned char>(through + 1);
+    fRoundHeld = VorShort(held);
+    fRoundAllDone = held >= 0 ? done == n - 1 : done == n;
+  }
+  return done == n;
 }
 
 bool CVorNode::purgeEntriesFromCursor(VorLong* budget, const std::function<bool(VorLong)>& purgeEntry) const {

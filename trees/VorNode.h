@@ -20,6 +20,9 @@
 //                 capacity is refused by the entry list member)
 //   purge cursor  unsigned 16-bit, where the next purge starts; kept on the
 //                 same entry when entries move (not stored)
+//   remembered round  what the last purge round found, so that a round
+//                 over entries that can only stay is not walked again
+//                 (purgeRememberedRound; not stored)
 // The entries are an array each concrete class declares after these
 // fields; this class reaches them only through the virtual entry
 // operations.
@@ -70,6 +73,33 @@ class CVorNode : public CVorCollection {
   // out.
   bool purgeEntriesFromCursor(VorLong* budget, const std::function<bool(VorLong)>& purgeEntry) const;
 
+  // How an entry came out of a purge round (the answer of `purgeEntry` in
+  // purgeRememberedRound): it holds nothing loaded now (nothing was, or it
+  // was dropped); it keeps something that may go at any time (busy, held
+  // elsewhere); or else it keeps something that stays, through the
+  // desperation level answered, until something below the node turns
+  // clean or comes under it (it is dirty, or kept at those levels, with
+  // everything below it; see CVorCollection::staysThrough).
+  static constexpr VorLong kPurgeDone = 3;
+  static constexpr VorLong kPurgeHeld = -1;
+  // The round of purgeEntriesFromCursor, remembered. A whole round in
+  // which no entry was held is remembered with its answer, up to the
+  // lowest level its entries stay through; the next round at such a level
+  // gives the same answer without walking while nothing below the node has
+  // turned clean (CVorRecyclable::NoteCleaned) or come under it
+  // (noteChildCame): it would purge nothing and end where it starts,
+  // leaving the cursor as it is. So recycling over dirty entries costs a
+  // walk only when what could go has changed.
+  bool purgeRememberedRound(VorLong* budget, const std::function<VorLong(VorLong)>& purgeEntry) const;
+  // Whether the last round is remembered for `level` (roundStays: and
+  // held nothing); its answer and the highest level it holds for.
+  bool roundRemembered(VorDesperation level) const;
+  bool roundStays(VorDesperation level) const { return roundRemembered(level) && fRoundHeld < 0; }
+  bool rememberedAnswer() const { return fRoundHeld < 0 && fRoundAllDone; }
+  VorLong rememberedThrough() const { return VorLong(fRoundLevel) - 1; }
+  // Forgets the remembered round, here and in every node above.
+  void noteChildCame() override;
+
   // Puts "Entry Count" in front of `record` and completes the class record
   // through the persistent base; answers it.
   static CVorRecordMember* CreateMetadata(CVorRecordMember* record, VorClassID classID);
@@ -91,6 +121,12 @@ class CVorNode : public CVorCollection {
 
   VorShort fCount;
   mutable VorUShort fPurgeCursor;  // purge is const
+  // The remembered round: CVorRecyclable::FCleanings when it was walked,
+  // its level + 1 (0: none) and its answer. Not stored.
+  mutable VorULong fRoundCleanings = 0;
+  mutable unsigned char fRoundLevel = 0;
+  mutable bool fRoundAllDone = false;  // with one held: every other entry done
+  mutable VorShort fRoundHeld = -1;    // the one entry held, -1 when none
 
   friend struct CVorNodeOffsets;
 };

@@ -84,6 +84,12 @@ class TVorNode<PVorIndirectEntry, T, N> : public CVorNode {
     setPurgeCursor(0);
     return CVorPersistBase::purge(holder, budget);
   }
+  // Kept at desperation 0, and at every level while dirty; no children.
+  VorLong staysThrough(VorDesperation level) const override {
+    if (isBusy() || !membersPurgeNothing()) return -1;
+    if (getDirtyState() != 0) return kVorDesperationHigh;
+    return level == kVorDesperationNone ? VorLong(kVorDesperationNone) : -1;
+  }
   VorLong getChildOffset(const CVorPersistBase*) const override { return -1; }
   bool commit(CVorContainerStream* stream, bool force, bool move, bool deep) override {
     if (isBusy()) return false;

@@ -316,6 +316,14 @@ class CVorClass : public CVorNode {
 void VorClassStaticInit();
 void VorClassStaticExit();
 
+// The fatal error of an index whose node class has no metaclass where the
+// object's class needs it: "Index class not registered! (class 0x..., index
+// class 0x...)", naming the object's class and the index class. An index
+// description may be registered before its node class (the registry takes
+// it without checks), so the first add or remove that needs the class is
+// where the error shows.
+[[noreturn]] void VorFailIndexNotRegistered(VorClassID classID, VorClassID indexClassID);
+
 // The callbacks an object's invert calls once for each value of the member
 // an inverted index orders by (object, value, its type code, the
 // CVorDoInvertVerb of the index): they put the value's entry into the

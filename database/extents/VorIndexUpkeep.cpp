@@ -373,9 +373,11 @@ void CEntryUpdate::dropSurplus(VorLong first) {
 void CVorDatabaseBase::updateIndices(VorClassID classID, bool deep) {
   CVorDatabase* self = getDatabase();
   const bool wasDirty = fHeaderDirty != 0;
+  // Asked before the header is marked below.
+  const VorUShort bulk = bulkMode();
   // Set on every way out, unless nothing changed on a clean header.
   TVorFocus<unsigned char> dirty(&fHeaderDirty, 1);
-  TVorSavedValue<VorUShort> mode(fMode, 1);
+  TVorSavedValue<VorUShort> mode(fMode, bulk);
   bool failed = false;
   VorCode code = 0;
   VorLong last = 0;

@@ -16,6 +16,8 @@
 // database that can be opened. An object sent to another database (or one
 // stored there already, a cross-database link) is stored there and only
 // indexed here: its ID-index entry keeps no place of this file.
+#include <cstdio>
+
 #include "database/catalogue/VorClass.h"
 #include "database/catalogue/VorClassEntry.h"
 #include "database/VorDatabase.h"
@@ -39,7 +41,6 @@ VorULong CVorAddObjectChore::FPerformed = 0;
 namespace {
 
 constexpr const char* kNotRegistered = "Class not registered!";
-constexpr const char* kIndexNotRegistered = "Index class not registered!";
 constexpr const char* kIDInUse = "An added object has an ID in use already!";
 
 CVorDatabaseBase* LaborerDatabase(CVorLaborer* laborer) {
@@ -85,7 +86,7 @@ void CheckIndexClasses(CVorDatabase* database, const EVorClassEntry& entry) {
     if (slot.fOwnerID == 0) continue;
     CheckOwner(database, entry.fID, slot.fOwnerID);
     if (CVorMetaClassBase::GetMetaClass(database, CVorIndexID::NodeClass(slot.fClassID)) == nullptr)
-      VorFail(kIndexNotRegistered);
+      VorFailIndexNotRegistered(entry.fID, slot.fClassID);
     if ((slot.fClassID & CVorIndexID::kInvertedFlag) != 0)
       CVorClass::Callback(CVorClass::AddInvertedObjectPtr, "AddInvertedObject");
   }
@@ -282,10 +283,17 @@ void VorInvertValueKey(TVorSwizzler<CVorKey>& key, CVorDatabase* database, VorCl
                        CVorPersistBase* object, const void* value, VorTypeCode type) {
   key = nullptr;
   CVorMetaClassBase* meta = CVorMetaClassBase::GetMetaClass(database, CVorIndexID::NodeClass(treeClassID));
-  if (meta == nullptr) VorFail("Index class not registered!");
+  if (meta == nullptr) VorFailIndexNotRegistered(object->getClassID(), treeClassID);
   VorKeyManagerFunc manager = meta->getKeyManager();
   if (manager == nullptr) manager = meta->calcKeyManager();
   if (manager != nullptr) manager(&key, kVorGetKeySelector, object, value, &type);
+}
+
+void VorFailIndexNotRegistered(VorClassID classID, VorClassID indexClassID) {
+  char message[96];
+  std::snprintf(message, sizeof message, "Index class not registered! (class 0x%08X, index class 0x%08X)",
+                unsigned(classID), unsigned(indexClassID));
+  VorFail(message);
 }
 
 void VorInvertedRoot(TVorSwizzler<CVorCollection>& root, CVorDoInvertVerb& verb, bool create) {

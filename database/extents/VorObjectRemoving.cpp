@@ -43,7 +43,7 @@ void KeyOf(TVorSwizzler<CVorKey>& key, CVorDatabase* database, VorClassID treeCl
   key = nullptr;
   CVorMetaClassBase* meta =
       CVorMetaClassBase::GetMetaClass(database, CVorIndexID::NodeClass(treeClassID));
-  if (meta == nullptr) VorFail("Index class not registered!");
+  if (meta == nullptr) VorFailIndexNotRegistered(object->getClassID(), treeClassID);
   VorKeyManagerFunc manager = meta->getKeyManager();
   if (manager == nullptr) manager = meta->calcKeyManager();
   if (manager != nullptr) manager(&key, kVorGetKeySelector, object, nullptr, nullptr);

@@ -66,7 +66,7 @@ VorULong FileVersion(CVorDatabase* database) { return Base(database)->getFileVer
 VorUShort ExchangeRecycleMode(CVorDatabase* database, VorUShort mode, bool onlyWhenClean) {
   CVorDatabaseBase* db = Base(database);
   const VorUShort former = db->getMode();
-  const bool changesOpen = db->getDirtyCount() > 0 || db->getHeaderDirty();
+  const bool changesOpen = db->hasUncommittedChanges();
   if (!(onlyWhenClean && changesOpen)) db->setMode(mode);
   return former;
 }

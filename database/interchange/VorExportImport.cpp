@@ -113,7 +113,7 @@ void CVorDatabaseBase::exportSubtree(CVorFilter* filter, CVorPersist* object, Vo
   if (!filter->isOpen()) filter->open(kWriteOnly);
   {
     TVorFocus<VorUShort> mode(&database->fMode, database->fMode);
-    database->fMode = 1;
+    database->fMode = database->bulkMode();
     TVorSwizzler<CVorSet> tracking(new CVorSet(kVorPersistID, 0, static_cast<const CVorOrder*>(nullptr)));
     database->addObject(tracking.get(), true, nullptr);
     bool failed = false;
@@ -172,7 +172,7 @@ void CVorDatabaseBase::importObjects(CVorFilter* filter, VorLong number) {
   CVorDatabase* self = getDatabase();
   TVorSwizzler<CVorDatabase> hold(self);
   TVorFocus<VorUShort> mode(&fMode, fMode);
-  fMode = 1;
+  fMode = bulkMode();
   if (!filter->isOpen()) filter->open(kReadOnly);
 
   // Whether some object of this database has the ID, looked up in every

@@ -21,7 +21,8 @@
 // followed again, so the walk ends on any graph. With tracking each object
 // is written once: a set object of the objects reached (sorted by ID, no
 // duplicates, uses counted) is added to the object's database for the
-// export, in bulk-copy mode (1), and removed again afterwards, also when
+// export, in bulk-copy mode (1) when that database holds no uncommitted
+// changes (CVorDatabaseBase::bulkMode), and removed again afterwards, also when
 // an error code ends the walk (the filter then stays open). An object in
 // no database cannot be tracked: kVorExportNoDatabase is thrown before the
 // filter is touched.
@@ -31,8 +32,13 @@
 // code is dropped and the export goes on with the next object. The fatal
 // error (kVorFatalError) always ends the export.
 //
-// Import: the database is in bulk-copy mode (1) for the import and gets its
-// mode back afterwards, also when an error passes. Each object yielded is
+// Import: the database is in bulk-copy mode (1) for the import when it
+// holds no uncommitted changes, and gets its mode back afterwards, also
+// when an error passes. (In bulk-copy mode recycling commits the database
+// to free memory; with changes open that would commit them behind the
+// application's back, and a revert would no longer undo them: then the
+// mode stays as it is, and memory only a commit could free fails with
+// "Out of memory!".) Each object yielded is
 // added with a use counted; it keeps the ID the filter gave it (0: the
 // database gives it one). An ID below 0 or of 0x7FFFFFFF (past it no ID
 // is left to hand out) fails with "An imported object has an ID out of

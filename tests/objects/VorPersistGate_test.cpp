@@ -142,6 +142,42 @@ TEST_F(VorPersistGateTest, AGateEndsAlsoWhenAnExceptionPasses) {
   // Without an exception in flight the report's failure reaches the caller.
   EXPECT_THROW({ CVorPersistGate gate(object, kVorGateChange); }, int);
   EXPECT_FALSE(object->isBusy());
+
+  // A change gate counts the exceptions in flight from when it takes its
+  // object: one made empty and given its object later drops the failing
+  // report of an exception that passes afterwards...
+  caught = false;
+  try {
+    CVorPersistGate gate(kVorGateChange);
+    gate.take(object);
+    throw int(-3);
+  } catch (int) {
+    caught = true;
+  }
+  EXPECT_TRUE(caught);
+  EXPECT_FALSE(object->isBusy());
+  // ...while one that works inside a destructor run by a passing exception
+  // lets its own report's failure reach that destructor's code.
+  struct Cleanup {
+    CVorPersist* object;
+    bool* reached;
+    ~Cleanup() {
+      try {
+        CVorPersistGate gate(kVorGateChange);
+        gate.take(object);
+      } catch (int) {
+        *reached = true;
+      }
+    }
+  };
+  bool reached = false;
+  try {
+    Cleanup cleanup{object, &reached};
+    throw int(-3);
+  } catch (int) {
+  }
+  EXPECT_TRUE(reached);
+  EXPECT_FALSE(object->isBusy());
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "objects/VorMetaClass.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "runtime/VorRecyclable.h"
 #include "storage/VorFilter.h"
 #include "tests/support/VorFailure.h"
 #include "tests/trees/support/VorTreeTestSupport.h"
@@ -273,6 +275,131 @@ TEST_F(VorIDIndexTest, APurgeWhoseBudgetRunsOutStopsAtThatEntry) {
   EXPECT_FALSE(leaf->purge(holder, &budget));
   EXPECT_EQ(leaf->getPurgeCursor(), 0);
   leaf->setBusy(false);
+}
+
+// An object that logs its ID each time recycling offers it a purge.
+class LoggedThing : public CVorPersist {
+ public:
+  LoggedThing(VorObjectID id, std::vector<VorObjectID>* log) : fLog(log) { CVorRefCntID::setID(id); }
+  bool purge(CVorSwizzler& holder, VorLong* goal) const override {
+    fLog->push_back(getID());  // before: a purge that drops it destroys it
+    return CVorPersist::purge(holder, goal);
+  }
+  void setDirtyBits(VorUShort state) {
+    setFlags(VorUShort((getFlags() & ~CVorPersistBase::kDirtyMask) | state));
+  }
+
+ private:
+  std::vector<VorObjectID>* fLog;
+};
+
+// The recycling state a test sets, put back afterwards.
+struct SavedRecycling {
+  VorLong goal = CVorRecyclable::GetRecycleGoal();
+  VorDesperation level = CVorRecyclable::GetDesperation();
+  ~SavedRecycling() {
+    CVorRecyclable::SetRecycleGoal(goal);
+    CVorRecyclable::SetDesperation(level);
+  }
+};
+
+// A leaf whose four objects are all changed, held by the leaf alone: a
+// round offers each its purge and drops none; the same round again is not
+// walked until something changes what could go: an object turning clean
+// (a commit or revert), one coming under the leaf (a load), or one that
+// was held elsewhere (which keeps being asked until it is released).
+TEST_F(VorIDIndexTest, ARoundOverDirtyObjectsIsNotWalkedAgainUntilSomethingCouldGo) {
+  SavedRecycling saved;
+  CVorRecyclable::SetRecycleGoal(std::numeric_limits<VorLong>::min());  // never reached
+  std::vector<VorObjectID> log;
+  TVorSwizzler<CVorIDIndex> leaf = Leaf({{1, 0x100}, {2, 0x108}, {3, 0x110}, {4, 0x118}});
+  LoggedThing* things[4];
+  auto entry = [&](VorLong i) { return static_cast<EVorEntryDirect*>(leaf->getEntry(i)); };
+  for (VorLong i = 0; i < 4; ++i) {
+    TVorSwizzler<LoggedThing> thing(new LoggedThing(VorObjectID(i + 1), &log));
+    thing->setDirtyBits(kVorChanged);
+    entry(i)->fPointer = thing.get();
+    thing->setParent(leaf.get());
+    things[i] = thing.get();
+  }
+  CVorSwizzler holder(leaf.get());
+  VorLong budget = 1 << 20;
+  auto round = [&](VorDesperation level) {
+    log.clear();
+    CVorRecyclable::SetDesperation(level);
+    return leaf->purge(holder, &budget);
+  };
+  leaf->setPurgeCursor(2);
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{3, 4, 1, 2}));  // the round from the cursor
+  EXPECT_EQ(leaf->getPurgeCursor(), 2);                    // a whole round ends where it began
+  // Dirty objects stay at every level: no level walks them again.
+  for (VorDesperation level : {kVorDesperationNone, kVorDesperationSome, kVorDesperationHigh}) {
+    EXPECT_FALSE(round(level));
+    EXPECT_TRUE(log.empty()) << "level " << level;
+    EXPECT_EQ(leaf->getPurgeCursor(), 2);
+  }
+  EXPECT_EQ(budget, 1 << 20);
+
+  // Object 2 is written: the next round offers it again, and it goes.
+  things[1]->setDirtyBits(0);
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{3, 4, 1, 2}));
+  EXPECT_EQ(entry(1)->fPointer, nullptr);
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_TRUE(log.empty());
+
+  // Object 3 turns clean while someone else holds it: it cannot go, and is
+  // asked again in every round (alone) until it is let go.
+  TVorSwizzler<CVorPersistBase> elsewhere(things[2]);
+  things[2]->setDirtyBits(0);
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{3, 4, 1}));
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_FALSE(round(kVorDesperationNone));
+    EXPECT_EQ(log, (std::vector<VorObjectID>{3}));
+  }
+  elsewhere = nullptr;
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{3}));
+  EXPECT_EQ(entry(2)->fPointer, nullptr);
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_TRUE(log.empty());
+
+  // A clean object read into entry 1 comes under the leaf: offered, gone.
+  TVorSwizzler<LoggedThing> loaded(new LoggedThing(2, &log));
+  entry(1)->fPointer = loaded.get();
+  loaded->setParent(leaf.get());
+  loaded = nullptr;
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{4, 1, 2}));
+  EXPECT_EQ(entry(1)->fPointer, nullptr);
+
+  // A budget used up by a purge ends the round there, as ever, and the
+  // next round starts at that entry.
+  things[3]->setDirtyBits(0);
+  CVorRecyclable::SetRecycleGoal(std::numeric_limits<VorLong>::max());  // reached by any purge
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{4}));
+  EXPECT_EQ(budget, 0);
+  EXPECT_EQ(leaf->getPurgeCursor(), 3);
+  budget = 1 << 20;
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{1}));  // from entry 3 on: only object 1 is left
+  EXPECT_EQ(leaf->getPurgeCursor(), 3);
+  // The last object reverted: the leaf, emptied, goes from desperation 1 on
+  // (a round remembered at desperation 0 does not hold at 1).
+  CVorRecyclable::SetRecycleGoal(std::numeric_limits<VorLong>::min());
+  things[0]->setDirtyBits(0);
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_EQ(log, (std::vector<VorObjectID>{1}));
+  EXPECT_FALSE(round(kVorDesperationNone));
+  EXPECT_TRUE(log.empty());
+  CVorIDIndex* raw = leaf.get();
+  leaf = nullptr;  // the holder alone keeps the leaf now
+  CVorRecyclable::SetDesperation(kVorDesperationSome);
+  EXPECT_TRUE(raw->purge(holder, &budget));
+  EXPECT_EQ(holder, nullptr);
 }
 
 TEST_F(VorIDIndexTest, TheKeyManagerServesKeysOnTheOrdersFirstTag) {

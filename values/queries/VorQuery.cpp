@@ -14,6 +14,7 @@
 #include "query/VorKeyMember.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSavedValue.h"
+#include "storage/VorContainerStream.h"
 #include "trees/VorIndexID.h"
 #include "trees/VorIterator.h"
 #include "trees/VorTreeRecords.h"
@@ -394,28 +395,49 @@ bool CVorQuery::setLocked(bool locked) {
   return was;
 }
 
+// The key is part of the stored record ("Query Select" writes it whole), so
+// a stored query's record changes its length with every change of key,
+// also from no key to one and back: the query leaves and re-enters its
+// database around each change, and so always owns an extent of its
+// record's length. Taking a key without that once let the record outgrow
+// its extent: the next commit wrote over the neighbour's bytes and the next
+// remove gave the neighbour's bytes back to the free list.
 void CVorQuery::setKey(CVorKey* key) {
   reset();
   CVorDatabase* database = getDatabase();
-  if (key != nullptr && getMark() != 0 && fSelect.hasKey() && database != nullptr) {
-    if (fSelect.getKey() == key) return;
-    const bool was = setLocked(true);
-    VorDatabaseRemoveObject(database, this, true);
-    TVorSwizzler<CVorKey> former = fSelect.getKey();
+  if (fSelect.getKey() == key) return;
+  if (getMark() == 0 || database == nullptr) {
     fSelect.key().assign(key);
-    try {
-      VorDatabaseAddObject(database, this, true);
-    } catch (...) {
-      // The query goes back as it was, under its former key.
-      fSelect.key() = former;
-      VorDatabaseAddObject(database, this, true);
-      setLocked(was);
-      throw;
-    }
-    setLocked(was);
     return;
   }
-  if (fSelect.getKey() != key) fSelect.key().assign(key);
+  const bool was = setLocked(true);
+  // The re-entry may give the record another extent; the committed record
+  // stays where it was until the query is written, and a revert reads it
+  // from there.
+  const VorMark stored = getMark();
+  const bool committed = getDirtyState() != kVorAdded;
+  const VorMark committedMark = fCommittedMark;  // the remove forgets it
+  VorDatabaseRemoveObject(database, this, true);
+  TVorSwizzler<CVorKey> former = fSelect.getKey();
+  fSelect.key().assign(key);
+  try {
+    VorDatabaseAddObject(database, this, true);
+  } catch (...) {
+    // The query goes back as it was, under its former key.
+    fSelect.key() = former;
+    VorDatabaseAddObject(database, this, true);
+    noteMove(stored, committed, committedMark);
+    setLocked(was);
+    throw;
+  }
+  noteMove(stored, committed, committedMark);
+  setLocked(was);
+}
+
+void CVorQuery::noteMove(VorMark from, bool committed, VorMark before) {
+  fCommittedMark = before;
+  if (committed && fCommittedMark == 0 && getMark() != from) fCommittedMark = from;
+  if (getMark() == fCommittedMark) fCommittedMark = 0;
 }
 
 void CVorQuery::setObjClassID(VorClassID classID) {
@@ -481,15 +503,28 @@ bool CVorQuery::add(CVorDatabase* database) {
 }
 
 void CVorQuery::remove(CVorDatabase* database) {
+  // Out of its database the query has no committed record to read back.
+  fCommittedMark = 0;
   RestateTarget(*this);
   for (VorShort i = 0; i < fCount; ++i) fLists[i].remove(database);
   CVorPersist::remove(database);
 }
 
 bool CVorQuery::revert(CVorDatabase* database) {
+  // A query that setKey moved reads its committed record back from the
+  // extent that holds it (the one it moved to was never written).
+  const VorMark committed = fCommittedMark;
+  fCommittedMark = 0;
+  if (committed != 0 && getMark() != 0) setMark(committed);
   fTarget = CVorIDSwizzler();
   for (VorShort i = 0; i < fCount; ++i)
     if (!fLists[i].revert()) return false;
+  // A record read back over a selection whose stored key is none leaves the
+  // held key in place: a query that is read again takes its committed
+  // selection whole, without the key a setKey since gave it.
+  CVorDatabase* home = database != nullptr ? database : getDatabase();
+  if (getMark() != 0 && getDirtyState() != kVorAdded && getRefCount() > 1 && home != nullptr)
+    fSelect.key() = nullptr;
   return CVorPersist::revert(database);
 }
 
@@ -512,6 +547,14 @@ void CVorQuery::update(const CVorPersistBase* source) {
     // tree enters now, or it would never reach the file.
     if (i >= before && database != nullptr) fLists[i].add(database);
   }
+}
+
+void CVorQuery::writeObject(CVorStream* stream, VorTag tag) {
+  CVorPersist::writeObject(stream, tag);
+  // Written into its database's file: the record there is the committed one.
+  CVorDatabase* database = getDatabase();
+  if (database != nullptr && stream == VorDatabaseFileStream(database))
+    fCommittedMark = 0;
 }
 
 bool CVorQuery::commit(CVorContainerStream* stream, bool force, bool compact, bool flag) {

@@ -159,8 +159,10 @@ class CVorQuery : public CVorPersist {
 
   // --- settings -----------------------------------------------------------------
   // Empties the lists, then takes the key; a stored query leaves and
-  // re-enters its database around a change of key (and goes back with its
-  // former key and locked flag when the re-entry throws).
+  // re-enters its database around every change of key, to no key and from
+  // none as well, since the key's stored form is part of the record (and
+  // goes back with its former key and locked flag when the re-entry
+  // throws).
   void setKey(CVorKey* key);
   // The selection's class and the element class of all four lists.
   void setObjClassID(VorClassID classID);
@@ -194,6 +196,7 @@ class CVorQuery : public CVorPersist {
   void remove(CVorDatabase* database) override;
   bool revert(CVorDatabase* database) override;
   void update(const CVorPersistBase* source) override;
+  void writeObject(CVorStream* stream, VorTag tag) override;
   VorULong doUntil(CVorSwizzler& result, VorDoUntilFunc visit, void* data, bool flag,
                    VorLong value) override;
   VorMark convert(CVorFormat* from, CVorFormat* to) override;
@@ -211,6 +214,15 @@ class CVorQuery : public CVorPersist {
 
  private:
   void IVorQuery(const CVorSelect* select, bool useCounts);
+  // After setKey's re-entry: the committed record's extent is `before` (as
+  // noted before the re-entry), or else `from` when the query moved away
+  // from it and the record there was written by a commit (`committed`);
+  // none when the query stands on it again.
+  void noteMove(VorMark from, bool committed, VorMark before);
+
+  // In memory only: where the committed record lies while setKey has moved
+  // the query to an extent not yet written; 0 otherwise.
+  VorMark fCommittedMark = 0;
 };
 
 // The long codes: addList with four lists in use ("qful"), deleteList while

@@ -127,10 +127,22 @@ bool CVorSetIterator::advance(VorLong direction) {
   return CVorIteratorBase::advance(direction);
 }
 
+// A set is not told when one of its members leaves the database, so its
+// entry stays. The tree walk answers such an entry with an empty object,
+// which ends every loop that stops at the first empty answer: the set's
+// walk steps over it to the next live member instead.
+void CVorSetIterator::passMissing(CVorSwizzler& object, bool ahead) {
+  while (object == nullptr && currentEntry() != nullptr) {
+    if ((ahead ? nextEntry() : previousEntry()) == nullptr) return;
+    CVorIteratorBase::currentObject(object);
+  }
+}
+
 void CVorSetIterator::currentObject(CVorSwizzler& object) {
   CSetContext context(*this);
   try {
     CVorIteratorBase::currentObject(object);
+    passMissing(object, true);
   } catch (VorCode) {
     object = nullptr;
     throw;
@@ -140,11 +152,13 @@ void CVorSetIterator::currentObject(CVorSwizzler& object) {
 void CVorSetIterator::nextObject(CVorSwizzler& object) {
   CSetContext context(*this);
   CVorIteratorBase::nextObject(object);
+  passMissing(object, true);
 }
 
 void CVorSetIterator::previousObject(CVorSwizzler& object) {
   CSetContext context(*this);
   CVorIteratorBase::previousObject(object);
+  passMissing(object, false);
 }
 
 VorULong CVorSetIterator::doUntil(CVorSwizzler& object, VorEntryFunc visit, void* data) {
@@ -183,8 +197,12 @@ VorLong CVorSetIterator::removeCurrent() {
   s->getSetRoot(root, false, &rootGate);
   TVorSwizzler<CVorCollection> node = getNode();
   const VorLong index = getIndex();
+  // The entry where the iterator stands, also one whose object is gone.
   TVorSwizzler<CVorPersistBase> object;
-  currentObject(object);
+  {
+    CSetContext context(*this);
+    CVorIteratorBase::currentObject(object);
+  }
   CVorPersistGate nodeGate(node.get(), kVorGateChange);
   if ((getVerb().fTreeClassID & CVorIndexID::kInvertedFlag) != 0 && object != nullptr) {
     // One entry per value of the object's inverted member: all of them go.

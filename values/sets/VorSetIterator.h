@@ -20,6 +20,13 @@
 // is the tree's head, the set's owner the tree's owner, the leaf class the
 // tree class, the element class the verb's object class.
 //
+// Missing members: an entry whose object no longer exists (removed from
+// its database while the set still held it) is stepped over: currentObject
+// (so also the first answer after a reset), nextObject and previousObject
+// answer the next live member in their direction, or nothing at the end,
+// never an empty answer before the walk's end. removeCurrent still takes
+// out the entry the iterator stands on, and the count counts every entry.
+//
 // Mode: reset seeks by the key (key-bounded) when the set is sorted and
 // its node class's key manager says it can position on the key ('vcsp');
 // for a random set, or without a key, it scans. A node class without a
@@ -94,6 +101,10 @@ class CVorSetIterator : public CVorIterator {
  private:
   // The set this iterator walks: the verb's head.
   EVorSet* set() const;
+  // From an entry whose object no longer exists, steps on (`ahead`: in the
+  // walk's direction, else back) to the next entry whose object loads;
+  // `object` is that object, or empty when the walk ran out.
+  void passMissing(CVorSwizzler& object, bool ahead);
 };
 
 #endif  // VOR_VALUES_SETS_VORSETITERATOR_H

@@ -213,7 +213,8 @@ TEST_F(VorObjectAddingTest, AnAddThatCannotBeDoneFailsBeforeAnyIndexIsTouched) {
   const Case cases[] = {
       {kUnknown, nullptr, "Class not registered!"},
       {kOrphan, nullptr, "Class not registered!"},
-      {kOddIndex, nullptr, "Index class not registered!"},
+      // The error names the class and the index class.
+      {kOddIndex, nullptr, "Index class not registered! (class 0x7E5A0012, index class 0x81C1F0F1)"},
       // The destination does not know the class: nothing is stored there nor here.
       {kA, other.get(), "Class not registered!"},
   };

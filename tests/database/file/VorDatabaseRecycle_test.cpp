@@ -1,12 +1,25 @@
 // Tests of a database's answer to the memory budget (recycle at each
 // desperation, in each mode, with and without budget) and of its file
-// space forwarders.
+// space forwarders; and of recycling a real database on a small budget
+// (the failure of one transaction past the budget and how soon it comes,
+// commits that keep the memory in use within the budget, the passes and
+// the quantum).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "database/VorDatabase.h"
 #include "database/support/VorCommitTestSupport.h"
+#include "database/support/VorObjectTestSupport.h"
+#include "query/VorTypedKey.h"
+#include "support/VorFailure.h"
+#include "trees/VorIterator.h"
 #include "runtime/VorRecyclable.h"
 #include "trees/VorEntry.h"
 
@@ -131,6 +144,194 @@ TEST_F(VorDatabaseRecycleTest, FastAllocationNests) {
   EXPECT_EQ(db->getFastAllocationCount(), 1);
   db->setFastAllocation(false);
   EXPECT_EQ(db->getFastAllocationCount(), 0);
+}
+
+}  // namespace
+
+// --- recycling a real database on a small budget ------------------------------------------
+
+namespace {
+
+// A recyclable beside the database that gives nothing back and notes the
+// memory in use each time recycling asks it.
+class Watcher : public CVorRecyclable {
+ public:
+  bool recycle(VorLong&) const override {
+    ++fAsked;
+    fLastUsed = CVorRecyclable::FCacheUsed;
+    return false;
+  }
+  void getRefCntObj(TVorSwizzler<CVorRefCnt>& holder) const override { holder = nullptr; }
+  mutable long fAsked = 0;
+  mutable VorLong fLastUsed = 0;
+};
+
+// Objects of class A with a Long member X and a Long index on it: X drawn at
+// random, so that every leaf of that index takes changes.
+class VorRecyclingBudgetTest : public VorObjectTest {
+ public:
+  VorRecyclingBudgetTest() { fWithLongX = true; }
+  ~VorRecyclingBudgetTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorObjectTest::SetUp();
+    AddLongIndex(kVorObjA, kVorObjA);
+  }
+  void TearDown() override {
+    CVorRecyclable::FCacheSize = fCacheSize;
+    CVorRecyclable::FReserveSize = fReserveSize;
+    CVorRecyclable::SetRecycleGoal(fGoal);
+    CVorRecyclable::SetDesperation(fDesperation);
+    VorObjectTest::TearDown();
+  }
+  // A new object of A with `x`, added; the caller's handle is released.
+  VorObjectID addThing(VorLong x) {
+    TVorSwizzler<VorNestingThing> thing(new VorNestingThing(kVorObjA));
+    thing->fX = x;
+    db->addObject(thing, false, nullptr);
+    return thing->getID();
+  }
+  // The X of the object the Long index finds for `x`; -1 when none.
+  VorLong findX(VorLong x) {
+    TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kVorObjXTag, x));
+    CVorSwizzler slot;
+    db->findObject(slot, kVorObjA, false, key.get(), -1);
+    auto* found = dynamic_cast<VorNestingThing*>(slot.get());
+    return found == nullptr ? -1 : found->fX;
+  }
+
+  VorLong fCacheSize = CVorRecyclable::FCacheSize;
+  VorLong fReserveSize = CVorRecyclable::FReserveSize;
+  VorLong fGoal = CVorRecyclable::GetRecycleGoal();
+  VorDesperation fDesperation = CVorRecyclable::GetDesperation();
+};
+
+// One transaction of 10^5 objects at the default budget (4 MiB, 1 MiB of it
+// reserve): dirty objects cannot go, so recycling fails with "Out of
+// memory!" once the memory in use reaches the budget, and not before; it
+// gets there in seconds, not in the minute that walking every dirty entry
+// again at each allocation took.
+TEST_F(VorRecyclingBudgetTest, OneTransactionPastTheDefaultBudgetFailsPromptlyAtTheBudget) {
+  CVorRecyclable::FCacheSize = CVorRecyclable::kDefaultCacheSize;
+  CVorRecyclable::FReserveSize = CVorRecyclable::kDefaultReserveSize;
+  Watcher watcher;
+  std::mt19937 random(39);
+  std::uniform_int_distribution<VorLong> anyX(0, 1000000);
+  long added = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string message = VorFailureMessage([&] {
+    for (; added < 100000; ++added) addThing(anyX(random));
+  });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const VorLong usedAtFailure = watcher.fLastUsed;
+  CVorRecyclable::FCacheSize = 0;  // the rest of the test runs without a budget
+  EXPECT_EQ(message, "Out of memory!");
+  // The last walk found the memory in use at or above the budget; every
+  // earlier one, below it, returned without failing.
+  EXPECT_GE(usedAtFailure, CVorRecyclable::kDefaultCacheSize);
+  EXPECT_GT(watcher.fAsked, 3);
+  EXPECT_GT(added, 5000);
+#ifdef NDEBUG
+  const double limit = 5;
+#else
+  const double limit = 40;  // unoptimised or instrumented builds
+#endif
+  EXPECT_LT(seconds, limit) << added << " objects added";
+}
+
+// On a small budget with a commit every 250 objects, adding, finding and
+// walking never take the memory in use past the budget: what each commit
+// cleaned and what each find loaded is dropped again.
+TEST_F(VorRecyclingBudgetTest, CommitsEveryFewHundredKeepAddsFindsAndWalksWithinASmallBudget) {
+  CVorRecyclable::FCacheSize = 0x40000;  // 256 KiB
+  CVorRecyclable::FReserveSize = 0x10000;
+  std::mt19937 random(3939);
+  std::uniform_int_distribution<VorLong> anyX(0, 60000);
+  std::map<VorObjectID, VorLong> model;
+  VorLong peak = 0;
+  for (int i = 1; i <= 6000; ++i) {
+    const VorLong x = anyX(random);
+    model[addThing(x)] = x;
+    if (i % 250 == 0) ASSERT_EQ(db->commit(0, false, nullptr), 1);
+    peak = std::max(peak, CVorRecyclable::FCacheUsed);
+  }
+  EXPECT_LE(peak, CVorRecyclable::FCacheSize);
+  Reopen();
+  AddLongIndex(kVorObjA, kVorObjA);
+  std::multiset<VorLong> xs;
+  for (const auto& object : model) xs.insert(object.second);
+  std::uniform_int_distribution<int> anyObject(0, int(model.size()) - 1);
+  for (int i = 0; i < 2000; ++i) {
+    auto at = model.begin();
+    std::advance(at, anyObject(random));
+    ASSERT_EQ(findX(at->second), at->second) << "object " << at->first;
+    peak = std::max(peak, CVorRecyclable::FCacheUsed);
+  }
+  // The walk in X order sees every object once, in order.
+  TVorSwizzler<CVorIterator> iterator;
+  CVorOrder order;
+  order.addTag(kVorObjXTag);
+  db->getIterator(iterator, kVorObjA, false, nullptr, &order, true, 0, false);
+  ASSERT_NE(iterator, nullptr);
+  std::vector<VorLong> walked;
+  CVorSwizzler object;
+  for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object)) {
+    walked.push_back(static_cast<VorNestingThing*>(object.get())->fX);
+    peak = std::max(peak, CVorRecyclable::FCacheUsed);
+  }
+  EXPECT_EQ(walked, std::vector<VorLong>(xs.begin(), xs.end()));
+  EXPECT_LE(peak, CVorRecyclable::FCacheSize);
+}
+
+// Recycling a stored, clean database in quantum steps: each call gives
+// back its target (the amount rounded down to the quantum, plus one
+// quantum) and stops there; loaded objects go in the first pass while there
+// are any, leaves in the second, inner nodes in the third; with nothing
+// left to drop the call returns while the memory in use is below the
+// budget and fails with "Out of memory!" once it is not.
+TEST_F(VorRecyclingBudgetTest, QuantumStepsDropObjectsFirstThenLeavesThenInnerNodes) {
+  CVorRecyclable::FCacheSize = 0;
+  std::mt19937 random(393);
+  std::uniform_int_distribution<VorLong> anyX(0, 30000);
+  std::vector<VorLong> xs;
+  for (int i = 0; i < 3000; ++i) {
+    xs.push_back(anyX(random));
+    addThing(xs.back());
+  }
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  CVorRecyclable::FCacheSize = 0x7FFFFFFF;
+  CVorRecyclable::FReserveSize = 0;
+  const VorLong quantum = CVorRecyclable::FRecycleQuantum;
+  std::vector<VorDesperation> passes;
+  for (int step = 0; step < 1000; ++step) {
+    const VorLong before = CVorRecyclable::FCacheUsed;
+    const VorLong amount = step % 2 == 0 ? 1 : quantum + 5;  // targets of one and two quanta
+    const VorLong target = amount / quantum * quantum + quantum;
+    if (before <= target) break;
+    CVorRecyclable::Recycle(amount);
+    const VorLong freed = before - CVorRecyclable::FCacheUsed;
+    EXPECT_EQ(CVorRecyclable::GetRecycleGoal(), before - target);
+    if (CVorRecyclable::FCacheUsed > CVorRecyclable::GetRecycleGoal()) break;  // nothing more to drop
+    // Reached, and stopped there: no more than one node past the target.
+    EXPECT_GE(freed, target);
+    EXPECT_LT(freed, target + 4096) << "step " << step;
+    passes.push_back(CVorRecyclable::GetDesperation());
+  }
+  ASSERT_FALSE(passes.empty());
+  EXPECT_EQ(passes.front(), kVorDesperationNone);
+  EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end()));
+  EXPECT_NE(std::find(passes.begin(), passes.end(), kVorDesperationSome), passes.end());
+  // Nothing left that may go: below the budget the call returns, at it it
+  // fails.
+  CVorRecyclable::FCacheSize = CVorRecyclable::FCacheUsed + 1;
+  EXPECT_EQ(VorFailureMessage([] { CVorRecyclable::Recycle(1); }), "<no failure>");
+  EXPECT_EQ(CVorRecyclable::GetDesperation(), kVorDesperationHigh);
+  CVorRecyclable::FCacheSize = CVorRecyclable::FCacheUsed;
+  EXPECT_EQ(VorFailureMessage([] { CVorRecyclable::Recycle(1); }), "Out of memory!");
+  // Everything dropped reads back.
+  CVorRecyclable::FCacheSize = 0;
+  for (int i = 0; i < 3000; i += 97) EXPECT_EQ(findX(xs[size_t(i)]), xs[size_t(i)]);
 }
 
 }  // namespace

@@ -11,18 +11,26 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/VorDatabase.h"
 #include "database/support/VorExportTestSupport.h"
+#include "database/support/VorItemOwnerSupport.h"
+#include "database/support/VorNotifyTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
 #include "objects/VorMetaClass.h"
 #include "runtime/VorRecyclable.h"
+#include "storage/VorFileStream.h"
+#include "text/VorString.h"
 #include "storage/VorFilter.h"
+#include "storage/VorIOState.h"
 #include "trees/VorIterator.h"
 #include "values/sets/VorSetObject.h"
 #include "tests/fuzz/support/VorImportFuzz.h"
+#include "tests/storage/support/VorFileTestSupport.h"
+#include "tests/support/VorFailure.h"
 
 namespace {
 
@@ -365,6 +373,8 @@ TEST_F(VorExportImportTest, EveryObjectRoundTripsIntoASecondDatabase) {
 TEST_F(VorExportImportTest, ImportKeepsIDsAndMovesTheNextIDPastThem) {
   VorRecordFilter filter;
   filter.inner().bytes = RecordsOf({500, 40, 0});
+  // Nothing uncommitted: the import runs in bulk-copy mode.
+  ASSERT_NE(db->commit(0, false, nullptr), 0);
   db->setMode(3);
   db->importObjects(&filter, -7);
   EXPECT_EQ(db->getMode(), 3);
@@ -645,3 +655,330 @@ TEST_F(VorExportImportTest, AnErrorOfATrackedExportStillRemovesTheTrackingSet) {
   EXPECT_EQ(goingOn.written, (std::vector<VorObjectID>{a->getID(), top->getID()}));
   top->fElements.clear();
 }
+
+// --- bulk mode and the application's open changes --------------------------------------
+
+namespace {
+
+// The memory budget set for a test and put back afterwards.
+class VorBudget {
+ public:
+  explicit VorBudget(VorLong bytes) : fSize(CVorRecyclable::FCacheSize), fReserve(CVorRecyclable::FReserveSize) {
+    CVorRecyclable::SetCacheSize(bytes, 0);
+  }
+  ~VorBudget() { CVorRecyclable::SetCacheSize(fSize, fReserve); }
+
+ private:
+  VorLong fSize, fReserve;
+};
+
+// A record filter that notes the mode of a database at each write.
+class VorModeFilter : public VorTextRecordFilter {
+ public:
+  explicit VorModeFilter(CVorDatabase* database) : fDatabase(database) {}
+  void writeObjectSafely(CVorPersist* object, VorULong a, VorULong b) override {
+    writeModes.push_back(fDatabase->getMode());
+    VorRecordFilter::writeObjectSafely(object, a, b);
+  }
+  std::vector<VorUShort> writeModes;
+
+ private:
+  CVorDatabase* fDatabase;
+};
+
+// 60 items in a set object, committed; the model of it.
+class VorBulkModeTest : public VorFileTest {
+ protected:
+  VorObjectID Fill(VorItemOwnerDatabase& db, VorItemOwnerModel& model) {
+    TVorSwizzler<CVorSet> set(new CVorSet(kVorItemID, 0, static_cast<const CVorOrder*>(nullptr)));
+    db->addObject(set, false, nullptr);
+    for (VorLong n = 0; n < 60; ++n) {
+      TVorSwizzler<VorItem> item(new VorItem(n, n));
+      db->addObject(item, false, nullptr);
+      set->set().addToSet(item);
+      model.items[item->getID()] = {n, n};
+      model.setObjects[set->getID()].insert(item->getID());
+    }
+    EXPECT_NE(db->commit(0, false, nullptr), 0);
+    return set->getID();
+  }
+  // Changes M of the first `count` items, holding none of them afterwards.
+  static void ChangeM(VorItemOwnerDatabase& db, const VorItemOwnerModel& model, int count) {
+    for (const auto& entry : model.items) {
+      if (count-- == 0) break;
+      auto found = VorFindItemOwnerObject(db.get(), kVorItemID, entry.first);
+      auto* item = static_cast<VorItem*>(found.get());
+      item->fM = 1000 + entry.second.m;
+      item->setDirty(kVorChanged, nullptr);
+    }
+  }
+};
+
+// The changes open when a tracked export runs under a budget small enough
+// for recycling to run at its highest desperation: the export commits none
+// of them, so that a revert undoes them and a close without commit leaves
+// the committed file (and no tracking set in it).
+TEST_F(VorBulkModeTest, ATrackedExportUnderABudgetCommitsNoneOfTheOpenChanges) {
+  for (bool revert : {true, false}) {
+    SCOPED_TRACE(revert ? "revert" : "close without commit");
+    VorItemOwnerModel model;
+    VorItemOwnerDatabase db(path(revert ? "revert.db" : "close.db"), true);
+    const VorObjectID setID = Fill(db, model);
+    VorModeFilter filter(db.get());
+    {
+      ChangeM(db, model, 40);
+      // Little room above what is in use: recycling reaches its highest
+      // desperation during the export, as a small budget makes it.
+      VorBudget budget(CVorRecyclable::FCacheUsed + (4 << 10));
+      auto set = VorFindItemOwnerObject(db.get(), CVorSet::kClassID, setID);
+      db->exportSubtree(&filter, static_cast<CVorPersist*>(set.get()), 0, false);
+      EXPECT_EQ(db->getMode(), 0);
+    }
+    EXPECT_EQ(filter.written.size(), 61u);
+    for (VorUShort mode : filter.writeModes) EXPECT_EQ(mode, 0) << "the mode stays with changes open";
+    EXPECT_TRUE(db->hasUncommittedChanges()) << "the changes are still the application's";
+    if (revert) {
+      db->revert(false, nullptr);
+      EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "");
+    }
+    db.Reopen();
+    EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "") << "the file holds the committed state";
+  }
+}
+
+// With nothing uncommitted, a tracked export, an import and the index
+// upkeep run in bulk-copy mode; with a change open, in the mode the
+// database had.
+TEST_F(VorBulkModeTest, BulkModeOnlyWhileNothingWaitsForACommit) {
+  VorItemOwnerModel model;
+  VorItemOwnerDatabase db(path("modes.db"), true);
+  const VorObjectID setID = Fill(db, model);
+  struct Upkeep {
+    std::vector<VorUShort> modes;
+    static bool Note(VorULong code, const CVorDatabase* database, void*, void* cookie) {
+      if (code == CVorDatabaseBase::kNotifyUpdateIndicesStart)
+        static_cast<Upkeep*>(cookie)->modes.push_back(database->getMode());
+      return false;
+    }
+  } upkeep;
+  VorNotifyHook hook(&Upkeep::Note, &upkeep);
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "changes open" : "nothing uncommitted");
+    if (open) ChangeM(db, model, 1);
+    ASSERT_EQ(db->hasUncommittedChanges(), open);
+    const VorUShort wanted = open ? 0 : 1;
+    upkeep.modes.clear();
+    db->updateIndices(kVorItemID, true);
+    EXPECT_EQ(upkeep.modes, std::vector<VorUShort>{wanted});
+    if (!open) {
+      ASSERT_NE(db->commit(0, false, nullptr), 0);
+    }
+    VorModeFilter filter(db.get());
+    auto set = VorFindItemOwnerObject(db.get(), CVorSet::kClassID, setID);
+    db->exportSubtree(&filter, static_cast<CVorPersist*>(set.get()), 0, false);
+    ASSERT_FALSE(filter.writeModes.empty());
+    for (VorUShort mode : filter.writeModes) EXPECT_EQ(mode, wanted);
+    EXPECT_EQ(db->getMode(), 0);
+    // An import into a second database, clean or with a change open.
+    VorItemOwnerDatabase other(path(open ? "other-open.db" : "other-clean.db"), true);
+    ASSERT_NE(other->commit(0, false, nullptr), 0);
+    if (open) {
+      TVorSwizzler<VorItem> item(new VorItem(-1, -1));
+      other->setNextObjectID(1000);
+      other->addObject(item, false, nullptr);
+    }
+    ASSERT_EQ(other->hasUncommittedChanges(), open);
+    other->importObjects(&filter, 0);
+    ASSERT_FALSE(filter.modes.empty());
+    for (VorUShort mode : filter.modes) EXPECT_EQ(mode, wanted);
+    EXPECT_EQ(other->getObjectCount(kVorItemID, false), open ? 61 : 60);
+  }
+}
+
+}  // namespace
+
+// --- exports into files and blob strings ----------------------------------------------
+
+namespace {
+
+// A filter on a file path writing each object as its class ID, its ID and
+// its stored form, blob strings as a length and their bytes; reading goes
+// up to the end of what was written.
+class VorFileRecords : public CVorFilter {
+ public:
+  explicit VorFileRecords(CVorString* path) : CVorFilter(path) {}
+  void writeObjectSafely(CVorPersist* object, VorULong, VorULong) override {
+    writeULong(object->getClassID(), kVorNullTag);
+    writeLong(object->getID(), kVorNullTag);
+    object->writeObject(this, kVorObjectStreamTag);
+    end = getMark();
+  }
+  void readNextObject(TVorSwizzler<CVorPersist>& object, CVorDatabase* database, VorLong, VorULong,
+                      VorULong) override {
+    object = nullptr;
+    if (getMark() >= end) return;
+    const VorClassID classID = readULong(kVorNullTag);
+    const VorObjectID id = readLong(kVorNullTag);
+    CVorSwizzler made;
+    CVorPersistBase::GetByClassID(made, classID, database);
+    auto* persist = dynamic_cast<CVorPersist*>(made.get());
+    if (persist == nullptr) VorFail("An imported record names no class of the database!");
+    TVorSwizzler<CVorPersist> hold(persist);
+    persist->setID(id);
+    persist->readObject(this, kVorObjectStreamTag);
+    object = persist;
+  }
+  void writeBlobString(const void* data, VorLong length, VorTag) override {
+    writeLong(length, kVorNullTag);
+    if (length > 0) writeChunk(data, length, kVorNullTag);
+  }
+  void* readBlobString(VorLong& length, bool, VorTag) override {
+    length = readLong(kVorNullTag);
+    if (length <= 0) return nullptr;
+    void* bytes = std::malloc(size_t(length));
+    readChunk(bytes, length, kVorNullTag);
+    return bytes;
+  }
+  CVorFileStream* file() const { return static_cast<CVorFileStream*>(fInner); }
+  VorMark end = 0;
+};
+
+class VorExportFiles : public VorFileTest {
+ protected:
+  // An owner with a text longer than a block and items in both its sets,
+  // committed.
+  VorObjectID Fill(VorItemOwnerDatabase& db, VorItemOwnerModel& model, size_t textLength) {
+    TVorSwizzler<VorOwner> owner(new VorOwner);
+    db->addObject(owner, false, nullptr);
+    std::string text(textLength, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    owner->setText(text);
+    auto& kept = model.owners[owner->getID()];
+    kept.text = text;
+    for (VorLong n = 0; n < 30; ++n) {
+      TVorSwizzler<VorItem> item(new VorItem(n, -n));
+      db->addObject(item, false, nullptr);
+      model.items[item->getID()] = {n, -n};
+      (n % 2 == 0 ? owner->fSorted : owner->fRandom).addToSet(item);
+      if (n % 2 == 0)
+        kept.sorted.insert({n, item->getID()});
+      else
+        kept.random.push_back(item->getID());
+    }
+    EXPECT_NE(db->commit(0, false, nullptr), 0);
+    return owner->getID();
+  }
+};
+
+// An owner whose record is larger than a block, with its items, exported
+// into a file under a budget small enough for recycling to run during the
+// export (tracked and not, from a database with changes open and from a
+// clean one) and imported into a second database: everything arrives.
+TEST_F(VorExportFiles, ObjectsLargerThanABlockArriveWholeUnderABudget) {
+  int run = 0;
+  for (bool tracked : {false, true}) {
+    for (bool open : {false, true}) {
+      SCOPED_TRACE(std::string(tracked ? "tracked" : "untracked") + (open ? ", changes open" : ", clean"));
+      ++run;
+      VorItemOwnerModel model;
+      VorItemOwnerDatabase db(path("from" + std::to_string(run) + ".db"), true);
+      const VorObjectID ownerID = Fill(db, model, 4100);
+      if (open) {
+        auto found = VorFindItemOwnerObject(db.get(), kVorItemID, model.items.begin()->first);
+        static_cast<VorItem*>(found.get())->fM = 4242;
+        found->setDirty(kVorChanged, nullptr);
+        model.items.begin()->second.m = 4242;
+      }
+      CVorString file(path("export" + std::to_string(run)).c_str());
+      VorFileRecords filter(&file);
+      filter.create();
+      filter.open(CVorDatabaseBase::kWriteOnly);
+      filter.setLength(1 << 20, true);
+      {
+        VorBudget budget(CVorRecyclable::FCacheUsed + (16 << 10));
+        CVorIOFocus focus(filter.file(), 0, kVorIOWrite);
+        auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+        db->exportSubtree(&filter, static_cast<CVorPersist*>(owner.get()), 0, !tracked);
+      }
+      EXPECT_FALSE(filter.isOpen());
+      VorItemOwnerDatabase other(path("to" + std::to_string(run) + ".db"), true);
+      filter.open(CVorDatabaseBase::kReadOnly);
+      {
+        CVorIOFocus focus(filter.file(), 0, kVorIORead);
+        other->importObjects(&filter, 0);
+      }
+      EXPECT_EQ(VorCheckItemOwnerModel(other.get(), model), "");
+    }
+  }
+}
+
+// A file sized too short for what the export writes: the write fails with
+// a clear error instead of leaving a file without the objects.
+TEST_F(VorExportFiles, AWritePastTheFileLengthFailsClearly) {
+  VorItemOwnerModel model;
+  VorItemOwnerDatabase db(path("short.db"), true);
+  const VorObjectID ownerID = Fill(db, model, 100);
+  for (VorULong length : {VorULong(0), VorULong(64)}) {
+    SCOPED_TRACE(length);
+    CVorString file(path("short" + std::to_string(length)).c_str());
+    VorFileRecords filter(&file);
+    filter.create();
+    filter.open(CVorDatabaseBase::kWriteOnly);
+    if (length != 0) filter.setLength(length, true);
+    auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+    CVorIOFocus focus(filter.file(), 0, kVorIOWrite);
+    VorExpectFails([&] { db->exportSubtree(&filter, static_cast<CVorPersist*>(owner.get()), 0, true); },
+                   "The write runs past the length of its file!");
+    EXPECT_LE(filter.getMark(), length) << "nothing was written past the length";
+  }
+}
+
+// A filter that sizes its file only when it closes, exporting objects the
+// database must read back from its file (it was reopened): reading them
+// takes blocks of the shared cache, whose write-back of the export's
+// blocks evicted meanwhile kept nothing past the file's length, so the
+// file came out of the right length with zeros for the evicted blocks. The
+// first write past the length now fails instead.
+TEST_F(VorExportFiles, AFileSizedOnlyAtItsCloseFailsAtTheFirstWrite) {
+  class SizedAtClose : public VorFileRecords {
+   public:
+    using VorFileRecords::VorFileRecords;
+    void close() override {
+      setLength(end, true);
+      VorFileRecords::close();
+    }
+  };
+  VorItemOwnerModel model;
+  VorItemOwnerDatabase db(path("late.db"), true);
+  const VorObjectID ownerID = Fill(db, model, 4100);
+  db.Reopen();
+  CVorString file(path("late").c_str());
+  SizedAtClose filter(&file);
+  filter.create();
+  filter.open(CVorDatabaseBase::kWriteOnly);
+  auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+  CVorIOFocus focus(filter.file(), 0, kVorIOWrite);
+  VorExpectFails([&] { db->exportSubtree(&filter, static_cast<CVorPersist*>(owner.get()), 0, true); },
+                 "The write runs past the length of its file!");
+  EXPECT_EQ(filter.getMark(), 0u);
+}
+
+// Blob strings travel through a filter that gives them a form, and arrive
+// empty through one that gives them none.
+TEST_F(VorExportFiles, BlobStringsTravelOnlyThroughAFilterThatGivesThemAForm) {
+  for (bool form : {true, false}) {
+    SCOPED_TRACE(form ? "both supplied" : "neither supplied");
+    VorItemOwnerModel model;
+    VorItemOwnerDatabase db(path(form ? "form.db" : "none.db"), true);
+    const VorObjectID ownerID = Fill(db, model, 5000);
+    std::unique_ptr<VorRecordFilter> filter(form ? new VorTextRecordFilter : new VorRecordFilter);
+    auto owner = VorFindItemOwnerObject(db.get(), kVorOwnerID, ownerID);
+    db->exportSubtree(filter.get(), static_cast<CVorPersist*>(owner.get()), 0, true);
+    VorItemOwnerDatabase other(path(form ? "form2.db" : "none2.db"), true);
+    other->importObjects(filter.get(), 0);
+    if (!form) model.owners[ownerID].text.clear();
+    EXPECT_EQ(VorCheckItemOwnerModel(other.get(), model), "");
+  }
+}
+
+}  // namespace

@@ -8,29 +8,35 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "database/VorDatabase.h"
 #include "database/locations/VorLocation.h"
+#include "database/support/VorItemOwnerSupport.h"
 #include "database/support/VorIteratorTestSupport.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
 #include "storage/VorContainerStream.h"
 #include "runtime/VorFormat.h"
 #include "objects/VorSelect.h"
+#include "query/VorAndKey.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorRecyclable.h"
 #include "tests/database/support/VorDatabaseTestSupport.h"
 #include "tests/fuzz/support/VorFuzzRecord.h"
+#include "tests/storage/support/VorFileTestSupport.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 #include "tests/fuzz/support/VorQueryFuzz.h"
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
+#include "values/blobs/VorBlobObject.h"
 #include "values/queries/VorQuery.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 
@@ -957,6 +963,249 @@ TEST(VorQueryRecords, OldFilesKeepTheKeyAndCurrentFilesTheWholeSelection) {
     EXPECT_EQ(back->getListCount(), 1);
     EXPECT_EQ(back->list(0).getOrder().getTag(0), kVorIDTag);
   }
+}
+
+}  // namespace
+
+// --- re-keying a stored query among other objects -------------------------------------
+
+namespace {
+
+// A database of items (N 0..19), an owner whose sorted set holds some of
+// them, a set object and a blob object, and one stored query over the items
+// with two lists (by N and by ID) and no key: committed, and the model of it.
+class VorStoredQueryRekey : public VorFileTest {
+ protected:
+  void SetUp() override {
+    VorFileTest::SetUp();
+    db.emplace(path("rekey.db"), true);
+    const CVorSelect select(kVorItemID, false, nullptr, static_cast<const CVorOrder*>(nullptr));
+    TVorSwizzler<CVorQuery> query(new CVorQuery(&select, true));
+    CVorOrder byN;
+    byN.addTag(kVorItemNTag);
+    query->addList(&byN, db->get());
+    query->addList(kVorIDTag, EVorSet::kIDListClassID);
+    (*db)->addObject(query, true, nullptr);
+    model.query = query->getID();
+    TVorSwizzler<VorOwner> owner(new VorOwner);
+    (*db)->addObject(owner, false, nullptr);
+    owner->setText("the owner");
+    model.owners[owner->getID()].text = "the owner";
+    TVorSwizzler<CVorSet> set(new CVorSet(kVorItemID, 0, static_cast<const CVorOrder*>(nullptr)));
+    (*db)->addObject(set, false, nullptr);
+    for (VorLong n = 0; n < 20; ++n) {
+      TVorSwizzler<VorItem> item(new VorItem(n, 100 + n));
+      (*db)->addObject(item, false, nullptr);
+      model.items[item->getID()] = {n, 100 + n};
+      if (n % 3 == 0) {
+        owner->fSorted.addToSet(item);
+        model.owners[owner->getID()].sorted.insert({n, item->getID()});
+      }
+      if (n % 4 == 0) {
+        set->set().addToSet(item);
+        model.setObjects[set->getID()].insert(item->getID());
+      }
+    }
+    model.setObjects[set->getID()];
+    ownerID = owner->getID();
+    Commit();
+  }
+  void TearDown() override {
+    db.reset();
+    VorFileTest::TearDown();
+  }
+  void Commit() {
+    ASSERT_NE((*db)->commit(0, false, nullptr), 0);
+    committed = model;
+  }
+  TVorSwizzler<CVorQuery> Query() {
+    return TVorSwizzler<CVorQuery>(
+        dynamic_cast<CVorQuery*>(VorFindItemOwnerObject(db->get(), CVorQuery::kClassID, model.query).get()));
+  }
+  // A range key low <= N <= high, taken by the query and run.
+  void Rekey(CVorQuery* query, VorLong low, VorLong high) {
+    TVorSwizzler<CVorKey> key(new CVorRangeKey(new TVorTypeKey<PVorLongType>(kVorItemNTag, low),
+                                               new TVorTypeKey<PVorLongType>(kVorItemNTag, high)));
+    query->setKey(key.get());
+    TVorSwizzler<CVorIterator> walk;
+    query->execute(db->get(), walk, 0xFFFFFFFFu);
+    model.hasKey = true;
+    model.low = low;
+    model.high = high;
+  }
+  // The IDs the query's list holds, and those the model's key selects in
+  // the list's order.
+  static std::vector<VorObjectID> ListIDs(CVorQuery* query, VorShort position) {
+    TVorSwizzler<CVorIterator> it;
+    query->getIterator(it, position, nullptr, true, 0);
+    return it == nullptr ? std::vector<VorObjectID>() : VorRestIDs(it);
+  }
+  std::vector<VorObjectID> Selected(bool byN) const {
+    std::vector<std::pair<VorLong, VorObjectID>> chosen;
+    for (const auto& e : model.items)
+      if (model.hasKey && e.second.n >= model.low && e.second.n <= model.high)
+        chosen.emplace_back(byN ? e.second.n : 0, e.first);
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<VorObjectID> ids;
+    for (const auto& c : chosen) ids.push_back(c.second);
+    return ids;
+  }
+  // A neighbour of the kind the case names, added after the commit.
+  void AddNeighbour(int kind) {
+    if (kind == 3) {
+      TVorSwizzler<CVorSet> set(new CVorSet(kVorItemID, 0, static_cast<const CVorOrder*>(nullptr)));
+      (*db)->addObject(set, false, nullptr);
+      model.setObjects[set->getID()];
+      return;
+    }
+    const VorLong sizes[] = {0, 100, 5000};
+    std::vector<uint8_t> bytes(size_t(sizes[kind]));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+    TVorSwizzler<CVorBlob> blob(new CVorBlob);
+    (*db)->addObject(blob, false, nullptr);
+    if (!bytes.empty()) blob->blob().createBlob(reinterpret_cast<const char*>(bytes.data()), VorLong(bytes.size()));
+    model.blobs[blob->getID()] = bytes;
+  }
+
+  std::optional<VorItemOwnerDatabase> db;
+  VorItemOwnerModel model;
+  VorItemOwnerModel committed;
+  VorObjectID ownerID = 0;
+};
+
+// Three key changes between two states of the file, a neighbour of each
+// kind added before them: a revert gives back the committed state (the
+// query without key), a commit the new one, a close without commit the
+// committed one; every other object is as it was.
+TEST_F(VorStoredQueryRekey, ReKeyedThriceThenRevertCommitOrCloseLeavesEveryObjectRight) {
+  const char* const endings[] = {"revert", "commit", "close"};
+  for (int kind = 0; kind < 4; ++kind) {
+    for (const char* ending : endings) {
+      SCOPED_TRACE(std::string(ending) + " after neighbour kind " + std::to_string(kind));
+      AddNeighbour(kind);
+      {
+        auto query = Query();
+        ASSERT_NE(query, nullptr);
+        for (VorLong low : {2, 5, 9}) Rekey(query, low, low + 6);
+        EXPECT_EQ(ListIDs(query, 0), Selected(true));
+        EXPECT_EQ(ListIDs(query, 1), Selected(false));
+        if (std::string(ending) == "revert") {
+          ASSERT_EQ(VorFailureMessage([&] { (*db)->revert(false, nullptr); }), "<no failure>");
+          EXPECT_EQ(query->getSelect().hasKey(), committed.hasKey) << "the query held reads its committed key";
+          model = committed;
+        } else if (std::string(ending) == "commit") {
+          // An item put into the owner's sorted set after the key changes.
+          TVorSwizzler<VorItem> item(new VorItem(7, 77));
+          (*db)->addObject(item, false, nullptr);
+          auto owner = VorFindItemOwnerObject(db->get(), kVorOwnerID, ownerID);
+          static_cast<VorOwner*>(owner.get())->fSorted.addToSet(item);
+          model.items[item->getID()] = {7, 77};
+          model.owners[ownerID].sorted.insert({7, item->getID()});
+          Commit();
+        } else {
+          model = committed;
+        }
+      }
+      if (std::string(ending) != "close") {
+        EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
+      }
+      db->Reopen();
+      EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "") << "after reopening";
+      if (std::string(ending) == "commit") {
+        auto query = Query();
+        EXPECT_EQ(ListIDs(query, 0), Selected(true)) << "the lists as the last run left them";
+      }
+      Commit();
+    }
+  }
+}
+
+// A re-keyed query that the application then removes, or removes and adds
+// again, before a revert or a commit: the file and the catalogue end as
+// the model says, whichever extent the query stood on.
+TEST_F(VorStoredQueryRekey, AReKeyedQueryRemovedAndAddedAgainEndsRight) {
+  for (bool revert : {true, false}) {
+    SCOPED_TRACE(revert ? "revert" : "commit");
+    AddNeighbour(2);
+    Commit();
+    auto query = Query();
+    Rekey(query, 1, 9);
+    (*db)->removeObject(query, true);
+    if (!revert) {
+      (*db)->addObject(query, true, nullptr);
+      model.query = query->getID();
+      for (VorLong n = 0; n < 5; ++n) {
+        TVorSwizzler<VorItem> item(new VorItem(60 + n, n));
+        (*db)->addObject(item, false, nullptr);
+        model.items[item->getID()] = {60 + n, n};
+      }
+      Commit();
+    } else {
+      (*db)->revert(false, nullptr);
+      model = committed;
+    }
+    query = nullptr;
+    EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
+    db->Reopen();
+    EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "") << "after reopening";
+  }
+}
+
+// A stored query without key and an item stored right behind it: taking a
+// key, and dropping it again, moves the record to an extent of its new
+// length, so that no commit writes the longer record over the item.
+TEST_F(VorStoredQueryRekey, EveryChangeOfKeyMovesTheRecordToAnExtentOfItsLength) {
+  // The query of the fixture goes; a new one without key goes at the end of
+  // the file (fast allocation appends), and an item right behind it.
+  {
+    auto old = Query();
+    (*db)->removeObject(old, true);
+  }
+  Commit();
+  (*db)->setFastAllocation(true);
+  const CVorSelect select(kVorItemID, false, nullptr, static_cast<const CVorOrder*>(nullptr));
+  TVorSwizzler<CVorQuery> query(new CVorQuery(&select, true));
+  query->addList(kVorIDTag, EVorSet::kIDListClassID);
+  (*db)->addObject(query, true, nullptr);
+  model.query = query->getID();
+  const VorLong noKey = query->getFileLength((*db)->getOutputFormat());
+  const VorMark end = query->getMark() + VorMark((noKey + 7) & ~7);
+  TVorSwizzler<VorItem> behind;
+  for (VorLong n = 0; n < 200 && behind == nullptr; ++n) {
+    TVorSwizzler<VorItem> item(new VorItem(n, n));
+    (*db)->addObject(item, false, nullptr);
+    model.items[item->getID()] = {n, n};
+    if (item->getMark() == end) behind = item;
+  }
+  (*db)->setFastAllocation(false);
+  ASSERT_NE(behind, nullptr) << "an item lies right behind the query";
+  Commit();
+  Rekey(query, 1, 4);
+  EXPECT_GT(query->getFileLength((*db)->getOutputFormat()), noKey);
+  Commit();
+
+  EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
+  query->setKey(nullptr);
+  model.hasKey = false;
+  EXPECT_EQ(query->getFileLength((*db)->getOutputFormat()), noKey);
+  Commit();
+  Rekey(query, 2, 8);
+  Commit();
+  // The query goes and new items take the space it gives back: none may
+  // take the item's behind it.
+  (*db)->removeObject(query, true);
+  model.query = 0;
+  model.hasKey = false;
+  for (VorLong n = 0; n < 40; ++n) {
+    TVorSwizzler<VorItem> item(new VorItem(50 + n, -n));
+    (*db)->addObject(item, false, nullptr);
+    model.items[item->getID()] = {50 + n, -n};
+  }
+  Commit();
+  query = nullptr;
+  behind = nullptr;
+  db->Reopen();
+  EXPECT_EQ(VorCheckItemOwnerModel(db->get(), model), "");
 }
 
 }  // namespace

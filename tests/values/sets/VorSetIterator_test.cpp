@@ -7,15 +7,19 @@
 #include <random>
 #include <vector>
 
+#include "database/VorDatabase.h"
+#include "database/support/VorItemOwnerSupport.h"
 #include "objects/VorMetaClass.h"
 #include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
+#include "tests/storage/support/VorFileTestSupport.h"
 #include "tests/support/VorFailure.h"
 #include "tests/values/support/VorSetKinds.h"
 #include "tests/values/support/VorSetTestSupport.h"
 #include "trees/VorIDList.h"
 #include "trees/VorIndexID.h"
 #include "values/sets/VorSetIterator.h"
+#include "values/sets/VorSetObject.h"
 
 namespace {
 
@@ -286,14 +290,12 @@ TEST_F(VorSetIteratorTest, RemoveCurrentOnAnInvertedSet) {
   EXPECT_EQ(EntryValues(set), (std::vector<VorLong>{2, 3, 102, 103}));
   EXPECT_EQ(set.getCount(), 2);
   // An object that cannot be loaded any more: its entry goes where it
-  // stands, the others stay.
+  // stands, the others stay. (Asked for its object, the iterator would
+  // step over the entry to the next live member.)
   const VorObjectID gone = added[1]->getID();
   db->removeObject(added[1], true);
   it->reset();
   ASSERT_EQ(IDAt(it), gone);
-  TVorSwizzler<CVorPersistBase> object;
-  it->currentObject(object);
-  ASSERT_EQ(object, nullptr);
   EXPECT_EQ(it->removeCurrent(), 1);
   EXPECT_EQ(EntryValues(set), (std::vector<VorLong>{3, 102, 103}));
   EXPECT_EQ(set.getCount(), 1);
@@ -493,6 +495,88 @@ TEST_F(VorSetIteratorTest, IteratorsFollowAModelThroughChange) {
       }
     }
   }
+}
+
+}  // namespace
+
+// --- members that left the database ---------------------------------------------------
+
+namespace {
+
+class VorSetMissingMembers : public VorFileTest {};
+
+// Five items in an owner's sorted and random sets and in a set object; the
+// items at the positions given are removed from the database without
+// leaving the sets. Every walk, both ways, from the first answer on, hands
+// out the live members in order, before and after a commit and a reopen;
+// the counts still count every entry.
+TEST_F(VorSetMissingMembers, WalksStepOverMembersThatNoLongerExistBothWays) {
+  const std::vector<std::vector<int>> cases = {{0}, {2}, {4}, {0, 1}, {3, 4}, {1, 3}, {0, 2, 4}, {0, 1, 2, 3, 4}};
+  for (const std::vector<int>& removed : cases) {
+    std::string name = "removed";
+    for (int at : removed) name += " " + std::to_string(at);
+    SCOPED_TRACE(name);
+    VorItemOwnerModel model;
+    VorItemOwnerDatabase db(path("missing" + std::to_string(&removed - cases.data()) + ".db"), true);
+    TVorSwizzler<VorOwner> owner(new VorOwner);
+    db->addObject(owner, false, nullptr);
+    TVorSwizzler<CVorSet> set(new CVorSet(kVorItemID, 0, static_cast<const CVorOrder*>(nullptr)));
+    db->addObject(set, false, nullptr);
+    std::vector<TVorSwizzler<VorItem>> items;
+    // The random set takes them in another order than their IDs and Ns.
+    for (VorLong n : {40, 10, 30, 20, 50}) {
+      items.emplace_back(new VorItem(n, 0));
+      db->addObject(items.back(), false, nullptr);
+      model.items[items.back()->getID()] = {n, 0};
+    }
+    // Positions count in each set's own order: the sorted set's by N.
+    std::vector<TVorSwizzler<VorItem>> byN = items;
+    std::sort(byN.begin(), byN.end(), [](const auto& a, const auto& b) { return a->fN < b->fN; });
+    auto& kept = model.owners[owner->getID()];
+    for (auto& item : items) {
+      owner->fSorted.addToSet(item);
+      owner->fRandom.addToSet(item);
+      set->set().addToSet(item);
+      kept.sorted.insert({item->fN, item->getID()});
+      kept.random.push_back(item->getID());
+      model.setObjects[set->getID()].insert(item->getID());
+    }
+    ASSERT_NE(db->commit(0, false, nullptr), 0);
+    for (int at : removed) {
+      db->removeObject(byN[size_t(at)], false);
+      model.items.erase(byN[size_t(at)]->getID());
+    }
+    EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "");
+    ASSERT_NE(db->commit(0, false, nullptr), 0);
+    EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "") << "after the commit";
+    owner = nullptr;
+    set = nullptr;
+    items.clear();
+    byN.clear();
+    db.Reopen();
+    EXPECT_EQ(VorCheckItemOwnerModel(db.get(), model), "") << "after reopening";
+  }
+}
+
+// Taking the current entry out still takes the one the iterator stands on,
+// also when its object is gone.
+TEST_F(VorSetMissingMembers, RemoveCurrentTakesTheEntryWhoseObjectIsGone) {
+  VorItemOwnerDatabase db(path("missing.db"), true);
+  TVorSwizzler<CVorSet> set(new CVorSet(kVorItemID, 0, static_cast<const CVorOrder*>(nullptr)));
+  db->addObject(set, false, nullptr);
+  std::vector<TVorSwizzler<VorItem>> items;
+  for (VorLong n = 0; n < 3; ++n) {
+    items.emplace_back(new VorItem(n, 0));
+    db->addObject(items.back(), false, nullptr);
+    set->set().addToSet(items.back());
+  }
+  db->removeObject(items[0], false);
+  TVorSwizzler<CVorIterator> it;
+  set->set().getIterator(it, nullptr, true, 0);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->removeCurrent(), 1);
+  EXPECT_EQ(set->set().getCount(), 2);
+  EXPECT_EQ(VorSetWalkIDs(set->set(), true), (std::vector<VorObjectID>{items[1]->getID(), items[2]->getID()}));
 }
 
 }  // namespace
