@@ -386,7 +386,9 @@ TEST_F(VorStoredLocationTest, AnAddToAMissingDestinationCreatesItOnlyWhereAllowe
       CVorContainerLocation* stored = StoredLocation(made);
       ASSERT_NE(stored, nullptr);
       EXPECT_EQ(stored->getTargetDatabaseID(), made->getID()) << "the new file's ID is recorded";
-      if (c.keepObject) EXPECT_EQ(made, kept.get());
+      if (c.keepObject) {
+        EXPECT_EQ(made, kept.get());
+      }
       made->commit(0, true, nullptr);
       made->close(false);
     }
