@@ -337,6 +337,7 @@ bool CVorDatabaseBase::isDirty() const {
 }
 
 VorObjectID CVorDatabaseBase::getUniqueID(VorLong count) {
+  if (!fStoredIDsChecked) raiseNextIDPastStoredIDs();
   VorObjectID id = fNextObjectID;
   fNextObjectID = VorObjectID(VorULong(fNextObjectID) + VorULong(count));
   setDirty(2, nullptr);

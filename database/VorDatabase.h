@@ -150,6 +150,10 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual void getName(CVorUnicode& name) const;
   virtual void getPathName(CVorString& path) const;
   virtual void getPathName(CVorUnicode& path) const;
+  // The next object ID; the counter moves on by `count`. The first time
+  // after an open, a counter at or below the largest ID stored in the
+  // class extents (a header this engine once wrote so) is first raised
+  // past that ID (raiseNextIDPastStoredIDs).
   virtual VorObjectID getUniqueID(VorLong count);
   virtual bool isDirty() const;
   virtual bool isRemote() const;
@@ -288,7 +292,16 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // class, counting it; with `use` its use is counted afterwards. A stored
   // object is left alone. `destination` (null: none) is where the object
   // is to be stored when that is another database.
+  // An object that brings an ID of its own keeps it: one at or above the
+  // next-ID counter moves the counter past it; one below the counter that
+  // an object of this database has already is refused ("An added object has
+  // an ID in use already!") before anything changes.
   virtual void addObject(CVorPersistBase* object, bool use, CVorDatabase* destination);
+  // addObject without the test of an ID the object brings, for the
+  // engine's own adds (a send to an add destination, a conversion's
+  // copies, a local equivalent, a queued add): they keep the ID they carry.
+  // The counter still moves past it.
+  void addObjectKeepingID(CVorPersistBase* object, bool use, CVorDatabase* destination);
   // Puts a stored object back into the indexes of its class whose order
   // holds `tag` (after unindexObject, around a change of that member).
   virtual void indexObject(CVorPersistBase* object, VorTag tag);
@@ -418,6 +431,14 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
 
   // --- the header (database/file/VorDatabaseHeader.cpp) ---------------------------
   void readHeader(bool create);
+  // Raises the next-ID counter past the largest ID of the class extents
+  // (the last entry of each class's ID index), when it is not past it
+  // already (database/extents/VorObjectAdding.cpp).
+  void raiseNextIDPastStoredIDs();
+  // Writes the header of an empty database (no classes, next ID 1, both
+  // roots 0) at the start of the file, which then ends with it: the close
+  // of a new file that no commit wrote (database/file/VorDatabaseOpen.cpp).
+  void writeInitialHeader();
   void updateHeader(CVorContainerStream* stream, VorMark mark);
   // Whether the file is a database of the user format (0: any) and the
   // version (0: any database version). An unopened database is opened
@@ -623,6 +644,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   unsigned char fCommitting = 0;
   unsigned char fRecycling = 0;
   unsigned char fNewFile = 0;
+  // A new file opened for writing whose header no commit has written yet
+  // (in memory only; updateHeader clears it).
+  unsigned char fHeaderUnwritten = 0;
   VorLong fQueuedAdds = 0;
   VorLong fQueuedRemoves = 0;
   // The database's add location (memory only).
@@ -639,6 +663,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   VorULong fUserFormat = 0;
   VorULong fClassCount = 0;
   VorObjectID fNextObjectID = 1;
+  // Whether the counter was held against the stored IDs since the header
+  // was read (in memory only).
+  bool fStoredIDsChecked = false;
   VorULong fFileVersion = 0x600;
   CVorContainerStream* fAlternateStream = nullptr;
   unsigned char fConvertOnOpen = 1;

@@ -43,7 +43,13 @@ VorLong CVorKeyBase::getOrder(CVorOrder* order) const { return order->addTag(fTa
 
 bool CVorKeyBase::isOrderReversed() const { return false; }
 
-bool CVorKeyBase::canPosition() const { return !hasFlag(kVorKeyCannotPosition); }
+// A not-equal key's matches lie on both sides of its value: a search
+// positioned by it would start inside the run of the value and a walk
+// bounded by it would end there. Computed from the operation, so flag 24,
+// which is stored with the key, keeps meaning only what its setters say.
+bool CVorKeyBase::canPosition() const {
+  return !hasFlag(kVorKeyCannotPosition) && fOperation != kVorNotEqual;
+}
 
 VorLong CVorKeyBase::getFileLength(const CVorFormat*) const { return 13; }
 

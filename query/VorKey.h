@@ -165,9 +165,10 @@ class CVorKeyBase : public CVorRefCnt {
   virtual bool isOrderReversed() const;  // false
   // Whether a search of an index ordered on the key's tag can be positioned
   // by the key, its matches lying together in the index's order: here when
-  // flag 24 is clear. Keys whose matches are scattered over that order (a
-  // pattern with a wildcard inside, a compare that ignores case) say no,
-  // whatever their flag 24 says.
+  // flag 24 is clear and the operation is not `!=` (whose matches lie on
+  // both sides of its value). Keys whose matches are scattered over that
+  // order (a pattern with a wildcard inside, a compare that ignores case)
+  // say no, whatever their flag 24 says.
   virtual bool canPosition() const;
   virtual VorLong getFileLength(const CVorFormat* format) const;  // 13
   // Called by the stream's readKey inside the frame's list: stores the tag

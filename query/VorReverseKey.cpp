@@ -41,6 +41,8 @@ void* CVorReverseKeyBase::getValuePtr(VorTypeCode type) {
 
 bool CVorReverseKeyBase::isOrderReversed() const { return true; }
 
+bool CVorReverseKeyBase::canPosition() const { return false; }
+
 VorLong CVorReverseKeyBase::getFileLength(const CVorFormat* format) const {
   return 19 + (fKey == nullptr ? 0 : fKey->getFileLength(format));
 }

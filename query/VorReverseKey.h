@@ -7,7 +7,8 @@
 // with the same key. It tests exactly the entries the inner key tests:
 // compare answers the inner answer, and sets the inner side code, with 1
 // and 4 exchanged (0 and 2 stay); its own operation mask is never applied.
-// A reverse key over a reverse key answers like the innermost key.
+// A reverse key over a reverse key answers like the innermost key. It
+// never positions an index search: a selection with one tests every entry.
 //
 // setKey copies the inner key's flag bits 29-31, operation and tag into the
 // reverse key, so tag, operation and the no-value bit mirror the inner
@@ -46,6 +47,9 @@ class CVorReverseKeyBase : public CVorKey {
   void setTag(VorTag tag) override;
   void* getValuePtr(VorTypeCode type) override;  // the inner key's; null without
   bool isOrderReversed() const override;          // true
+  // False: the mirrored side codes would steer a search of an index,
+  // whose order is ascending, away from the matches.
+  bool canPosition() const override;
   VorLong getFileLength(const CVorFormat* format) const override;
   void readObject(CVorStream* stream, VorTag tag, VorLong operation, VorTag listTag) override;
   void writeObject(CVorStream* stream, VorTag tag) const override;

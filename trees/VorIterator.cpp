@@ -212,12 +212,25 @@ bool CVorIteratorBase::advance(VorLong direction) {
 }
 
 void CVorIteratorBase::findEntryOptimized(TVorSwizzler<CVorCollection>& leaf, CVorCollection* root,
-                                          VorLong& index, VorLong& relation) {
+                                          VorLong& index, VorLong& relation, bool upward) {
   fValid = false;
   relation = 0;
   index = 0;
   CVorKey* term = fKey != nullptr ? fKey->getFirstLeafTerm() : nullptr;
   const VorLong operation = term != nullptr ? term->getOperation() : kVorEqual;
+  // The matches of a term that accepts what lies before its value in the
+  // walk's direction (`<` upward, `>` downward) begin at the tree's first
+  // entry in that direction. An equality search would land inside the run
+  // of the value, and the walk back from there would stop at the first
+  // equal neighbour, which is no match. A reverse key steers a search
+  // the other way round from the tree's order, so it starts there too.
+  // The walk from there finds the first match (relation 0).
+  if (term != nullptr &&
+      (term->isOrderReversed() || (operation & (upward ? kVorLessThan : kVorGreaterThan)) != 0)) {
+    root->getEndLeaf(leaf, upward);
+    if (leaf != nullptr && !upward) index = LastIndexOf(leaf);
+    return;
+  }
   {
     // The search is by equality; the term's own operation comes back on
     // every way out of the search.
@@ -281,7 +294,7 @@ void CVorIteratorBase::reset() {
     TVorSwizzler<CVorCollection> leaf;
     VorLong index = 0;
     VorLong relation = 0;
-    findEntryOptimized(leaf, root, index, relation);
+    findEntryOptimized(leaf, root, index, relation, fForward);
     if (leaf != nullptr) {
       setNode(leaf, index);
       if (relation == 0 || relation == kVorEqual) findFirstMatch(fForward);

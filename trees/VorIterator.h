@@ -150,9 +150,10 @@ class CVorIteratorBase : public CVorRefCntID {
   // Makes the entry the iterator stands on, or the first match after it,
   // current.
   void findFirstMatch(bool forward);
-  // The leaf, index and relation at which a key-bounded search starts.
+  // The leaf, index and relation at which a key-bounded walk in the tree
+  // direction `upward` starts.
   void findEntryOptimized(TVorSwizzler<CVorCollection>& leaf, CVorCollection* root, VorLong& index,
-                          VorLong& relation);
+                          VorLong& relation, bool upward);
   // The entry record the iterator stands on when it stands on a match.
   EVorEntry* currentEntry();
   EVorEntry* nextEntry();

@@ -154,13 +154,14 @@ class CVorClass : public CVorNode {
   // of its indexes, has no metaclass in the database's table, or when the
   // destination names no database that can be opened.
   static void AddObject(CVorDatabase* database, CVorPersistBase* object, CVorDatabase* destination);
-  // The add limited to the indexes whose order holds `tag`; the count
-  // still rises by 1 (it balances the fall in UnindexObject).
+  // The add limited to the indexes whose order holds `tag`; the Object
+  // Count stays (an object not stored yet is added, and counted, instead).
   static void IndexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
   // The object out of every index of its class, from the last slot to the
   // first; the Object Count falls by 1 but never below 0.
   static void RemoveObject(CVorDatabase* database, CVorPersistBase* object);
-  // The remove limited to the indexes whose order holds `tag`.
+  // The remove limited to the indexes whose order holds `tag`; the Object
+  // Count stays, so any run of unindexes and indexes leaves it right.
   static void UnindexObject(CVorDatabase* database, CVorPersistBase* object, VorTag tag);
 
   // --- entering classes (database/catalogue/VorClassRegistration.cpp) --------------------

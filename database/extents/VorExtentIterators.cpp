@@ -292,7 +292,13 @@ VorLong CVorClass::ResetIterator(CVorIndexIterator* iterator) {
   if (node == nullptr) return 0;
   const bool deep = iterator->isDeep();
   const bool forward = iterator->isForward();
-  if (deep && !forward && node->getIterFirstSubclass(iterator, index) != 0) return 1;
+  if (deep && !forward) {
+    if (node->getIterFirstSubclass(iterator, index) != 0) return 1;
+    // No subclass placed the walk: it stands on this class's own tree, so
+    // the class path ends here again. A subclass left on it would make the
+    // walk cross from that subclass back into this class.
+    iterator->getTraversingInfo().popTo(VorLong(classID));
+  }
 
   const EVorClassEntry& entry = node->entry(index);
   VorShort number = 0;
@@ -425,7 +431,7 @@ VorULong CVorClass::FindIndexFunc(CVorClass* node, VorLong index, VorLong parent
     if (leaf != nullptr && !startFirst) at = leaf->getCount() > 0 ? leaf->getCount() - 1 : 0;
   } else {
     VorLong relation = 0;
-    iterator->findEntryOptimized(leaf, root, at, relation);
+    iterator->findEntryOptimized(leaf, root, at, relation, startFirst);
   }
   if (leaf != nullptr)
     StandOn(iterator, tree, leaf, at);

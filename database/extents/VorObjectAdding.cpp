@@ -32,12 +32,16 @@
 #include "runtime/VorRecyclable.h"
 #include "trees/VorIndexID.h"
 
+#include <algorithm>
+#include <limits>
+
 VorLong CVorDatabaseBase::FAddRemoveState = 1;
 VorULong CVorAddObjectChore::FPerformed = 0;
 
 namespace {
 
 constexpr const char* kNotRegistered = "Class not registered!";
+constexpr const char* kIDInUse = "An added object has an ID in use already!";
 
 CVorDatabaseBase* LaborerDatabase(CVorLaborer* laborer) {
   if (laborer == nullptr) VorFail("OS Error!");
@@ -124,7 +128,7 @@ CVorDatabase* SendToDestination(CVorDatabase* database, CVorPersistBase* object,
     where = nullptr;
     return nullptr;
   }
-  target->addObject(object, true, nullptr);
+  target->addObjectKeepingID(object, true, nullptr);
   // Queued there (its database was busy): the object is not stored yet and
   // cannot be linked from here.
   if (object->getMark() == 0) VorFail(kNoTarget);
@@ -365,15 +369,42 @@ void CVorClass::IndexObject(CVorDatabase* database, CVorPersistBase* object, Vor
     CheckIndexClasses(database, own.fNode->entry(own.fIndex));
     FillIndexes(database, object, own, tag, false);
   }
-  CountAdded(database, classID);
+  // The object was counted when it was added and is counted still: the
+  // unindex before this left the count alone too.
+  CVorRecyclable::MakeRoomFor(1);
 }
 
 // --- the database -------------------------------------------------------------------
 
 void CVorDatabaseBase::addObject(CVorPersistBase* object, bool use, CVorDatabase* destination) {
   if (object == nullptr || object->getMark() != 0) return;
-  // The ID comes first, so that a queued object has it at once.
-  if (object->getID() == 0) object->setID(getUniqueID(1));
+  const VorObjectID id = object->getID();
+  if (id != 0) {
+    // A given ID below the counter may be taken: looked up in every class
+    // of the catalogue (class 0), whatever its superclass. One at or above
+    // the counter is free once the counter is past the stored IDs.
+    if (!fStoredIDsChecked) raiseNextIDPastStoredIDs();
+    if (id < fNextObjectID) {
+      CVorSwizzler found;
+      CVorPersistBase::FindByID(found, getDatabase(), 0, id, false, -1);
+      if (found != nullptr) VorFail(kIDInUse);
+    }
+  }
+  addObjectKeepingID(object, use, destination);
+}
+
+void CVorDatabaseBase::addObjectKeepingID(CVorPersistBase* object, bool use, CVorDatabase* destination) {
+  if (object == nullptr || object->getMark() != 0) return;
+  // The ID comes first, so that a queued object has it at once. A given ID
+  // moves the counter past it (the largest ID stays where it is, having no
+  // successor), so the counter never hands it out again.
+  const VorObjectID id = object->getID();
+  if (id == 0) {
+    object->setID(getUniqueID(1));
+  } else if (id >= fNextObjectID && id < std::numeric_limits<VorObjectID>::max()) {
+    fNextObjectID = id + 1;
+    setDirty(2, nullptr);
+  }
   if (fAddRemoveBusy != 0) {
     addChore(new CVorAddObjectChore(this, object, kVorNullTag, use, destination));
     return;
@@ -385,6 +416,52 @@ void CVorDatabaseBase::addObject(CVorPersistBase* object, bool use, CVorDatabase
                    // After the restore: an add the use leads to runs at once.
                    if (use) object->addUse(self);
                  });
+}
+
+namespace {
+
+// The largest ID in the ID index of entry `index` of `node` (0: none). The
+// ID index is in ID order: its last entry holds it (emptied leaves at the
+// end are passed).
+VorObjectID LargestID(CVorClass* node, VorLong index) {
+  const EVorClassEntry& entry = node->entry(index);
+  if (entry.fIndexCount == 0) return 0;
+  TVorSwizzler<CVorCollection> root;
+  entry.getIndexRoot(root, 0, index, false, nullptr);
+  if (root == nullptr) return 0;
+  TVorSwizzler<CVorCollection> leaf;
+  root->getLastLeaf(leaf);
+  while (leaf != nullptr && leaf->getCount() == 0) CVorCollection::StepLeaf(leaf, false);
+  VorObjectID id = 0;
+  if (leaf == nullptr || !leaf->getEntryValue(leaf->getCount() - 1, kVorObjectIDTag, 0x5A, &id)) return 0;
+  return id;
+}
+
+}  // namespace
+
+void CVorDatabaseBase::raiseNextIDPastStoredIDs() {
+  // A database without its file has no stored IDs yet; its open reads the
+  // header and asks again.
+  if (!isOpen()) return;
+  TVorSwizzler<CVorCollection> root;
+  catalogueHead().getRoot(root, CVorClass::kClassID, this, false, CVorClass::kHeadTag, nullptr);
+  VorObjectID largest = 0;
+  TVorSwizzler<CVorCollection> leaf;
+  if (root != nullptr) root->getFirstLeaf(leaf);
+  // Leaf by leaf through the catalogue; a tree that holds no class entries
+  // has no IDs to look at (what else is wrong with it the catalogue's own
+  // readers report).
+  for (; leaf != nullptr; CVorCollection::StepLeaf(leaf, true)) {
+    auto* node = dynamic_cast<CVorClass*>(leaf.get());
+    if (node == nullptr) break;
+    TVorSwizzler<CVorClass> hold(node);
+    for (VorLong i = 0; i < node->getCount(); ++i) largest = std::max(largest, LargestID(node, i));
+  }
+  fStoredIDsChecked = true;
+  if (largest >= fNextObjectID && largest < std::numeric_limits<VorObjectID>::max()) {
+    fNextObjectID = largest + 1;
+    setDirty(2, nullptr);
+  }
 }
 
 void CVorDatabaseBase::addXDBLink(CVorPersistBase* object, bool use) {
@@ -481,7 +558,7 @@ bool CVorAddObjectChore::perform(VorLong*) {
     else if (fUse)
       database->addUse(fObject);
     else
-      database->addObject(fObject, false, fDestination);
+      database->addObjectKeepingID(fObject, false, fDestination);
   }
   fObject = nullptr;
   --*database->queuedAddsField();

@@ -2,9 +2,12 @@
 // object out of the indexes of a member about to change, and the chore that
 // holds such requests while the database is busy.
 //
-// The catalogue lowers the class's Object Count (never below 0: from 0 it
+// A remove lowers the class's Object Count (never below 0: from 0 it
 // would wrap, and the class would look absent from then on), then visits
-// the indexes from the last slot to the first. Index 0, the class's ID
+// the indexes from the last slot to the first. An unindex leaves the count
+// alone, as the index that follows it does: the object stays in its class,
+// and a count lowered and raised around nested unindexes would be lowered
+// once at 0 and raised twice. Index 0, the class's ID
 // index, owns its objects: taking the entry out of it gives the object's
 // file space back. Every other index is searched by the object's key in the
 // tree of the class that owns the index; an index that does not hold the
@@ -59,9 +62,10 @@ void RemoveByKey(CVorDoInvertVerb& verb, CVorCollection* root, CVorPersistBase* 
   if (leaf != nullptr) leaf->removeObject(verb, at, object);
 }
 
-// The remove from the entry at `index` of `node`, the object's class's.
+// The remove from the entry at `index` of `node`, the object's class's;
+// `removing` when the object leaves its class (not an unindex).
 void RemoveFromEntry(CVorDatabase* database, CVorPersistBase* object, CVorClass* node,
-                     VorLong index, VorTag tag, bool clearTarget) {
+                     VorLong index, VorTag tag, bool removing) {
   const VorClassID classID = object->getClassID();
   TVorFocus<VorClassID> objClass(&CVorMetaClassBase::FObjClassID, CVorMetaClassBase::FObjClassID);
   TVorFocus<CVorOrder> order(&CVorMetaClassBase::FSysOrder, CVorMetaClassBase::FSysOrder);
@@ -69,23 +73,23 @@ void RemoveFromEntry(CVorDatabase* database, CVorPersistBase* object, CVorClass*
   CVorDoInvertVerb verb(database, nullptr, node);
   verb.fObjClassID = classID;
   EVorClassEntry& entry = node->entry(index);
-  if (entry.fObjectCount > 0) --entry.fObjectCount;
+  if (removing && entry.fObjectCount > 0) --entry.fObjectCount;
   VorClassID owner = classID;
   for (VorLong k = VorLong(entry.fIndexCount) - 1; k >= 0; --k) {
     if (tag != kVorNullTag && entry.fIndices[k].fOrder.getTagOffset(tag) < 0) continue;
     entry.removeObject(object, node, index, VorShort(k), owner, &verb);
   }
   // Assigned empty rather than cleared: the reference keeps its owner.
-  if (clearTarget && entry.fObjectCount == 0)
+  if (removing && entry.fObjectCount == 0)
     VorAssignLocation(entry.fTargetLocation, nullptr, database);
   node->setDirty(2, database);
 }
 
 // The catalogue's part of a remove, limited to the indexes whose order
-// holds `tag` (kVorNullTag: every index); `clearTarget` lets the last
-// remove of a class forget where its objects lived.
+// holds `tag` (kVorNullTag: every index); `removing` counts the object out
+// and lets the last remove of a class forget where its objects lived.
 void RemoveFromIndexes(CVorDatabase* database, CVorPersistBase* object, VorTag tag,
-                       bool clearTarget) {
+                       bool removing) {
   if (database == nullptr || object == nullptr) VorFail("OS Error!");
   TVorSwizzler<CVorPersistBase> hold(object);
   const VorClassID classID = object->getClassID();
@@ -94,7 +98,7 @@ void RemoveFromIndexes(CVorDatabase* database, CVorPersistBase* object, VorTag t
     VorLong index = 0;
     CVorPersistGate gate(kVorGateChange);
     CVorClass::GetEntry(node, database, classID, index, false, nullptr, &gate);
-    if (node != nullptr) RemoveFromEntry(database, object, node, index, tag, clearTarget);
+    if (node != nullptr) RemoveFromEntry(database, object, node, index, tag, removing);
   }
   CVorRecyclable::MakeRoomFor(1);
 }

@@ -289,7 +289,7 @@ void CVorDatabaseBase::clone(CVorDatabase* target, TVorSwizzler<CVorIterator>& i
       // The copy keeps the object's ID from the start: the target's counter
       // already lies past every ID of this database.
       copy->setID(object->getID());
-      target->addObject(copy, false, nullptr);
+      target->addObjectKeepingID(copy, false, nullptr);
       copy->update(object);
     } else {
       target->addXDBLink(object, false);

@@ -43,6 +43,7 @@ CVorFormat* CVorDatabaseBase::makeFormat(CVorStream* stream, bool forOutput, Vor
 }
 
 void CVorDatabaseBase::readHeader(bool create) {
+  fStoredIDsChecked = false;
   CVorContainerStream* stream = fFileStream;
   if (stream == nullptr) VorFail(kHeaderError);
   if (!isOpen() || stream->getLength() < kHeaderLength) {
@@ -135,6 +136,7 @@ void CVorDatabaseBase::updateHeader(CVorContainerStream* stream, VorMark mark) {
     }
   }
   if (stream == fFileStream) setDirty(0, nullptr);
+  fHeaderUnwritten = 0;
 }
 
 bool CVorDatabaseBase::isVorDB(VorULong userFormat, VorULong version) {

@@ -10,6 +10,7 @@
 #include "database/VorDatabase.h"
 #include "runtime/VorError.h"
 #include "runtime/VorFormat.h"
+#include "runtime/VorFocus.h"
 #include "runtime/VorFormatMgr.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorFileStream.h"
@@ -131,6 +132,9 @@ VorLong CVorDatabaseBase::open(VorLong permission, bool create) {
         if (IsWritable(permission)) {
           setDirty(2, nullptr);
           convert();
+          // Until a commit writes the header, the close writes the initial
+          // one (writeInitialHeader).
+          fHeaderUnwritten = 1;
         }
       } else {
         try {
@@ -254,6 +258,7 @@ VorLong CVorDatabaseBase::close(bool quick) {
   // What is still queued belongs in the commit of the close action.
   if (!fDestroying) drainObjectChores();
   if ((fCloseAction & 0x4) != 0) commit((fCloseAction & 0x8) != 0 ? 1 : 0, true, nullptr);
+  if (fHeaderUnwritten != 0 && !fDestroying && !isReadOnly()) writeInitialHeader();
   if (fAlternateStream != nullptr) {
     CVorContainerStream* alt = fAlternateStream;
     fAlternateStream = nullptr;
@@ -264,6 +269,24 @@ VorLong CVorDatabaseBase::close(bool quick) {
   fFileStream->close();
   IVorDatabaseBase();
   return 0;
+}
+
+void CVorDatabaseBase::writeInitialHeader() {
+  CVorFormat* output = fFileStream->getOutputFormat();
+  if (output == nullptr) VorFail("OS Error!");
+  // The header of an empty database: what was never committed stays out
+  // of it, and the file ends where the header does.
+  TVorFocus<VorULong> classes(&fClassCount, fClassCount);
+  TVorFocus<VorObjectID> next(&fNextObjectID, fNextObjectID);
+  TVorFocus<VorMark> freeList(&fFreeList.fHead.fMark, fFreeList.fHead.fMark);
+  TVorFocus<VorMark> catalogue(&fCatalogueHead.fMark, fCatalogueHead.fMark);
+  fClassCount = 0;
+  fNextObjectID = 1;
+  fFreeList.fHead.fMark = 0;
+  fCatalogueHead.fMark = 0;
+  fFileStream->setLength(VorULong(output->fHeaderLength), true);
+  updateHeader(fFileStream, 0);
+  fFileStream->flush(true);
 }
 
 void CVorDatabaseBase::reset() {

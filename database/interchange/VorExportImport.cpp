@@ -177,8 +177,8 @@ void CVorDatabaseBase::importObjects(CVorFilter* filter, VorLong number) {
 
   // Whether some object of this database has the ID, looked up in every
   // class of the catalogue (class 0), whatever its superclass. The next-ID
-  // counter is no proof: an object added with an ID of its own leaves it
-  // where it was.
+  // counter is no proof: an ID below it may have been freed by a remove
+  // and given to an object again.
   auto inUse = [&](VorObjectID id) {
     CVorSwizzler found;
     CVorPersistBase::FindByID(found, self, 0, id, false, -1);

@@ -96,7 +96,7 @@ void CVorLocation::getLocalEquivalent(TVorSwizzler<CVorLocation>& result,
   if (database != nullptr) {
     const VorObjectID id = database->getUniqueID(2);
     copy->setID(VorObjectID(VorULong(id) | 1u));
-    database->addObject(copy, true, database);
+    database->addObjectKeepingID(copy, true, database);
   }
   result = copy;
 }

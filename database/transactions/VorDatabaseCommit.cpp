@@ -283,6 +283,9 @@ void CVorDatabaseBase::revert(bool flag, CVorTransaction* transaction) {
     fFileStream->resetRecordsEnd();
     readHeader(true);
   }
+  // A new file that no commit has written yet is still owed its header:
+  // a commit that wrote none would leave a length over a header of zeros.
+  if (fHeaderUnwritten != 0) setDirty(2, nullptr);
 }
 
 // --- the roots of the two trees ------------------------------------------------------

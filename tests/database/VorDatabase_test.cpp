@@ -245,6 +245,46 @@ TEST_F(VorDatabaseTest, ANewFileOpenedWithoutTheCreateFlagIsRefused) {
   db->fileStream()->close();
 }
 
+TEST_F(VorDatabaseTest, ANewFileClosedBeforeItsFirstCommitOpensAgainEmpty) {
+  // The header was written only at the first commit: the next open found
+  // an empty file and refused it. What was never committed still goes.
+  const struct {
+    const char* name;
+    VorLong ids;  // handed out before the close, never committed
+    bool reopenTwice;
+    // Reverted, committed with nothing to write, reverted again: the
+    // commit once stretched the file over a header of zeros.
+    bool revertAndCommit;
+  } cases[] = {{"nothing done", 0, false, false},
+               {"IDs handed out", 5, false, false},
+               {"opened twice", 3, true, false},
+               {"reverted and committed", 4, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVorString file(path(std::string(c.name) + ".db").c_str());
+    {
+      TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+      ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+      if (c.ids != 0) db->getUniqueID(c.ids);
+      if (c.revertAndCommit) {
+        db->revert(false, nullptr);
+        EXPECT_EQ(db->commit(0, false, nullptr), 1);
+        db->revert(false, nullptr);
+        EXPECT_EQ(db->getNextObjectID(), 1);
+      }
+      EXPECT_EQ(db->close(false), 0);
+    }
+    for (int round = 0; round < (c.reopenTwice ? 2 : 1); ++round) {
+      TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+      ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, false), 0);
+      EXPECT_EQ(db->getClassCount(), 0u);
+      EXPECT_EQ(db->getNextObjectID(), 1);
+      EXPECT_EQ(db->getFileVersion(), 0x600u);
+      db->close(false);
+    }
+  }
+}
+
 TEST_F(VorDatabaseTest, ANewFileOpenedReadOnlyKeepsTheInitialHeaderValues) {
   TVorSwizzler<CVorDatabase> db(new CVorDatabase());
   CVorString file(path("readonly.db").c_str());

@@ -2,19 +2,21 @@
 // against a plain model after every step.
 //
 // The input is a sequence of steps, one byte each naming the step and the
-// bytes after it its arguments: add an object (class, value, blob length),
-// change one (which, value, blob length), remove one, commit, revert,
-// close and open again. The database lives in a fresh folder per input,
+// bytes after it its arguments: add an object (class, value, blob length,
+// and the ID it brings: none, one past the counter, one a removed object
+// left free, or one in use, which must be refused), change one (which,
+// value, blob length), remove one, commit, revert, close and open again. The database lives in a fresh folder per input,
 // with the three classes of the sweeps' scenario. After every step the
 // objects the database's indexes hold (read from the file where they are
 // not in memory, blobs included) must be exactly the model's: what was
 // committed, plus the changes since unless the step threw them away. No
-// step may fail: the file is healthy and every request a proper one.
-// (The file is committed once right after it is created, so that it holds
-// a header from the start.)
+// step may fail: the file is healthy and every request a proper one. The
+// object counts of the classes and the next ID must be the model's too. A
+// new file holds its header from its create on, before any commit.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -60,6 +62,7 @@ class ModelRun {
         trace("commit");
         VorFuzzCheck(fDatabase->commit(0, false, nullptr) == 1);
         fCommitted = fPending;
+        fCommittedNext = fNext;
         break;
       case 4:
         trace("revert");
@@ -71,6 +74,7 @@ class ModelRun {
         fDatabase->revert(false, nullptr);
         if (reset) VorDefineScenarioClasses(fDatabase.get());
         fPending = fCommitted;
+        fNext = fCommittedNext;
       }
         break;
       case 5:
@@ -79,6 +83,7 @@ class ModelRun {
         VorFuzzCheck(fDatabase->close(false) == 0);
         fDatabase = nullptr;
         fPending = fCommitted;
+        fNext = fCommittedNext;
         open(false);
         break;
     }
@@ -91,16 +96,22 @@ class ModelRun {
     CVorString file(fPath.c_str());
     VorFuzzCheck(fDatabase->open(file, CVorDatabaseBase::kReadWrite, create) == 0);
     VorDefineScenarioClasses(fDatabase.get());
-    // A file opened with the create flag holds no header until a commit
-    // writes one; the application's first commit comes at once.
-    if (create) {
-      VorFuzzCheck(fDatabase->commit(0, false, nullptr) == 1);
-    }
+    (void)create;
   }
 
   // The database's objects must be the model's; the objects read become
   // the ones the next steps change.
   void check() {
+    for (VorClassID classID : kClasses) {
+      VorLong count = 0;
+      for (const auto& entry : fPending) count += entry.second.classID == classID;
+      if (fDatabase->getObjectCount(classID, false) != count) {
+        std::fprintf(stderr, "class %x counts %d objects, the model %d\n", classID,
+                     fDatabase->getObjectCount(classID, false), count);
+        VorFuzzCheck(!"the object count is the model's");
+      }
+    }
+    VorFuzzCheck(fDatabase->getNextObjectID() == fNext);
     fHeld.clear();
     VorScenarioModel found = VorLoadModel(fDatabase.get(), &fHeld);
     if (!(found == fPending)) {
@@ -130,14 +141,38 @@ class ModelRun {
     VorClassID classID = kClasses[in.below(3)];
     VorLong value = VorLong(in.number(2));
     std::string blob = BlobFrom(in);
+    const uint32_t idKind = in.below(8);
+    const uint32_t idPick = in.byte();
     if (fPending.size() >= kMaxObjects) return;
     trace("add");
     TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(classID));
     thing->fValue = value;
     VorSetScenarioBlob(thing.get(), blob);
+    VorObjectID given = 0;
+    if (idKind == 1) given = fNext + VorObjectID(idPick % 4);
+    if (idKind == 2 && !fFreed.empty()) given = fFreed[idPick % fFreed.size()];
+    if (idKind == 3 && !fPending.empty()) {
+      auto at = fPending.begin();
+      std::advance(at, long(idPick % fPending.size()));
+      given = at->first;
+    }
+    if (given != 0) thing->setID(given);
+    if (given != 0 && fPending.count(given) != 0) {
+      if (VorFuzzTracing()) std::fprintf(stderr, "  ID %d in use\n", given);
+      bool refused = false;
+      try {
+        fDatabase->addObject(thing.get(), false, nullptr);
+      } catch (VorCode code) {
+        refused = code == kVorFatalError;
+      }
+      VorFuzzCheck(refused && thing->getMark() == 0);
+      return;
+    }
     fDatabase->addObject(thing.get(), false, nullptr);
     if (VorFuzzTracing()) std::fprintf(stderr, "  ID %d, blob of %zu\n", thing->getID(), blob.size());
     VorFuzzCheck(thing->getID() != 0 && fPending.count(thing->getID()) == 0);
+    VorFuzzCheck(thing->getID() == (given != 0 ? given : fNext));
+    if (thing->getID() >= fNext) fNext = thing->getID() + 1;
     fPending[thing->getID()] = {classID, value, blob};
   }
 
@@ -164,6 +199,7 @@ class ModelRun {
     fDatabase->removeObject(thing, false);
     fHeld.erase(id);
     fPending.erase(id);
+    if (std::find(fFreed.begin(), fFreed.end(), id) == fFreed.end()) fFreed.push_back(id);
   }
 
   static void trace(const char* what) {
@@ -175,6 +211,11 @@ class ModelRun {
   std::map<VorObjectID, TVorSwizzler<VorScenarioThing>> fHeld;
   VorScenarioModel fCommitted;
   VorScenarioModel fPending;
+  // The next ID, committed and as it stands; the IDs removed objects had
+  // (some may be in use again: an add given one of those is refused).
+  VorObjectID fCommittedNext = 1;
+  VorObjectID fNext = 1;
+  std::vector<VorObjectID> fFreed;
 };
 
 }  // namespace

@@ -465,10 +465,12 @@ TEST_F(VorIteratorTest, TheSearchMaskComesBackWhenTheSearchThrows) {
   EXPECT_EQ(key->getOperation(), kVorGreaterOrEqual);
   TVorSwizzler<CVorAndKey> anded = new CVorAndKey();
   anded->addTerm(new CThrowingKey(5, 2, 42), -1);
-  anded->getFirstLeafTerm()->setOperation(kVorLessThan);
+  // (A `>` walked forward is positioned by a search; a `<` would start at
+  // the tree's first entry without one.)
+  anded->getFirstLeafTerm()->setOperation(kVorGreaterThan);
   TVorSwizzler<CVorIterator> complex = Over(root, anded, true, false, false);
   EXPECT_THROW(complex->reset(), VorCode);
-  EXPECT_EQ(anded->getFirstLeafTerm()->getOperation(), kVorLessThan) << "the first leaf term's";
+  EXPECT_EQ(anded->getFirstLeafTerm()->getOperation(), kVorGreaterThan) << "the first leaf term's";
 }
 
 TEST_F(VorIteratorTest, ACloneStandsOnTheSameEntryWithAKeyOfItsOwn) {

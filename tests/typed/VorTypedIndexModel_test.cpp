@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -17,8 +20,12 @@
 
 #include "database/catalogue/VorClass.h"
 #include "objects/VorOrder.h"
+#include "query/VorAndKey.h"
+#include "query/VorReverseKey.h"
+#include "query/VorStringKey.h"
 #include "query/VorTypedKey.h"
 #include "runtime/VorRecyclable.h"
+#include "support/VorFailure.h"
 #include "text/VorString.h"
 #include "tests/support/VorLongRun.h"
 #include "trees/VorIterator.h"
@@ -519,5 +526,341 @@ TEST_P(VorEveryTypedIndexTest, EachOfTheTwelveIndexesMatchesAModelThroughAddsCha
 }
 
 INSTANTIATE_TEST_SUITE_P(Halves, VorEveryTypedIndexTest, testing::Values(0, 1));
+
+}  // namespace
+
+// --- selections, counts and IDs against a plain map -----------------------------------------
+//
+// A class A with a Long N and a String S, both indexed by A and kept deep,
+// and its subclass B, which fills and empties by turns. Random adds (some
+// with IDs the test gives: past the counter, a freed one below it, or one
+// in use, which must be refused), member changes (through setValue, or
+// unindex, change, index, one member or both nested), removes, commits
+// and reopens. After every step the object counts and the next ID must be
+// the model's, and a random selection (every compare operation and a
+// range on N or S, plain or reversed, forward or backward, with no order
+// or either index's order, A deep, A alone or B) must yield exactly the
+// model's matches; findObject must find one of them.
+namespace {
+
+constexpr VorTag kNTag = VorTypedTag(0x5A);
+constexpr VorTag kSTag = VorTypedTag(0x95);
+const char* const kSelectionTexts[] = {"", "a", "ab", "abc", "b", "ba", "bb", "c", "cab", "z"};
+constexpr int kSelectionTextCount = int(sizeof kSelectionTexts / sizeof kSelectionTexts[0]);
+
+class VorSelectionModelTest : public VorTypedDatabaseTest {
+ public:
+  ~VorSelectionModelTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorTypedDatabaseTest::SetUp();
+    VorTypedDatabaseTest::Index(0x5A);
+    VorTypedDatabaseTest::Index(0x95);
+    Create();
+  }
+};
+
+struct Row {
+  VorClassID classID;
+  VorLong n;
+  std::string s;
+};
+
+// How `value` stands to `bound`: -1 below, 0 equal, 1 above.
+template <class V>
+int Side(const V& value, const V& bound) {
+  return value < bound ? -1 : bound < value ? 1 : 0;
+}
+
+bool Takes(VorLong operation, int side) { return (operation & (side < 0 ? 1 : side == 0 ? 2 : 4)) != 0; }
+
+// One random selection: a key (a compare, a range of two compares, or
+// none), its description, and the model's test of a row.
+struct Selection {
+  TVorSwizzler<CVorKey> key;
+  std::string name;
+  std::function<bool(const Row&)> matches;
+};
+
+TVorSwizzler<CVorKey> CompareKey(bool onN, VorLong n, const std::string& s, VorLong operation) {
+  TVorSwizzler<CVorKey> key(onN ? static_cast<CVorKey*>(new TVorTypeKey<PVorLongType>(kNTag, n))
+                                : VorNewStringKey(0x94, kSTag, s.c_str()));
+  key->setOperation(operation);
+  return key;
+}
+
+const char* const kOps[] = {"none", "<", "==", "<=", ">", "!=", ">=", "any"};
+
+template <class Random>
+Selection RandomSelection(Random& uniform) {
+  Selection selection;
+  const int kind = uniform(0, 9);
+  if (kind == 0) {
+    selection.name = "no key";
+    selection.matches = [](const Row&) { return true; };
+    return selection;
+  }
+  const bool onN = uniform(0, 1) == 0;
+  const VorLong n = uniform(-12, 12);
+  const std::string s = kSelectionTexts[uniform(0, kSelectionTextCount - 1)];
+  const std::string bound = onN ? std::to_string(n) : "\"" + s + "\"";
+  const char* member = onN ? "N" : "S";
+  if (kind <= 2) {
+    // A range: inclusive (the range key), or exclusive (an AND of < and >).
+    const bool inclusive = kind == 1;
+    const VorLong n2 = n + uniform(0, 8);
+    const std::string s2 = kSelectionTexts[uniform(0, kSelectionTextCount - 1)];
+    const std::string high = std::max(s, s2), low = std::min(s, s2);
+    TVorSwizzler<CVorKey> lower = CompareKey(onN, n, low, inclusive ? 6 : 4);
+    TVorSwizzler<CVorKey> upper = CompareKey(onN, n2, high, inclusive ? 3 : 1);
+    if (inclusive) {
+      selection.key = new CVorRangeKey(lower.get(), upper.get());
+    } else {
+      auto* both = new CVorAndKey;
+      selection.key = both;
+      both->addTerm(lower.get(), -1);
+      both->addTerm(upper.get(), -1);
+    }
+    selection.name = std::string(member) + (inclusive ? " in [" : " in (") + (onN ? std::to_string(n) : low) +
+                     ", " + (onN ? std::to_string(n2) : high) + (inclusive ? "]" : ")");
+    selection.matches = [=](const Row& r) {
+      const int a = onN ? Side(r.n, n) : Side(r.s, low);
+      const int b = onN ? Side(r.n, n2) : Side(r.s, high);
+      return inclusive ? a >= 0 && b <= 0 : a > 0 && b < 0;
+    };
+    return selection;
+  }
+  const VorLong operation = uniform(1, 6);
+  selection.key = CompareKey(onN, n, s, operation);
+  const bool reverse = uniform(0, 3) == 0;
+  if (reverse) {
+    auto* mirror = new CVorReverseKey;
+    TVorSwizzler<CVorKey> inner = selection.key;
+    selection.key = mirror;
+    mirror->setKey(inner.get());
+  }
+  selection.name = std::string(reverse ? "reverse " : "") + member + " " + kOps[operation] + " " + bound;
+  selection.matches = [=](const Row& r) {
+    return Takes(operation, onN ? Side(r.n, n) : Side(r.s, s));
+  };
+  return selection;
+}
+
+// What the database should hold; a seed goes on where the last one left.
+struct SelectionModel {
+  std::map<VorObjectID, Row> rows;
+  std::vector<VorObjectID> freed;  // IDs of removed objects
+  VorObjectID next = 1;            // the next ID the engine hands out
+  std::map<std::string, long> seen;
+};
+
+void RunSelectionModel(SelectionModel& model, TVorSwizzler<CVorDatabase>& db, uint32_t seed, long steps,
+                       const std::function<void()>& reopen, const std::function<void()>& commit) {
+  std::mt19937 random(seed);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  std::map<VorObjectID, Row>& rows = model.rows;
+  std::vector<VorObjectID>& freed = model.freed;
+  VorObjectID& next = model.next;
+  std::map<std::string, long>& seen = model.seen;
+  std::map<VorObjectID, TVorSwizzler<VorTypedThing>> held;
+  auto object = [&](VorObjectID id) {
+    auto at = held.find(id);
+    if (at != held.end()) return at->second;
+    CVorSwizzler slot;
+    CVorPersistBase::FindByID(slot, db.get(), kVorTypedThingID, id, true, -1);
+    TVorSwizzler<VorTypedThing> loaded(dynamic_cast<VorTypedThing*>(slot.get()));
+    if (loaded != nullptr) held[id] = loaded;
+    return loaded;
+  };
+  auto pickWhere = [&](const std::function<bool(const Row&)>& fits) -> VorObjectID {
+    std::vector<VorObjectID> ids;
+    for (const auto& [id, row] : rows)
+      if (fits(row)) ids.push_back(id);
+    return ids.empty() ? 0 : ids[size_t(uniform(0, int(ids.size()) - 1))];
+  };
+  auto count = [&](VorClassID classID) {
+    VorLong n = 0;
+    for (const auto& [id, row] : rows) n += row.classID == classID;
+    return n;
+  };
+  for (long step = 0; step < steps; ++step) {
+    // B fills for a while, then empties.
+    const bool bFills = (step / 150) % 2 == 0;
+    int op = uniform(0, 99);
+    if (rows.size() >= 160 && op < 40) op = 60;
+    std::string what;
+    if (op < 40 || rows.empty()) {
+      Row row{(bFills ? uniform(0, 2) == 0 : uniform(0, 9) == 0) ? kVorTypedSubThingID : kVorTypedThingID,
+              uniform(-10, 10), kSelectionTexts[uniform(0, kSelectionTextCount - 1)]};
+      TVorSwizzler<VorTypedThing> made(row.classID == kVorTypedSubThingID ? new VorTypedSubThing
+                                                                           : new VorTypedThing);
+      made->fLong = row.n;
+      std::snprintf(made->fString, sizeof made->fString, "%s", row.s.c_str());
+      const int idKind = uniform(0, 9);
+      VorObjectID given = 0;
+      if (idKind == 0) given = next + uniform(0, 3);  // at or past the counter
+      if (idKind == 1 && !freed.empty()) given = freed[size_t(uniform(0, int(freed.size()) - 1))];
+      if (idKind == 2 && !rows.empty()) given = pickWhere([](const Row&) { return true; });
+      const bool inUse = given != 0 && rows.count(given) != 0;
+      if (given != 0) made->setID(given);
+      if (inUse) {
+        VorExpectFails([&] { db->addObject(made.get(), false, nullptr); },
+                       "An added object has an ID in use already!");
+        ASSERT_EQ(made->getMark(), 0u) << "step " << step;
+        ++seen["refused"];
+        what = "refused add";
+      } else {
+        db->addObject(made.get(), false, nullptr);
+        const VorObjectID id = made->getID();
+        if (given == 0) {
+          ASSERT_EQ(id, next) << "step " << step << ": the engine's ID";
+          ++next;
+        } else {
+          ASSERT_EQ(id, given);
+          if (given >= next) next = given + 1;
+          ++seen[idKind == 1 ? "freed ID" : "given ID"];
+        }
+        freed.erase(std::remove(freed.begin(), freed.end(), id), freed.end());
+        rows[id] = row;
+        held[id] = made;
+        what = "add";
+      }
+    } else if (op < 65) {
+      const VorObjectID id = pickWhere([](const Row&) { return true; });
+      TVorSwizzler<VorTypedThing> target = object(id);
+      ASSERT_NE(target, nullptr) << "step " << step << ": object " << id;
+      Row& row = rows[id];
+      const int how = uniform(0, 3);
+      const VorLong n = uniform(-10, 10);
+      const std::string s = kSelectionTexts[uniform(0, kSelectionTextCount - 1)];
+      if (how == 0) {
+        ASSERT_TRUE(target->setValue(kNTag, 0x5A, &n));
+        row.n = n;
+        what = "setValue N";
+      } else if (how == 1) {
+        ASSERT_TRUE(target->setValue(kSTag, 0x94, s.c_str()));
+        row.s = s;
+        what = "setValue S";
+      } else {
+        // Out of both indexes (in either order), both changed, back in.
+        const bool both = how == 3;
+        const bool sFirst = uniform(0, 1) == 0;
+        const VorTag first = sFirst ? kSTag : kNTag, second = sFirst ? kNTag : kSTag;
+        db->unindexObject(target.get(), first);
+        if (both) db->unindexObject(target.get(), second);
+        if (both || !sFirst) target->fLong = row.n = n;
+        if (both || sFirst) {
+          std::snprintf(target->fString, sizeof target->fString, "%s", s.c_str());
+          row.s = s;
+        }
+        target->setDirty(kVorChanged, nullptr);
+        if (both) {
+          const bool firstBack = uniform(0, 1) == 0;
+          db->indexObject(target.get(), firstBack ? first : second);
+          db->indexObject(target.get(), firstBack ? second : first);
+        } else {
+          db->indexObject(target.get(), first);
+        }
+        what = both ? "nested unindex, index" : "unindex, index";
+      }
+    } else if (op < 88) {
+      // A remove; while B empties, most often one of B.
+      VorObjectID id = 0;
+      if (!bFills && uniform(0, 3) != 0) id = pickWhere([](const Row& r) { return r.classID == kVorTypedSubThingID; });
+      if (id == 0) id = pickWhere([](const Row&) { return true; });
+      TVorSwizzler<VorTypedThing> victim = object(id);
+      ASSERT_NE(victim, nullptr) << "step " << step << ": object " << id;
+      db->removeObject(victim.get(), false);
+      rows.erase(id);
+      held.erase(id);
+      freed.push_back(id);
+      what = "remove";
+    } else if (op < 96) {
+      commit();
+      what = "commit";
+    } else {
+      held.clear();
+      reopen();
+      what = "reopen";
+      ++seen["reopen"];
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " after " + what);
+
+    const VorLong inA = count(kVorTypedThingID), inB = count(kVorTypedSubThingID);
+    ASSERT_EQ(db->getObjectCount(kVorTypedThingID, false), inA);
+    ASSERT_EQ(db->getObjectCount(kVorTypedThingID, true), inA + inB);
+    ASSERT_EQ(db->getObjectCount(kVorTypedSubThingID, false), inB);
+    if (inB == 0) ++seen["B empty"];
+    ASSERT_EQ(db->getNextObjectID(), next);
+
+    for (int round = 0; round < 2; ++round) {
+      Selection selection = RandomSelection(uniform);
+      const int scope = uniform(0, 2);
+      const VorClassID classID = scope == 2 ? kVorTypedSubThingID : kVorTypedThingID;
+      const bool deep = scope == 0 || (scope == 2 && uniform(0, 1) == 0);
+      const int ordered = uniform(0, 2);
+      const VorTag orderTag = ordered == 0 ? kVorNullTag : ordered == 1 ? kNTag : kSTag;
+      const bool forward = uniform(0, 1) == 0;
+      std::vector<std::pair<std::pair<VorLong, std::string>, VorObjectID>> want;
+      for (const auto& [id, row] : rows) {
+        // B has no subclass: deep or not, it holds its own objects.
+        if ((classID == kVorTypedSubThingID || !deep) && row.classID != classID) continue;
+        if (selection.matches(row)) want.push_back({{orderTag == kSTag ? 0 : row.n, orderTag == kNTag ? "" : row.s}, id});
+      }
+      std::vector<VorObjectID> wantIDs;
+      if (orderTag != kVorNullTag) std::sort(want.begin(), want.end());
+      for (const auto& w : want) wantIDs.push_back(w.second);
+      if (!forward) std::reverse(wantIDs.begin(), wantIDs.end());
+      CVorOrder order;
+      if (orderTag != kVorNullTag) order.addTag(orderTag);
+      TVorSwizzler<CVorIterator> iterator;
+      db->getIterator(iterator, classID, deep, selection.key.get(), orderTag != kVorNullTag ? &order : nullptr,
+                      forward, 0, false);
+      ASSERT_NE(iterator, nullptr);
+      std::vector<VorObjectID> got;
+      CVorSwizzler slot;
+      for (iterator->currentObject(slot); slot.get() != nullptr && got.size() <= rows.size(); iterator->nextObject(slot))
+        got.push_back(dynamic_cast<CVorPersistBase*>(slot.get())->getID());
+      iterator = nullptr;
+      const std::string where = selection.name + (classID == kVorTypedSubThingID ? " in B" : deep ? " in A deep" : " in A") +
+                                (orderTag == kNTag ? " by N" : orderTag == kSTag ? " by S" : "") +
+                                (forward ? " forward" : " backward");
+      if (orderTag == kVorNullTag) {
+        std::sort(got.begin(), got.end());
+        std::sort(wantIDs.begin(), wantIDs.end());
+      }
+      ASSERT_EQ(got, wantIDs) << where;
+      ++seen[wantIDs.empty() ? "empty answer" : "answer"];
+      if (round == 1 || selection.key == nullptr) continue;
+      CVorSwizzler found;
+      db->findObject(found, classID, deep, selection.key.get(), -1);
+      auto* hit = dynamic_cast<CVorPersistBase*>(found.get());
+      if (wantIDs.empty()) {
+        ASSERT_EQ(hit, nullptr) << "findObject " << where;
+      } else {
+        ASSERT_NE(hit, nullptr) << "findObject " << where;
+        ASSERT_NE(std::find(wantIDs.begin(), wantIDs.end(), hit->getID()), wantIDs.end()) << "findObject " << where;
+      }
+    }
+  }
+}
+
+TEST_F(VorSelectionModelTest, RandomSelectionsCountsAndIDsMatchAPlainMap) {
+  std::vector<uint32_t> seeds = VorModelSeeds(3737);
+  if (const char* only = std::getenv("VOR_LONG_SEED"); only != nullptr && *only != '\0')
+    seeds = {uint32_t(3737 + std::atoi(only))};
+  long steps = VorModelOperations(1500);
+  if (const char* ops = std::getenv("VOR_LONG_OPS"); VorLongRun() && ops != nullptr && *ops != '\0')
+    steps = std::atol(ops);
+  SelectionModel model;
+  for (uint32_t seed : seeds) {
+    RunSelectionModel(model, db, seed, steps, [this] { Reopen(); }, [this] { Commit(); });
+    if (HasFatalFailure()) return;
+    std::printf("seed %u: %ld steps, %zu objects at the end\n", seed, steps, model.rows.size());
+  }
+  for (const char* kind : {"refused", "given ID", "freed ID", "B empty", "reopen", "empty answer", "answer"})
+    EXPECT_GT(model.seen[kind], 0) << kind;
+}
 
 }  // namespace

@@ -29,6 +29,13 @@
 #include "trees/VorIDIndex.h"
 #include "trees/VorIterator.h"
 #include "values/queries/VorQuery.h"
+#include "query/VorAndKey.h"
+#include "query/VorReverseKey.h"
+#include "query/VorStringKey.h"
+#include "typed/support/VorTypedTestSupport.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -612,3 +619,203 @@ TEST_F(VorExtentIteratorTargetTest, TheTargetDatabaseFollowsTheClassWalked) {
   forward->reset();
   EXPECT_EQ(forward->getTargetDatabase(), nullptr);
 }
+
+// --- selections over typed indexes, against a plain model -----------------------------------
+
+namespace {
+
+constexpr VorTag kNTag = VorTypedTag(0x5A);
+constexpr VorTag kSTag = VorTypedTag(0x95);
+
+// A thing of the typed class (A) or its subclass (B) with a Long N and a
+// String S, both indexed by A and kept deep.
+class VorTypedSelectionTest : public VorTypedDatabaseTest {
+ public:
+  ~VorTypedSelectionTest() noexcept override {}
+
+ protected:
+  void SetUp() override {
+    VorTypedDatabaseTest::SetUp();
+    Index(0x5A);
+    Index(0x95);
+    Create();
+  }
+
+  VorObjectID Add(VorLong n, const std::string& s, VorClassID classID = kVorTypedThingID) {
+    TVorSwizzler<VorTypedThing> thing(classID == kVorTypedSubThingID ? new VorTypedSubThing
+                                                                     : new VorTypedThing);
+    thing->fLong = n;
+    std::snprintf(thing->fString, sizeof thing->fString, "%s", s.c_str());
+    db->addObject(thing.get(), false, nullptr);
+    return thing->getID();
+  }
+
+  // The IDs a walk of the selection meets, in the walk's order.
+  std::vector<VorObjectID> Select(VorClassID classID, bool deep, CVorKey* key, VorTag orderTag, bool forward) {
+    CVorOrder order;
+    if (orderTag != kVorNullTag) order.addTag(orderTag);
+    TVorSwizzler<CVorIterator> it;
+    db->getIterator(it, classID, deep, key, orderTag != kVorNullTag ? &order : nullptr, forward, 0, false);
+    if (it == nullptr) {
+      ADD_FAILURE() << "no iterator";
+      return {};
+    }
+    return VorRestIDs(it.get(), 1000);
+  }
+};
+
+TVorSwizzler<CVorKey> LongKey(VorLong value, VorLong operation) {
+  TVorSwizzler<CVorKey> key(new TVorTypeKey<PVorLongType>(kNTag, value));
+  key->setOperation(operation);
+  return key;
+}
+
+TVorSwizzler<CVorKey> StringKey(const std::string& value, VorLong operation) {
+  TVorSwizzler<CVorKey> key(VorNewStringKey(0x94, kSTag, value.c_str()));
+  key->setOperation(operation);
+  return key;
+}
+
+TVorSwizzler<CVorKey> Reversed(const TVorSwizzler<CVorKey>& inner) {
+  auto* reverse = new CVorReverseKey;
+  TVorSwizzler<CVorKey> key(reverse);
+  reverse->setKey(inner.get());
+  return key;
+}
+
+bool Accepts(VorLong operation, int order) { return (operation & (order < 0 ? 1 : order == 0 ? 2 : 4)) != 0; }
+
+const char* const kOperationNames[] = {"none", "<", "==", "<=", ">", "!=", ">=", "any"};
+
+std::vector<VorObjectID> Sorted(std::vector<VorObjectID> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+TEST_F(VorTypedSelectionTest, ANotEqualKeyNeverPositionsASearchAndFindsEveryOtherValue) {
+  // Without the rule the index choice positioned the search with the key
+  // and the walk ended at the run of equal entries: five of the nine.
+  std::vector<VorObjectID> notFive;
+  for (VorLong n : {3, 7, 1, 9, 5, 0, 8, 2, 6, 4}) {
+    const VorObjectID id = Add(n, std::string(1, char('a' + n)));
+    if (n != 5) notFive.push_back(id);
+  }
+  EXPECT_FALSE(LongKey(5, kVorNotEqual)->canPosition());
+  EXPECT_FALSE(StringKey("f", kVorNotEqual)->canPosition());
+  EXPECT_FALSE(Reversed(LongKey(5, kVorNotEqual))->canPosition());
+  struct Case {
+    const char* name;
+    TVorSwizzler<CVorKey> key;
+  };
+  auto leadingNotEqual = [](TVorSwizzler<CVorKey> first, TVorSwizzler<CVorKey> second) {
+    auto* both = new CVorAndKey;
+    TVorSwizzler<CVorKey> key(both);
+    both->addTerm(first.get(), -1);
+    both->addTerm(second.get(), -1);
+    return key;
+  };
+  const Case cases[] = {
+      {"N != 5", LongKey(5, kVorNotEqual)},
+      {"S != f", StringKey("f", kVorNotEqual)},
+      {"reverse N != 5", Reversed(LongKey(5, kVorNotEqual))},
+      {"N != 5 and N >= 0", leadingNotEqual(LongKey(5, kVorNotEqual), LongKey(0, 6))},
+      {"S != f and S >= a", leadingNotEqual(StringKey("f", kVorNotEqual), StringKey("a", 6))},
+  };
+  for (const Case& c : cases) {
+    for (VorTag order : {kVorNullTag, kNTag, kSTag}) {
+      for (bool forward : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (order == kNTag ? " in N order" : order == kSTag ? " in S order" : "") +
+                     (forward ? " forward" : " backward"));
+        std::vector<VorObjectID> got = Select(kVorTypedThingID, true, c.key.get(), order, forward);
+        EXPECT_EQ(Sorted(got), notFive);
+      }
+    }
+  }
+  // findObject in the subclass alone: its one object differs from -7.
+  Add(-7, "x");
+  const VorObjectID b = Add(14, "y", kVorTypedSubThingID);
+  for (const TVorSwizzler<CVorKey>& key : {LongKey(-7, kVorNotEqual), StringKey("x", kVorNotEqual)}) {
+    CVorSwizzler found;
+    db->findObject(found, kVorTypedSubThingID, true, key.get(), -1);
+    EXPECT_EQ(VorSlotID(found), b);
+    // Walked, in either index's order (the subclass's part of its
+    // superclass's trees), both ways.
+    for (VorTag order : {kVorNullTag, kNTag, kSTag}) {
+      for (bool forward : {true, false}) {
+        SCOPED_TRACE(std::string(forward ? "forward" : "backward") + (order == kNTag ? " by N" : order == kSTag ? " by S" : ""));
+        EXPECT_EQ(Select(kVorTypedSubThingID, true, key.get(), order, forward), std::vector<VorObjectID>{b});
+      }
+    }
+  }
+}
+
+// Each compare operation, plain and reversed, both ways, with and without
+// the order of its index, over values that repeat: the walk yields exactly
+// the model's matches (in index order when one is asked for). A `<` walked
+// forward and a `>` walked backward once landed inside the run of the
+// bound and stopped at its neighbour.
+TEST_F(VorTypedSelectionTest, EveryOperationOverRepeatedValuesYieldsTheModelsMatchesBothWays) {
+  const VorLong values[] = {14, 28, 28, 1, 2, 18, 18, 22, 28, 5};
+  std::vector<std::pair<VorLong, VorObjectID>> model;
+  for (VorLong n : values) {
+    const std::string s(1, char('a' + n % 26));
+    model.emplace_back(n, Add(n, s));
+  }
+  std::vector<std::pair<std::string, VorObjectID>> texts;
+  for (const auto& [n, id] : model) texts.emplace_back(std::string(1, char('a' + n % 26)), id);
+  std::sort(model.begin(), model.end());
+  std::sort(texts.begin(), texts.end());
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    for (VorLong operation = 1; operation <= 7; ++operation) {
+      for (VorLong bound : {28, 18, 1, 0, 30}) {
+        const std::string text(1, char('a' + bound % 26));
+        for (bool reverse : {false, true}) {
+          for (bool forward : {true, false}) {
+            const std::string name = std::string(reverse ? "reverse " : "") + kOperationNames[operation] + " " +
+                                     std::to_string(bound) + (forward ? " forward" : " backward");
+            std::vector<VorObjectID> wantLong, wantText;
+            for (const auto& [n, id] : model)
+              if (Accepts(operation, n < bound ? -1 : n > bound ? 1 : 0)) wantLong.push_back(id);
+            for (const auto& [s, id] : texts)
+              if (Accepts(operation, s.compare(text) < 0 ? -1 : s.compare(text) > 0 ? 1 : 0)) wantText.push_back(id);
+            if (!forward) std::reverse(wantLong.begin(), wantLong.end());
+            if (!forward) std::reverse(wantText.begin(), wantText.end());
+            TVorSwizzler<CVorKey> longKey = LongKey(bound, operation);
+            TVorSwizzler<CVorKey> textKey = StringKey(text, operation);
+            if (reverse) longKey = Reversed(longKey);
+            if (reverse) textKey = Reversed(textKey);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Select(kVorTypedThingID, true, longKey.get(), kNTag, forward), wantLong) << "N";
+            EXPECT_EQ(Sorted(Select(kVorTypedThingID, true, longKey.get(), kVorNullTag, forward)),
+                      Sorted(wantLong)) << "N, no order";
+            EXPECT_EQ(Select(kVorTypedThingID, true, textKey.get(), kSTag, forward), wantText) << "S";
+            EXPECT_EQ(Sorted(Select(kVorTypedThingID, true, textKey.get(), kVorNullTag, forward)),
+                      Sorted(wantText)) << "S, no order";
+          }
+        }
+      }
+    }
+    Reopen();
+  }
+}
+
+TEST_F(VorTypedSelectionTest, ADeepWalkBackwardAfterTheSubclassEmptiedGivesEachObjectOnce) {
+  // The emptied subclass stayed on the class path, and the walk crossed
+  // back into the class's own tree: 3, 2, 3, 2.
+  TVorSwizzler<VorTypedSubThing> b(new VorTypedSubThing);
+  db->addObject(b.get(), false, nullptr);
+  db->removeObject(b.get(), false);
+  const VorObjectID second = Add(1, "a");
+  const VorObjectID third = Add(2, "b");
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    for (VorTag order : {kVorNullTag, kNTag}) {
+      SCOPED_TRACE(std::string(reopen ? "after a reopen" : "before a commit") + (order == kNTag ? ", N order" : ""));
+      EXPECT_EQ(Select(kVorTypedThingID, true, nullptr, order, false), (std::vector<VorObjectID>{third, second}));
+      EXPECT_EQ(Select(kVorTypedThingID, true, nullptr, order, true), (std::vector<VorObjectID>{second, third}));
+      EXPECT_EQ(Select(kVorTypedSubThingID, true, nullptr, order, false), std::vector<VorObjectID>{});
+    }
+    Reopen();
+  }
+}
+
+}  // namespace

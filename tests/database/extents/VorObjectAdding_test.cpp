@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,99 @@ TEST_F(VorObjectAddingTest, AStoredObjectIsLeftAloneAndAnIDGivenBeforeIsKept) {
   EXPECT_EQ(db->getNextObjectID(), next);
   EXPECT_EQ(IDs(kA), std::vector<VorObjectID>{500});
   EXPECT_EQ(db->getObjectCount(kA, false), 1);
+}
+
+// An object the application gives an ID moves the counter past it; one
+// with an ID below the counter that an object has already is refused
+// before anything changes. Once, an added 3 left the counter at 1 and the
+// engine handed out 3 again: two objects with one ID, one of them lost to
+// a search by ID.
+TEST_F(VorObjectAddingTest, GivenIDsMoveTheCounterAndAnIDInUseIsRefused) {
+  auto withID = [&](VorClassID classID, VorObjectID id) {
+    TVorSwizzler<VorNestingThing> thing(new VorNestingThing(classID));
+    thing->setID(id);
+    db->addObject(thing, false, nullptr);
+    return thing;
+  };
+  withID(kA, 3);
+  std::vector<VorObjectID> engine;
+  for (int i = 0; i < 3; ++i) engine.push_back(Add(i == 1 ? kB : kA)->getID());
+  EXPECT_EQ(engine, (std::vector<VorObjectID>{4, 5, 6}));
+  withID(kC, 10);
+  EXPECT_EQ(Add(kA)->getID(), 11);
+  withID(kB, 8);  // below the counter, free
+  EXPECT_EQ(db->getNextObjectID(), 12);
+  // Taken, in the class itself or in another class of the file.
+  const struct {
+    VorClassID classID;
+    VorObjectID id;
+  } taken[] = {{kA, 3}, {kA, 5}, {kC, 8}, {kB, 10}, {kA, 11}};
+  for (const auto& t : taken) {
+    SCOPED_TRACE("ID " + std::to_string(t.id));
+    TVorSwizzler<VorNestingThing> refused(new VorNestingThing(t.classID));
+    refused->setID(t.id);
+    VorExpectFails([&] { db->addObject(refused, false, nullptr); }, "An added object has an ID in use already!");
+    EXPECT_EQ(refused->getMark(), 0u);
+    EXPECT_EQ(db->getObjectCount(kA, true), 7);
+  }
+  EXPECT_EQ(db->getNextObjectID(), 12);
+  const std::vector<VorObjectID> inA{3, 4, 6, 11};
+  EXPECT_EQ(IDs(kA), inA);
+  Reopen();
+  EXPECT_EQ(IDs(kA), inA);
+  EXPECT_EQ(IDs(kB), (std::vector<VorObjectID>{5, 8}));
+  EXPECT_EQ(IDs(kC), std::vector<VorObjectID>{10});
+  for (VorObjectID id : {3, 4, 5, 6, 8, 10, 11}) EXPECT_NE(Load(kA, id) != nullptr || Load(kB, id) != nullptr ||
+                                                             Load(kC, id) != nullptr, false) << id;
+  EXPECT_EQ(Add(kA)->getID(), 12);
+  // A removed object's ID may be given again.
+  TVorSwizzler<CVorPersistBase> four = Load(kA, 4);
+  ASSERT_NE(four, nullptr);
+  db->removeObject(four, false);
+  EXPECT_EQ(withID(kC, 4)->getMark() != 0u, true);
+  EXPECT_EQ(IDs(kC), (std::vector<VorObjectID>{4, 10}));
+}
+
+// A header whose next ID (offset 16) lies at or below the IDs in use, as
+// this engine wrote through that fault, still opens; the first ID handed
+// out afterwards lies past every stored one.
+TEST_F(VorObjectAddingTest, AStoredNextIDAtOrBelowTheStoredIDsIsRaisedPastThem) {
+  for (VorObjectID stored : {VorObjectID(1), VorObjectID(4), VorObjectID(6), VorObjectID(0)}) {
+    SCOPED_TRACE("stored next ID " + std::to_string(stored));
+    db->close(false);
+    db = nullptr;
+    std::remove(path("catalogue.db").c_str());
+    db = new CVorDatabase();
+    ASSERT_EQ(db->open(CVorString(path("catalogue.db").c_str()), CVorDatabaseBase::kReadWrite, true), 0);
+    DefineAll();
+    for (VorClassID c : {kA, kB, kA, kC, kB, kA}) Add(c);  // 1 .. 6, the largest in A
+    commit();
+    db->close(false);
+    db = nullptr;
+    {
+      std::FILE* file = std::fopen(path("catalogue.db").c_str(), "r+b");
+      ASSERT_NE(file, nullptr);
+      unsigned char bytes[4];
+      ASSERT_EQ(std::fseek(file, 16, SEEK_SET), 0);
+      ASSERT_EQ(std::fread(bytes, 1, 4, file), 4u);
+      const bool big = bytes[3] == 7;
+      ASSERT_TRUE(big || bytes[0] == 7) << "the stored next ID is 7";
+      for (int i = 0; i < 4; ++i) bytes[big ? 3 - i : i] = uint8_t(VorULong(stored) >> (8 * i));
+      ASSERT_EQ(std::fseek(file, 16, SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(bytes, 1, 4, file), 4u);
+      std::fclose(file);
+    }
+    db = new CVorDatabase();
+    ASSERT_EQ(db->open(CVorString(path("catalogue.db").c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+    DefineAll();
+    EXPECT_EQ(Add(kB)->getID(), 7);
+    EXPECT_EQ(Add(kC)->getID(), 8);
+    Reopen();
+    EXPECT_EQ(IDs(kA), (std::vector<VorObjectID>{1, 3, 6}));
+    EXPECT_EQ(IDs(kB), (std::vector<VorObjectID>{2, 5, 7}));
+    EXPECT_EQ(IDs(kC), (std::vector<VorObjectID>{4, 8}));
+    EXPECT_EQ(db->getNextObjectID(), 9);
+  }
 }
 
 TEST_F(VorObjectAddingTest, AnInheritedIndexIsFilledInItsOwnersTree) {

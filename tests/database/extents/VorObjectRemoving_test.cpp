@@ -5,6 +5,7 @@
 
 #include "tests/support/VorLongRun.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <random>
@@ -121,6 +122,55 @@ TEST_F(VorObjectRemovingTest, AnUnindexThenAnIndexOfATagLeavesTheCountAndTheOthe
   EXPECT_EQ(db->getObjectCount(kA, false), 2);
 }
 
+TEST_F(VorObjectRemovingTest, NestedUnindexesAndIndexesLeaveTheCountAtTheObjectsOfTheClass) {
+  // The only object of its class leaves two indexes at once and comes
+  // back: the second unindex once found the count at 0 and left it, and
+  // the two indexes raised it to 2.
+  constexpr VorTag kYTag = 0x5AC00079u;
+  AddIDListIndex(kA, kA, {kXTag});
+  AddIDListIndex(kA, kA, {kYTag});
+  auto a = Add(kA);
+  const std::vector<VorObjectID> one{a->getID()};
+  struct Step {
+    bool index;
+    VorTag tag;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{false, kYTag}, {false, kXTag}, {true, kXTag}, {true, kYTag}},
+      {{false, kXTag}, {false, kYTag}, {true, kXTag}, {true, kYTag}},
+      {{false, kXTag}, {false, kXTag}, {true, kXTag}},
+      {{false, kXTag}, {false, kYTag}, {true, kYTag}, {false, kYTag}, {true, kYTag}, {true, kXTag}},
+  };
+  for (std::size_t n = 0; n < sequences.size(); ++n) {
+    SCOPED_TRACE("sequence " + std::to_string(n));
+    for (const Step& step : sequences[n]) {
+      if (step.index)
+        db->indexObject(a, step.tag);
+      else
+        db->unindexObject(a, step.tag);
+      EXPECT_EQ(db->getObjectCount(kA, false), 1);
+    }
+    a->setDirty(kVorChanged, nullptr);
+    Reopen();
+    EXPECT_EQ(db->getObjectCount(kA, false), 1);
+    EXPECT_EQ(db->getObjectCount(kA, true), 1);
+    EXPECT_EQ(IDs(kA), one);
+    EXPECT_EQ(IDs(kA, 1), one);
+    EXPECT_EQ(IDs(kA, 2), one);
+    CVorSwizzler slot;
+    CVorPersistBase::FindByID(slot, db.get(), kA, one[0], false, -1);
+    a = TVorSwizzler<VorNestingThing>(dynamic_cast<VorNestingThing*>(slot.get()));
+    ASSERT_NE(a, nullptr);
+  }
+  // A real remove still counts the object out, and the class then forgets
+  // where its objects lived.
+  db->removeObject(a, false);
+  EXPECT_EQ(db->getObjectCount(kA, false), 0);
+  Reopen();
+  EXPECT_EQ(db->getObjectCount(kA, false), 0);
+  EXPECT_TRUE(IDs(kA).empty());
+}
+
 TEST_F(VorObjectRemovingTest, ANestedRemoveWaitsAndIsDoneBeforeTheOutermostRemoveReturns) {
   auto outer = Add(kA), inner = Add(kB), kept = Add(kC);
   VorMark markWhileQueued = 0;
@@ -191,6 +241,10 @@ TEST_F(VorObjectRemovingModelTest, RandomAddsRemovesReindexesAndReopensMatchAPla
   // model then stops growing at a few hundred objects, as a CI run never
   // reaches.
   const long steps = VorModelOperations(400);
+  // The ID the engine hands out next, and the IDs removed objects leave
+  // free: an add given one of those, or one past the counter, keeps it.
+  VorObjectID next = db->getNextObjectID();
+  std::vector<VorObjectID> freed;
   for (uint32_t seed : VorModelSeeds(20)) {
     random.seed(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -202,7 +256,21 @@ TEST_F(VorObjectRemovingModelTest, RandomAddsRemovesReindexesAndReopensMatchAPla
         const VorClassID c = classes[std::uniform_int_distribution<int>(0, 2)(random)];
         TVorSwizzler<VorNestingThing> thing(new VorNestingThing(c));
         thing->fX = anyX();
+        const int idKind = std::uniform_int_distribution<int>(0, 9)(random);
+        VorObjectID given = 0;
+        if (idKind == 0) given = next + std::uniform_int_distribution<VorObjectID>(0, 5)(random);
+        if (idKind == 1 && !freed.empty())
+          given = freed[std::uniform_int_distribution<size_t>(0, freed.size() - 1)(random)];
+        if (given != 0) thing->setID(given);
         db->addObject(thing, false, nullptr);
+        if (given == 0) {
+          ASSERT_EQ(thing->getID(), next) << "step " << step << ": the engine's ID";
+          ++next;
+        } else {
+          ASSERT_EQ(thing->getID(), given);
+          next = std::max(next, given + 1);
+        }
+        freed.erase(std::remove(freed.begin(), freed.end(), thing->getID()), freed.end());
         model[thing->getID()] = {c, thing->fX};
         held[thing->getID()] = thing.get();
         what = "add";
@@ -214,6 +282,7 @@ TEST_F(VorObjectRemovingModelTest, RandomAddsRemovesReindexesAndReopensMatchAPla
         EXPECT_EQ(victim->getMark(), 0u);
         model.erase(id);
         held.erase(id);
+        freed.push_back(id);
         what = "remove";
       } else if (op < 90) {
         // Out of the index on X, a new X, back in.
@@ -222,11 +291,15 @@ TEST_F(VorObjectRemovingModelTest, RandomAddsRemovesReindexesAndReopensMatchAPla
         ASSERT_NE(target, nullptr);
         auto* thing = dynamic_cast<VorNestingThing*>(target.get());
         ASSERT_NE(thing, nullptr);
+        // At times nested: a second unindex finds nothing to take out, and
+        // the count must still come back to the class's objects.
+        const bool nested = std::uniform_int_distribution<int>(0, 2)(random) == 0;
         db->unindexObject(target, kXTag);
+        if (nested) db->unindexObject(target, kXTag);
         thing->fX = model[id].x = anyX();
         thing->setDirty(kVorChanged, nullptr);
         db->indexObject(target, kXTag);
-        what = "re-index";
+        what = nested ? "nested re-index" : "re-index";
       } else if (op < 96) {
         commit();
         what = "commit";
@@ -249,6 +322,7 @@ TEST_F(VorObjectRemovingModelTest, RandomAddsRemovesReindexesAndReopensMatchAPla
         ASSERT_EQ(db->getObjectCount(c, false), VorLong(expected[c].size())) << "step " << step;
       }
       ASSERT_EQ(IDs(kA, 1), inherited) << "step " << step << " after " << what;
+      ASSERT_EQ(db->getNextObjectID(), next) << "step " << step << " after " << what;
     }
   }
   EXPECT_GT(model.size(), 32u) << "the trees grew past one leaf";

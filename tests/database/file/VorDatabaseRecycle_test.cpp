@@ -253,7 +253,9 @@ TEST_F(VorRecyclingBudgetTest, CommitsEveryFewHundredKeepAddsFindsAndWalksWithin
   for (int i = 1; i <= 6000; ++i) {
     const VorLong x = anyX(random);
     model[addThing(x)] = x;
-    if (i % 250 == 0) ASSERT_EQ(db->commit(0, false, nullptr), 1);
+    if (i % 250 == 0) {
+      ASSERT_EQ(db->commit(0, false, nullptr), 1);
+    }
     peak = std::max(peak, CVorRecyclable::FCacheUsed);
   }
   EXPECT_LE(peak, CVorRecyclable::FCacheSize);

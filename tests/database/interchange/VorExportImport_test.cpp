@@ -426,11 +426,12 @@ TEST_F(VorExportImportTest, AnIDInUseIsRefusedAndEndsTheImport) {
   EXPECT_EQ(filter.inner().closes, 1);
   EXPECT_EQ(db->getNextObjectID(), 701);
 
-  // An object added with an ID of its own, past the next-ID counter.
+  // An object added with an ID of its own, past the next-ID counter: the
+  // counter moves past it, and the import still looks the ID up.
   TVorSwizzler<VorExportThing> own(new VorExportThing);
   own->setID(5000);
   db->addObject(own, false, nullptr);
-  ASSERT_LT(db->getNextObjectID(), 5000);
+  ASSERT_EQ(db->getNextObjectID(), 5001);
   VorRecordFilter past;
   past.inner().bytes = RecordsOf({5000});
   testing::internal::CaptureStdout();

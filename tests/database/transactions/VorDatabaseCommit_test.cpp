@@ -515,7 +515,12 @@ TEST_F(VorDatabaseCommitTest, AFileMadeByCreateIsCommittedClosedReopenedAndRever
   db->getFileStream()->readObject(copy.get(), kVorObjectStreamTag);
   copy->fValue = 99;
   copy->setDirty(kVorChanged, nullptr);
-  TVorSwizzler<VorCommitThing> extra = add(7);
+  // With an ID of its own: the first ID handed out after an open looks
+  // through the class catalogue, which this file's stand-in is not.
+  TVorSwizzler<VorCommitThing> extra(new VorCommitThing(7));
+  extra->setID(1000);
+  extra->setParent(db.get());
+  extra->add(db.get());
   db->revert(false, nullptr);
   EXPECT_EQ(copy->fValue, 20);
   EXPECT_EQ(extra->getMark(), 0u);
