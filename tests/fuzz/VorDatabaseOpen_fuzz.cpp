@@ -40,6 +40,7 @@
 #include "runtime/VorError.h"
 #include "storage/VorFileStream.h"
 #include "tests/fuzz/VorFuzzModel.h"
+#include "tests/fuzz/support/VorFuzzClassOrders.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
 
@@ -74,23 +75,6 @@ VorULong LoadObject(CVorSwizzler&, const CVorCollection* node, VorLong index, Vo
   return 0;
 }
 
-// The classes of the catalogue with the orders of their index slots.
-using ClassOrders = std::map<VorClassID, std::vector<CVorOrder>>;
-
-VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
-  const EVorClassEntry& entry = node->entry(index);
-  std::vector<CVorOrder>& orders = (*static_cast<ClassOrders*>(data))[entry.fID];
-  orders.clear();
-  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i) {
-    orders.push_back(entry.fIndices[i].fOrder);
-    if (VorFuzzTracing())
-      std::fprintf(stderr, "class %08x index %d: tree class %08x, owner %08x, mark %u, %d tags\n", entry.fID,
-                   int(i), entry.fIndices[i].fClassID, entry.fIndices[i].fOwnerID, entry.fIndices[i].fMark,
-                   int(entry.fIndices[i].fOrder.getCount()));
-  }
-  return 0;
-}
-
 // The objects an index iterator over the class in the order gives one way,
 // each loaded (at most `limit`; a damaged tree may hold cycles).
 long IterateIndex(CVorDatabase* db, VorClassID classID, const CVorOrder& order, bool forward) {
@@ -109,8 +93,7 @@ long IterateIndex(CVorDatabase* db, VorClassID classID, const CVorOrder& order, 
 // both ways), and the blobs of the scenario's objects.
 void WalkEverything(CVorDatabase* db) {
   VorDefineScenarioClasses(db);
-  ClassOrders classes;
-  db->doUntilClass(0, true, &ListClass, &classes);
+  const VorFuzzClassOrders classes = VorFuzzListClasses(db);
   for (const auto& entry : classes) {
     long loaded = 0;
     CVorSwizzler slot;

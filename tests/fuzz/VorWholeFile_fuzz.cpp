@@ -31,6 +31,7 @@
 #include "runtime/VorError.h"
 #include "storage/VorFileStream.h"
 #include "tests/fuzz/VorFuzzModel.h"
+#include "tests/fuzz/support/VorFuzzClassOrders.h"
 #include "tests/fuzz/support/VorWholeFileFuzz.h"
 #include "text/VorString.h"
 #include "trees/VorIterator.h"
@@ -106,21 +107,6 @@ VorULong LoadObject(CVorSwizzler&, const CVorCollection* node, VorLong index, Vo
   return ++walk.loaded < kWalkLimit ? 0 : 1;
 }
 
-using ClassOrders = std::map<VorClassID, std::vector<CVorOrder>>;
-
-VorULong ListClass(CVorClass* node, VorLong index, VorLong, void* data) {
-  const EVorClassEntry& entry = node->entry(index);
-  std::vector<CVorOrder>& orders = (*static_cast<ClassOrders*>(data))[entry.fID];
-  orders.clear();
-  for (VorLong i = 0; i < entry.fIndexCount && i < EVorClassEntry::kMaxIndexes; ++i) {
-    orders.push_back(entry.fIndices[i].fOrder);
-    if (VorFuzzTracing())
-      std::fprintf(stderr, "class %08x index %d: tree class %08x, owner %08x, mark %u\n", entry.fID, int(i),
-                   entry.fIndices[i].fClassID, entry.fIndices[i].fOwnerID, unsigned(entry.fIndices[i].fMark));
-  }
-  return 0;
-}
-
 void Iterate(CVorDatabase* db, VorClassID classID, const CVorOrder& order, bool forward) {
   TVorSwizzler<CVorIterator> it;
   db->createIterator(it, classID, false, nullptr, &order, forward, 0);
@@ -144,8 +130,7 @@ void WalkEverything(CVorDatabase* db) {
     probe->setMark(catalogue);
     NoteRecord(probe.get(), db);
   }
-  ClassOrders classes;
-  db->doUntilClass(0, true, &ListClass, &classes);
+  const VorFuzzClassOrders classes = VorFuzzListClasses(db);
   for (const auto& entry : classes) {
     ObjectWalk walk{db};
     CVorSwizzler slot;
