@@ -107,6 +107,12 @@ void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const C
                                                                               limit);
 }
 
+bool VorDatabaseFindByID(CVorDatabase* database, CVorSwizzler& result, VorClassID classID, VorObjectID id,
+                         bool deep) {
+  auto entry = VorGetDatabaseSeams().findByID;
+  return entry != nullptr && entry(database, result, classID, id, deep);
+}
+
 void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
                             const CVorSelect* select, bool forward, VorLong limit, bool addQuery) {
   VorSeamEntry(VorGetDatabaseSeams().getIterator,

@@ -69,6 +69,14 @@ struct VorDatabaseSeams {
   // the code "notf".
   void (*findObject)(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
                      VorLong limit);
+  // The direct form of CVorPersistBase::FindByID: the object of `id` in
+  // the class (with its subclasses when `deep`; class 0: any class) as
+  // findObject finds it for a selection keyed by that ID, without making
+  // the selection. Answers false, having changed nothing, for what it does
+  // not cover; the caller then asks findObject. May stay null: every ID is
+  // then found through findObject.
+  bool (*findByID)(CVorDatabase* database, CVorSwizzler& result, VorClassID classID, VorObjectID id,
+                   bool deep);
   // CVorDatabaseBase::getIterator (selection form): an iterator over the
   // objects the selection picks, in the direction given; `addQuery` lets a
   // temporary query be added to the database when no index has the order.
@@ -131,6 +139,9 @@ void VorDatabaseSetLength(CVorDatabase* database, VorMark length);
 CVorDatabase*& VorTargetDatabase();
 void VorDatabaseFindObject(CVorDatabase* database, CVorSwizzler& result, const CVorSelect* select,
                            VorLong limit);
+// The findByID entry; false when it is null or declines.
+bool VorDatabaseFindByID(CVorDatabase* database, CVorSwizzler& result, VorClassID classID, VorObjectID id,
+                         bool deep);
 void VorDatabaseGetIterator(CVorDatabase* database, TVorSwizzler<CVorIterator>& iterator,
                             const CVorSelect* select, bool forward, VorLong limit, bool addQuery);
 VorULong VorDatabaseFileVersion(CVorDatabase* database);

@@ -330,7 +330,9 @@ class CVorPersistBase : public CVorParent {
                    VorLong limit);
   static void Find(CVorSwizzler& result, CVorDatabase* database, VorClassID classID, bool deep,
                    const TVorSwizzler<CVorKey>& key, VorLong limit);
-  // The object with the ID (0: none, no search) by an ID key.
+  // The object with the ID (0: none, no search) by an ID key: what the
+  // database's findObject answers for that selection, found directly by
+  // the ID where the database can (VorDatabaseSeams::findByID).
   static void FindByID(CVorSwizzler& result, CVorDatabase* database, VorClassID classID,
                        VorObjectID id, bool deep, VorLong limit);
   // A new object of the class (the database's registry, else the global

@@ -216,6 +216,9 @@ void CVorPersistBase::FindByID(CVorSwizzler& result, CVorDatabase* database, Vor
     if (result != nullptr) result = nullptr;
     return;
   }
+  // The database finds an ID without a selection where it can, with the
+  // same answer; what it does not cover goes through the selection.
+  if (VorDatabaseFindByID(database, result, classID, id, deep)) return;
   CVorSelect select(classID, deep, nullptr, nullptr);
   VorHoldIDKey(select.key(), id, false);
   VorDatabaseFindObject(database, result, &select, limit);

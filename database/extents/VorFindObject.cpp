@@ -21,6 +21,8 @@
 #include "database/catalogue/VorClassEntry.h"
 #include "database/VorDatabase.h"
 #include "database/catalogue/VorDoFindVerb.h"
+#include "database/extents/VorFindByID.h"
+#include "database/extents/VorSearchLevel.h"
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorIDSwizzler.h"
 #include "objects/VorMetaClass.h"
@@ -111,33 +113,10 @@ void ReleaseCallerKey(CVorDoFindVerb& verb) {
   if (own != nullptr && combined->getTermAtOffset(0) == own) combined->removeTermAtOffset(0);
 }
 
-// How many searches stand inside each other. A search may start another
-// (a key reads the class of an entry's object, which is found by its ID;
-// a target location is found by its ID), but a damaged catalogue (an ID
-// index switched off, its objects found through a tree whose entries are
-// found by ID again) could make that endless: past the bound the search
-// fails clearly instead of running out of stack.
-int gSearchDepth = 0;
-
-class CSearchLevel {
- public:
-  CSearchLevel() {
-    if (gSearchDepth >= kVorSearchNestingRoom) {
-      std::printf("%s\n", "Searches nested too deeply!");
-      std::fflush(stdout);
-      throw kVorSearchTooDeep;
-    }
-    ++gSearchDepth;
-  }
-  ~CSearchLevel() { --gSearchDepth; }
-  CSearchLevel(const CSearchLevel&) = delete;
-  CSearchLevel& operator=(const CSearchLevel&) = delete;
-};
-
 // Runs the class walk of a search or a key walk and releases the caller's
 // key on every way out.
 VorULong RunSearch(CVorDoFindVerb& verb) {
-  CSearchLevel level;
+  CVorSearchLevel level;
   CVorDoFindVerb copy = SearchVerb(verb);
   VorULong answer = 0;
   try {
@@ -271,6 +250,26 @@ VorULong ClassGetDenominator(CVorClass* node, VorLong index, VorLong parentID, v
 }
 
 }  // namespace
+
+// --- the nesting of searches ------------------------------------------------------------
+
+namespace {
+
+// How many searches stand inside each other now.
+int gSearchDepth = 0;
+
+}  // namespace
+
+CVorSearchLevel::CVorSearchLevel() {
+  if (gSearchDepth >= kVorSearchNestingRoom) {
+    std::printf("%s\n", "Searches nested too deeply!");
+    std::fflush(stdout);
+    throw kVorSearchTooDeep;
+  }
+  ++gSearchDepth;
+}
+
+CVorSearchLevel::~CVorSearchLevel() { --gSearchDepth; }
 
 // --- choosing an index ----------------------------------------------------------------
 
@@ -553,6 +552,14 @@ void SeamFindObject(CVorDatabase* database, CVorSwizzler& result, const CVorSele
   static_cast<CVorDatabaseBase*>(database)->findObject(result, select, limit);
 }
 
+// An ID is found directly only while the seam's search is the database's
+// own: a search put in its place (a test's double) is asked for IDs too.
+bool SeamFindByID(CVorDatabase* database, CVorSwizzler& result, VorClassID classID, VorObjectID id,
+                  bool deep) {
+  if (VorGetDatabaseSeams().findObject != &SeamFindObject) return false;
+  return VorFindObjectByID(database, result, classID, id, deep);
+}
+
 bool SeamIsTagKey(CVorDatabase* database, VorClassID classID, VorTag tag) {
   return static_cast<CVorDatabaseBase*>(database)->isTagKey(classID, tag);
 }
@@ -565,12 +572,14 @@ void VorFindObjectStaticInit() {
   CVorClass::ClassGetDenominatorPtr = &ClassGetDenominator;
   VorDatabaseSeams& seams = VorGetDatabaseSeams();
   seams.findObject = &SeamFindObject;
+  seams.findByID = &SeamFindByID;
   seams.isTagKey = &SeamIsTagKey;
 }
 
 void VorFindObjectStaticExit() {
   VorDatabaseSeams& seams = VorGetDatabaseSeams();
   seams.findObject = nullptr;
+  seams.findByID = nullptr;
   seams.isTagKey = nullptr;
   CVorClass::ClassFindObjectPtr = nullptr;
   CVorClass::LinearSearchPtr = nullptr;
