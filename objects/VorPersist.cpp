@@ -364,6 +364,8 @@ VorLong CVorPersistBase::forgetChildren(VorLong) const { return 0; }
 
 bool CVorPersistBase::getNodeEntryValue(VorLong, VorTag, VorTypeCode, void*) const { return false; }
 
+bool CVorPersistBase::isTreeNode() const { return false; }
+
 void CVorPersistBase::getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong) const {
   object = nullptr;
 }

@@ -250,6 +250,9 @@ class CVorPersistBase : public CVorParent {
   // `object` emptied.
   virtual bool getNodeEntryValue(VorLong index, VorTag tag, VorTypeCode type, void* value) const;
   virtual void getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const;
+  // Whether the object is a tree node (a collection of trees/): a node
+  // finds the node above it with this call instead of a type test.
+  virtual bool isTreeNode() const;
   // Enters a database file: takes file space of the object's length in the
   // database's output format, reports kind 1, takes the mark and, without
   // an ID, the next ID; gives the space back when that fails. Then the

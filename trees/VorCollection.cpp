@@ -63,7 +63,7 @@ CVorListMember* CVorCollection::entryList() const {
 
 CVorCollection* CVorCollection::parentNode() const {
   if (isRoot()) return nullptr;
-  return dynamic_cast<CVorCollection*>(getParent());
+  return AsNode(getParent());
 }
 
 // --- entries -------------------------------------------------------------------------
@@ -235,7 +235,7 @@ void CVorCollection::updateEntry(VorLong, const EVorEntry*) {}
 void CVorCollection::getRoot(TVorSwizzler<CVorCollection>& root) const {
   const CVorCollection* node = this;
   while (!node->isRoot()) {
-    const CVorCollection* parent = dynamic_cast<const CVorCollection*>(node->getParent());
+    const CVorCollection* parent = AsNode(node->getParent());
     if (parent == nullptr) break;
     node = parent;
   }

@@ -141,6 +141,13 @@ class CVorCollection : public CVorCollectionBase {
   void getNodeEntryObject(TVorSwizzler<CVorPersistBase>& object, VorLong index) const final {
     getObject(object, index);
   }
+  bool isTreeNode() const final { return true; }
+  // The tree node that is `parent`, or null (a database, an object).
+  static CVorCollection* AsNode(CVorParent* parent) {
+    if (parent == nullptr || !parent->isPersistObject()) return nullptr;
+    auto* object = static_cast<CVorPersistBase*>(parent);
+    return object->isTreeNode() ? static_cast<CVorCollection*>(object) : nullptr;
+  }
   // Reads entry `index` through the entry list member, the node busy (type-3
   // gate) meanwhile. Mode 1 appends (the set reader of filter streams).
   virtual void readEntry(CVorDoDBVerb& verb, VorLong index, CVorStream* stream, uint8_t mode);

@@ -98,6 +98,30 @@ TEST_F(VorCollectionTest, TheKeysReachANodesEntriesAndNothingOfAnObjectThatIsNoN
   EXPECT_EQ(VorKeyTargetObject(plain.get(), -1, holder), plain.get());
 }
 
+// A node reaches the node above it without a type test: a tree node is a
+// node, a persistent object that is no node is none, and the climb to the
+// root stops below a parent that is no node.
+TEST_F(VorCollectionTest, ANodeClimbsToItsRootThroughNodesOnly) {
+  TVorSwizzler<CVorInode> inner(new CVorInode);
+  TVorSwizzler<CVorPersist> plain(new CVorPersist);
+  EXPECT_EQ(CVorCollection::AsNode(inner.get()), inner.get());
+  EXPECT_EQ(CVorCollection::AsNode(plain.get()), nullptr);
+  EXPECT_EQ(CVorCollection::AsNode(nullptr), nullptr);
+  EXPECT_TRUE(inner->isTreeNode());
+  EXPECT_FALSE(plain->isTreeNode());
+  TVorSwizzler<CVorIDList> leaf = Leaf({2, 4});
+  leaf->setFlags(VorUShort(leaf->getFlags() & ~CVorPersistBase::kRootFlag));
+  inner->setFlags(VorUShort(inner->getFlags() | CVorPersistBase::kRootFlag));
+  TVorSwizzler<CVorCollection> root;
+  leaf->setParent(inner.get());
+  leaf->getRoot(root);
+  EXPECT_EQ(root, inner.get()) << "the root node above";
+  leaf->setParent(plain.get());
+  leaf->getRoot(root);
+  EXPECT_EQ(root, leaf.get()) << "an object that is no node is no root";
+  leaf->setParent(nullptr);
+}
+
 TEST_F(VorCollectionTest, AnEmptyLeafYieldsNoNodeAndLeavesTheGateAlone) {
   TVorSwizzler<CVorIDList> leaf = Leaf({});
   TVorSwizzler<CVorKey> key(new CVorIDKey(3));
