@@ -135,7 +135,7 @@ CVorRecordMember* CVorPersistBase::CreateMetadata(CVorRecordMember* record, VorC
   record->setTag(classID);
   record->validate();
   CVorMember::RegisterClassMembers(record);
-  // A class registered before its first object learns its members here.
+  // A class registered before its record is built learns it here.
   CVorMetaClassBase* metaClass = CVorMetaClassBase::FindByID(classID);
   CVorRecordMember** variable = metaClass != nullptr ? metaClass->getMemberListVariable() : nullptr;
   if (variable != nullptr) *variable = record;

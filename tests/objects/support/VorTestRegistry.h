@@ -8,8 +8,8 @@
 // (the test fails): the library's classes, the key classes among them, are
 // there already and stay as the library registered them.
 //
-// A class has a parent (kept only where the built-in ID index rule keeps
-// one: application classes and CVorPersist's family), a factory or none,
+// A class has a parent (kept only for the classes the built-in ID index
+// rule gives that index, objects/VorMetaClass.h), a factory or none,
 // a name, a key manager or none, and a member-list variable: the class's
 // own (a persistent class's record), or else one the registry keeps, empty
 // until CVorPersistBase::CreateMetadata gives the class its record.
