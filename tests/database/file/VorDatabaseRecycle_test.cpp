@@ -2,8 +2,9 @@
 // desperation, in each mode, with and without budget) and of its file
 // space forwarders; and of recycling a real database on a small budget
 // (the failure of one transaction past the budget and how soon it comes,
-// commits that keep the memory in use within the budget, the passes and
-// the quantum).
+// commits that keep the memory in use within the budget, a model run of
+// adds, changes, removals, reverts and reopens on a small budget, the
+// passes and the quantum).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,7 +336,6 @@ TEST_F(VorRecyclingBudgetTest, ASmallBudgetKeepsEveryAnswerThroughChangesReverts
     std::advance(at, std::uniform_int_distribution<int>(0, int(model.size()) - 1)(random));
     return at;
   };
-  VorLong peak = 0;
   int reverts = 0, removals = 0;
   int changes = 0;  // since the last commit: a revert needs a transaction to throw away
   for (int step = 1; step <= 12000; ++step) {
@@ -387,7 +387,6 @@ TEST_F(VorRecyclingBudgetTest, ASmallBudgetKeepsEveryAnswerThroughChangesReverts
       committed = model;
       changes = 0;
     }
-    peak = std::max(peak, CVorRecyclable::FCacheUsed);
     ASSERT_LE(CVorRecyclable::FCacheUsed, CVorRecyclable::FCacheSize) << "step " << step;
   }
   EXPECT_GT(reverts, 10);
@@ -395,7 +394,6 @@ TEST_F(VorRecyclingBudgetTest, ASmallBudgetKeepsEveryAnswerThroughChangesReverts
   // The objects alone do not fit the budget, which was kept: loaded ones
   // were dropped and read back all along.
   EXPECT_GT(VorLong(model.size() * sizeof(VorNestingThing)), CVorRecyclable::FCacheSize);
-  EXPECT_LE(peak, CVorRecyclable::FCacheSize);
   std::vector<VorObjectID> ids;
   std::multiset<VorLong> xs;
   for (const auto& object : model) {
