@@ -19,9 +19,10 @@
 // object while it is in memory (null otherwise), Mark the object's file
 // mark in the node's database (0: it has no file space there). In memory
 // the direct entry keeps Mark beside ID, ahead of Pointer, so that the two
-// 32-bit fields share one 8-byte slot: 16 bytes an entry instead of 24,
-// 256 bytes less in every class-extent leaf held in the memory budget. The
-// stored order is the member records' (below), not the field order.
+// 32-bit fields share one pointer-sized slot (on a 64-bit host 16 bytes an
+// entry instead of 24, 256 bytes less in every class-extent leaf held in
+// the memory budget). The stored order is the member records' (below), not
+// the field order.
 //
 // Stored through their member records (CreateMetadata): "ID" (Long, tag
 // 0x5AC10000) first, then for the swizzled form "Pointer" (transient:
@@ -143,7 +144,9 @@ struct EVorEntryDirect : EVorEntry {
                                           CVorRecordMember* more);
 };
 
-static_assert(sizeof(EVorEntryDirect) == 16, "the direct entry packs ID and Mark into one slot");
+static_assert(sizeof(EVorEntryDirect) ==
+                  sizeof(VorObjectID) + sizeof(VorMark) + sizeof(TVorSwizzler<CVorPersistBase>),
+              "the direct entry has no padding");
 
 struct EVorEntryRingSwizzled : EVorEntry {
   mutable TVorSwizzler<CVorPersistBase> fPointer;
