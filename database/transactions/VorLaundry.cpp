@@ -72,7 +72,13 @@ void Root(TVorSwizzler<CVorCollection>& root, EVorHead* head, CVorParent* owner,
 //
 // The table only ever shortens a search: whatever it misses (an object it
 // has no number for, a number that leads to no entry of the object) ends
-// in the search through every entry, which decides.
+// in the search through every entry, which decides. A laundry gets its
+// table only once such a search has walked far (kFarSearch entries), by
+// numbering its entries in order; from then on appends are numbered as
+// they come. A laundry that is only appended to and committed, the common
+// case, never pays for one.
+constexpr uint64_t kFarSearch = 256;
+
 struct LaundryOrder {
   std::unordered_map<const CVorPersistBase*, uint64_t> entered;
   bool doubled = false;
@@ -93,9 +99,28 @@ LaundryOrder* OrderOf(const EVorHead* head) {
   return found == orders.end() ? nullptr : &found->second;
 }
 
-void NoteAppended(const EVorHead* head, const CVorPersistBase* object) {
-  LaundryOrder& order = LaundryOrders()[head];
+void Enter(LaundryOrder& order, const CVorPersistBase* object) {
   if (!order.entered.emplace(object, ++gLastEntered).second) order.doubled = true;
+}
+
+void NoteAppended(const EVorHead* head, const CVorPersistBase* object) {
+  if (LaundryOrder* order = OrderOf(head); order != nullptr) Enter(*order, object);
+}
+
+// Numbers every entry of the laundry under `head` in order, as if each had
+// just been appended.
+void BuildOrder(EVorHead* head, CVorCollection* root) {
+  LaundryOrder& order = LaundryOrders()[head];
+  order.entered.clear();
+  order.doubled = false;
+  TVorSwizzler<CVorCollection> leaf;
+  for (root->getFirstLeaf(leaf); leaf != nullptr; CVorCollection::StepLeaf(leaf, true)) {
+    for (VorLong i = 0; i < leaf->getCount(); ++i) {
+      TVorSwizzler<CVorPersistBase> object;
+      leaf->getObject(object, i);
+      if (object != nullptr) Enter(order, object.get());
+    }
+  }
 }
 
 void NoteTakenOut(const EVorHead* head, const CVorPersistBase* object) {
@@ -180,9 +205,11 @@ void FindEntry(TVorSwizzler<CVorIterator>& iterator, EVorHead* head, CVorParent*
       return;
     }
   }
+  const uint64_t before = CVorIteratorBase::FStepCount;
   TVorSwizzler<CVorKey> key(new CVorObjectKey(const_cast<CVorPersistBase*>(object)));
   iterator = new CVorIterator(head, VorLong(CVorLaundry::kClassID), owner, nullptr, CVorLaundry::kHeadTag,
                               key.get(), true, 0, true);
+  if (CVorIteratorBase::FStepCount - before > kFarSearch && OrderOf(head) == nullptr) BuildOrder(head, root);
   // The finder is dropped once the entry is gone. Without its key a
   // removal moves it by one entry; with the key it would look through the
   // rest of the laundry for another match, making every removal (a

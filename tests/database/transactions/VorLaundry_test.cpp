@@ -182,7 +182,8 @@ TEST_F(VorLaundryTest, TheRemoveActionLowersTheCountWithoutAnEntryToRemove) {
 // (several levels of inner nodes): after every step the laundry holds what
 // a plain list holds, in order, and Holds answers for a present and a
 // removed object. Removing an object costs a few entry steps, not a walk
-// through the entries before or after it.
+// through the entries before or after it: over all the removals at most
+// one walk through the whole laundry (3000 entries) besides.
 TEST_F(VorLaundryTest, RemovalsInAnyOrderMatchAListAndWalkNoOtherEntries) {
   std::mt19937 random(4040);
   std::vector<TVorSwizzler<VorCommitThing>> things;
@@ -214,7 +215,7 @@ TEST_F(VorLaundryTest, RemovalsInAnyOrderMatchAListAndWalkNoOtherEntries) {
     }
   }
   ASSERT_GT(removals, 2000);
-  EXPECT_LE(removalSteps, uint64_t(4 * removals)) << "a removal walked the laundry";
+  EXPECT_LE(removalSteps, uint64_t(4 * removals + 3000)) << "removals walked the laundry";
 }
 
 // An object appended twice (Append takes it whatever its state) has two
