@@ -123,6 +123,23 @@ void BuildOrder(EVorHead* head, CVorCollection* root) {
   }
 }
 
+bool Locate(const LaundryOrder& order, CVorCollection* root, const CVorPersistBase* object,
+            TVorSwizzler<CVorCollection>& leaf, VorLong& index);
+
+// Before `object` is appended: a number the table still has for it is one
+// of an entry that went without the table hearing of it, unless that entry
+// is still there, which makes the object's second entry.
+void NoteAppending(const EVorHead* head, CVorCollection* root, const CVorPersistBase* object) {
+  LaundryOrder* order = OrderOf(head);
+  if (order == nullptr || order->entered.count(object) == 0) return;
+  TVorSwizzler<CVorCollection> leaf;
+  VorLong index = 0;
+  if (Locate(*order, root, object, leaf, index))
+    order->doubled = true;
+  else
+    order->entered.erase(object);
+}
+
 void NoteTakenOut(const EVorHead* head, const CVorPersistBase* object) {
   if (LaundryOrder* order = OrderOf(head); order != nullptr) order->entered.erase(object);
 }
@@ -311,6 +328,7 @@ void CVorLaundry::Append(CVorDatabase* database, EVorHead* head, CVorParent* own
   CVorDoDBVerb verb(database, head, owner, &order);
   verb.fObjClassID = 0;
   verb.fTreeClassID = kClassID;
+  NoteAppending(head, root.get(), object);
   leaf->insertEntry(verb, leaf->getCount(), &fresh, nullptr);
   NoteAppended(head, object);
   database->raiseDirtyCount();

@@ -17,6 +17,7 @@
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
+#include "query/VorObjectKey.h"
 #include "trees/VorIterator.h"
 
 namespace {
@@ -216,6 +217,43 @@ TEST_F(VorLaundryTest, RemovalsInAnyOrderMatchAListAndWalkNoOtherEntries) {
   }
   ASSERT_GT(removals, 2000);
   EXPECT_LE(removalSteps, uint64_t(4 * removals + 3000)) << "removals walked the laundry";
+  // An entry taken out past the laundry's own calls (by an iterator of
+  // its tree), its object then appended again: found at its new place,
+  // still without a walk.
+  CVorPersistBase* moved = model[model.size() / 4];
+  {
+    TVorSwizzler<CVorKey> key(new CVorObjectKey(moved));
+    TVorSwizzler<CVorIterator> finder(new CVorIterator(head(), VorLong(CVorLaundry::kClassID), transaction.get(),
+                                                       nullptr, CVorLaundry::kHeadTag, key.get(), true, 0, true));
+    ASSERT_TRUE(finder->more());
+    finder->removeCurrent();
+  }
+  model.erase(std::find(model.begin(), model.end(), moved));
+  CVorLaundry::Append(db.get(), head(), transaction.get(), moved);
+  model.push_back(moved);
+  ASSERT_EQ(objects(), model);
+  const uint64_t before = CVorIteratorBase::FStepCount;
+  moved->setFlags(VorUShort(moved->getFlags() | kVorChanged));
+  change(moved, kVorReverted);
+  EXPECT_LE(CVorIteratorBase::FStepCount - before, 4u);
+  model.pop_back();
+  ASSERT_EQ(objects(), model);
+  // A second entry of an object in the middle: the first goes first, then
+  // the second, the others staying in order.
+  CVorPersistBase* twice = model[model.size() / 2];
+  CVorLaundry::Append(db.get(), head(), transaction.get(), twice);
+  model.push_back(twice);
+  for (int round = 0; round < 2; ++round) {
+    twice->setFlags(VorUShort(twice->getFlags() | kVorChanged));
+    change(twice, kVorReverted);
+    model.erase(std::find(model.begin(), model.end(), twice));
+    ASSERT_EQ(objects(), model) << "round " << round;
+    EXPECT_EQ(CVorLaundry::Holds(head(), transaction.get(), twice), round == 0);
+  }
+  CVorPersistBase* other = model[model.size() / 3];
+  change(other, kVorReverted);
+  model.erase(std::find(model.begin(), model.end(), other));
+  EXPECT_EQ(objects(), model);
 }
 
 // An object appended twice (Append takes it whatever its state) has two
