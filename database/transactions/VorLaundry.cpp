@@ -2,6 +2,7 @@
 #include "database/transactions/VorLaundry.h"
 
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 
 #include "database/VorDatabase.h"
@@ -87,39 +88,60 @@ struct LaundryOrder {
 uint64_t gLastEntered = 0;
 
 // The table of every laundry head that has one (made on first use: no
-// static initialiser).
-std::unordered_map<const EVorHead*, LaundryOrder>& LaundryOrders() {
-  static auto* orders = new std::unordered_map<const EVorHead*, LaundryOrder>;
-  return *orders;
+// static initialiser); null when there was no memory for it. The tables
+// live outside the memory budget, and running out of memory for them
+// only drops a table: a laundry's own work never fails for one.
+using LaundryOrderMap = std::unordered_map<const EVorHead*, LaundryOrder>;
+
+LaundryOrderMap* LaundryOrders() {
+  static auto* orders = new (std::nothrow) LaundryOrderMap;
+  return orders;
 }
 
 LaundryOrder* OrderOf(const EVorHead* head) {
-  auto& orders = LaundryOrders();
-  auto found = orders.find(head);
-  return found == orders.end() ? nullptr : &found->second;
+  LaundryOrderMap* orders = LaundryOrders();
+  if (orders == nullptr) return nullptr;
+  auto found = orders->find(head);
+  return found == orders->end() ? nullptr : &found->second;
 }
 
 void Enter(LaundryOrder& order, const CVorPersistBase* object) {
   if (!order.entered.emplace(object, ++gLastEntered).second) order.doubled = true;
 }
 
+void DropOrder(const EVorHead* head) {
+  if (LaundryOrderMap* orders = LaundryOrders(); orders != nullptr) orders->erase(head);
+}
+
 void NoteAppended(const EVorHead* head, const CVorPersistBase* object) {
-  if (LaundryOrder* order = OrderOf(head); order != nullptr) Enter(*order, object);
+  LaundryOrder* order = OrderOf(head);
+  if (order == nullptr) return;
+  try {
+    Enter(*order, object);
+  } catch (const std::bad_alloc&) {
+    DropOrder(head);
+  }
 }
 
 // Numbers every entry of the laundry under `head` in order, as if each had
 // just been appended.
 void BuildOrder(EVorHead* head, CVorCollection* root) {
-  LaundryOrder& order = LaundryOrders()[head];
-  order.entered.clear();
-  order.doubled = false;
-  TVorSwizzler<CVorCollection> leaf;
-  for (root->getFirstLeaf(leaf); leaf != nullptr; CVorCollection::StepLeaf(leaf, true)) {
-    for (VorLong i = 0; i < leaf->getCount(); ++i) {
-      TVorSwizzler<CVorPersistBase> object;
-      leaf->getObject(object, i);
-      if (object != nullptr) Enter(order, object.get());
+  LaundryOrderMap* orders = LaundryOrders();
+  if (orders == nullptr) return;
+  try {
+    LaundryOrder& order = (*orders)[head];
+    order.entered.clear();
+    order.doubled = false;
+    TVorSwizzler<CVorCollection> leaf;
+    for (root->getFirstLeaf(leaf); leaf != nullptr; CVorCollection::StepLeaf(leaf, true)) {
+      for (VorLong i = 0; i < leaf->getCount(); ++i) {
+        TVorSwizzler<CVorPersistBase> object;
+        leaf->getObject(object, i);
+        if (object != nullptr) Enter(order, object.get());
+      }
     }
+  } catch (const std::bad_alloc&) {
+    DropOrder(head);
   }
 }
 
@@ -345,7 +367,7 @@ bool CVorLaundry::Holds(EVorHead* head, CVorParent* owner, const CVorPersistBase
 
 void CVorLaundry::TakenOut(EVorHead* head, const CVorPersistBase* object) { NoteTakenOut(head, object); }
 
-void CVorLaundry::Dropped(EVorHead* head) { LaundryOrders().erase(head); }
+void CVorLaundry::Dropped(EVorHead* head) { DropOrder(head); }
 
 void VorLaundryStaticInit(int initialise, int priority) {
   if (priority != 0xFFFF) return;
