@@ -72,8 +72,9 @@ void Root(TVorSwizzler<CVorCollection>& root, EVorHead* head, CVorParent* owner,
 //             laundry is searched entry by entry from then on
 //
 // The table only ever shortens a search: whatever it misses (an object it
-// has no number for, a number that leads to no entry of the object) ends
-// in the search through every entry, which decides. A laundry gets its
+// has no number for, a number that leads to no entry of the object, as
+// when the commit walk took the entry out) ends in the search through
+// every entry, which decides. A laundry gets its
 // table only once such a search has walked far (kFarSearch entries), by
 // numbering its entries in order; from then on appends are numbered as
 // they come. A laundry that is only appended to and committed, the common
@@ -364,8 +365,6 @@ bool CVorLaundry::Holds(EVorHead* head, CVorParent* owner, const CVorPersistBase
   FindEntry(iterator, head, owner, root.get(), object);
   return iterator->more();
 }
-
-void CVorLaundry::TakenOut(EVorHead* head, const CVorPersistBase* object) { NoteTakenOut(head, object); }
 
 void CVorLaundry::Dropped(EVorHead* head) { DropOrder(head); }
 

@@ -85,9 +85,6 @@ class CVorLaundry : public CVorNode {
                      CVorPersistBase* object);
   // Whether the laundry holds `object`.
   static bool Holds(EVorHead* head, CVorParent* owner, const CVorPersistBase* object);
-  // The laundry's owner took the entry of `object` out itself (the commit
-  // and revert walk): the laundry forgets where the object entered.
-  static void TakenOut(EVorHead* head, const CVorPersistBase* object);
   // The laundry under `head` is dropped whole (its root set to none):
   // what it kept beside its tree goes too.
   static void Dropped(EVorHead* head);

@@ -120,10 +120,7 @@ bool CVorTransaction::commit(CVorContainerStream* stream, bool flag, bool force,
     }
     TVorSwizzler<CVorPersistBase> standing;
     walk.currentObject(standing);
-    if (standing.get() == object) {
-      walk.removeCurrent();
-      CVorLaundry::TakenOut(&fLaundryHead, object);
-    }
+    if (standing.get() == object) walk.removeCurrent();
     walk.currentObject(current);
   }
   if (result) {
