@@ -155,6 +155,29 @@ TEST_F(VorDamagedFileTest, AnIndexOwnerNobodyKnowsRefusesTheAddBeforeAnythingCha
   }
 }
 
+// One changed bit gave the extent's slot (the ID index, whose leaves own
+// their objects) the inverted flag: every add then went through the invert
+// callback, which put the object in no leaf, and the commit answered 1 for
+// objects the file never held. The slot is refused when its entry is read.
+TEST_F(VorDamagedFileTest, AnExtentFlaggedInvertedIsRefused) {
+  const VorStoredEntry entry = VorFindStoredEntry(file, kVorScenarioC);
+  const size_t classIDAt = entry.slotsAt[0] + 4;
+  ASSERT_EQ(VorGet32(bytes, classIDAt), 0x815A0097u);
+  VorHeaderBytes damaged = bytes;
+  VorPatch32(damaged, classIDAt, 0x815A2097u);
+  VorWriteFile(file, damaged, 0);
+  TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
+  const std::string message = VorFailureMessage([&] {
+    db = new CVorDatabase();
+    ASSERT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+    VorDefineScenarioClasses(db.get());
+    db->addObject(thing.get(), false, nullptr);
+    db->commit(0, false, nullptr);
+  });
+  EXPECT_EQ(message, "OS Error!");
+  EXPECT_EQ(thing->getMark(), 0u);
+}
+
 namespace {
 
 constexpr VorClassID kNeverEntered = 0x7E5C0008u;
