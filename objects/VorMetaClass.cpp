@@ -525,6 +525,11 @@ CVorMetaClassBase* CVorMetaClassBase::FindByID(VorClassID classID) {
   return meta;
 }
 
+CVorMetaClassBase* CVorMetaClassBase::FindByID(VorClassID classID, const CVorDatabase* database) {
+  if (database != nullptr) return VorTableFindByID(VorDatabaseMetaClassTable(database), classID);
+  return FindByID(classID);
+}
+
 CVorMetaClassBase* CVorMetaClassBase::GetMeta(VorClassID classID, bool) { return FindByID(classID); }
 
 CVorMetaClassBase* CVorMetaClassBase::GetMetaClass(VorClassID classID) {
@@ -677,70 +682,7 @@ CVorMetaSwizzler::~CVorMetaSwizzler() noexcept(false) {
 
 // --- start-up -------------------------------------------------------------------------------------
 
-namespace {
-
-CVorMetaClassBase* SeamFindByID(VorClassID classID, const CVorDatabase* database) {
-  if (database != nullptr) return VorTableFindByID(VorDatabaseMetaClassTable(database), classID);
-  return CVorMetaClassBase::FindByID(classID);
-}
-
-CVorMetaClassBase* SeamPersistMetaClass() { return CVorMetaClassBase::FindByID(kVorPersistID); }
-
-void SeamSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record) {
-  CVorRecordMember** variable = metaClass->getMemberListVariable();
-  if (variable != nullptr) *variable = record;
-}
-
-bool SeamIsA(const CVorMetaClassBase* metaClass, VorClassID classID) { return metaClass->isA(classID); }
-
-VorDataType SeamMemberDataType(const CVorMetaClassBase* metaClass, VorTag tag) {
-  return metaClass->getMemberDataType(tag);
-}
-
-const char* SeamMemberName(const CVorMetaClassBase* metaClass, VorTag tag) {
-  return metaClass->getMemberName(tag);
-}
-
-const char* SeamClassName(const CVorMetaClassBase* metaClass) { return metaClass->getName(); }
-
-VorClassID SeamFirstIndexID(const CVorMetaClassBase* metaClass) {
-  const CVorIndex* first = metaClass->getIndexList();
-  return first == nullptr ? 0 : first->fIndexClassID;
-}
-
-VorMetaKeyManager SeamKeyManager(const CVorMetaClassBase* metaClass) {
-  if (metaClass->getKeyManager() != nullptr) return metaClass->getKeyManager();
-  return const_cast<CVorMetaClassBase*>(metaClass)->calcKeyManager();
-}
-
-}  // namespace
-
 void VorMetaClassStaticInit() {
-  VorMetaClassSeams& seams = VorGetMetaClassSeams();
-  seams.findByID = &SeamFindByID;
-  seams.getObject = &CVorMetaClassBase::GetObject;
-  seams.persistMetaClass = &SeamPersistMetaClass;
-  seams.setClassMembers = &SeamSetClassMembers;
-  seams.isA = &SeamIsA;
-  seams.memberDataType = &SeamMemberDataType;
-  seams.memberName = &SeamMemberName;
-  seams.className = &SeamClassName;
-  seams.firstIndexID = &SeamFirstIndexID;
-  seams.keyManager = &SeamKeyManager;
   CVorMetaClassBase::FSysOrder = CVorOrder();
   CVorMetaClassBase::FObjClassID = 0;
-}
-
-void VorMetaClassStaticExit() {
-  VorMetaClassSeams& seams = VorGetMetaClassSeams();
-  seams.keyManager = nullptr;
-  seams.firstIndexID = nullptr;
-  seams.className = nullptr;
-  seams.memberName = nullptr;
-  seams.memberDataType = nullptr;
-  seams.isA = nullptr;
-  seams.setClassMembers = nullptr;
-  seams.persistMetaClass = nullptr;
-  seams.getObject = nullptr;
-  seams.findByID = nullptr;
 }

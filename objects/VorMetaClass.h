@@ -30,10 +30,12 @@
 // Registry: metaclasses not bound to one database are registered in the
 // global metaclass table, which the first registration creates; each
 // database has its own copy. The tables live in database/, above this
-// layer: the static functions below reach them through the metaclass seams
-// (objects/VorMetaClassSeams.h) that the start-up installs. Lookups by
-// class ID are reliable only on a sorted table; the start-up sorts the
-// global table once every library class is registered.
+// layer: the static functions below reach them through the table entries
+// of the metaclass seams (objects/VorMetaClassSeams.h) that the start-up
+// installs. Persistent objects, keys and the layers above them find
+// classes and make objects through these static functions directly.
+// Lookups by class ID are reliable only on a sorted table; the start-up
+// sorts the global table once every library class is registered.
 //
 // Ownership: a metaclass owns its index descriptions and, when the
 // name-owned flag is set, its name; not its member list nor its functions.
@@ -208,6 +210,9 @@ class CVorMetaClassBase : public CVorRefCntID {
   // The global table's lookup; for a 0x81 class ID that is not found, a
   // second lookup of the ID with bits 0x380 cleared and 0x80 set.
   static CVorMetaClassBase* FindByID(VorClassID classID);
+  // With a database its own table alone (null for a class it does not
+  // know); without, FindByID(classID).
+  static CVorMetaClassBase* FindByID(VorClassID classID, const CVorDatabase* database);
   static CVorMetaClassBase* GetMeta(VorClassID classID, bool unused);
   // FindByID; "OS Error!" (-3) when the class is not registered.
   static CVorMetaClassBase* GetMetaClass(VorClassID classID);
@@ -306,11 +311,8 @@ class CVorMetaClass : public CVorMetaClassBase {
   virtual CVorMetaClass* clone() const;
 };
 
-// The metaclasses' share of the ordered start-up: installs the registry
-// entries of the metaclass seams (objects/VorMetaClassSeams.h) through
-// which the layers below find classes and make objects; the exit removes
-// them.
+// The metaclasses' share of the ordered start-up: the process-wide context
+// (FSysOrder, FObjClassID) starts empty. There is nothing to undo at exit.
 void VorMetaClassStaticInit();
-void VorMetaClassStaticExit();
 
 #endif  // VOR_OBJECTS_VORMETACLASS_H

@@ -1,4 +1,4 @@
-// VorMetaClassSeams.cpp: the metaclass registry as the lower layers see it.
+// VorMetaClassSeams.cpp: the metaclass tables as the metaclasses see them.
 #include "objects/VorMetaClassSeams.h"
 
 #include "runtime/VorSeam.h"
@@ -13,30 +13,11 @@ VorMetaClassSeams& VorGetMetaClassSeams() {
 
 namespace {
 
-constexpr const char* kNoRegistry = "The metaclass registry is not started!";
 constexpr const char* kNoTables = "The metaclass tables are not started!";
 
 VorMetaClassSeams& Seams() { return VorGetMetaClassSeams(); }
 
 }  // namespace
-
-CVorMetaClassBase* VorFindMetaClass(VorClassID classID, const CVorDatabase* database) {
-  return VorSeamEntry(Seams().findByID, kNoRegistry)(classID, database);
-}
-
-void VorGetObjectOfClass(CVorSwizzler& object, VorClassID classID, const CVorDatabase* database) {
-  VorSeamEntry(Seams().getObject, kNoRegistry)(object, classID, database);
-}
-
-CVorMetaClassBase* VorPersistMetaClass() { return VorSeamEntry(Seams().persistMetaClass, kNoRegistry)(); }
-
-void VorSetClassMembers(CVorMetaClassBase* metaClass, CVorRecordMember* record) {
-  VorSeamEntry(Seams().setClassMembers, kNoRegistry)(metaClass, record);
-}
-
-bool VorMetaClassIsA(const CVorMetaClassBase* metaClass, VorClassID classID) {
-  return VorSeamEntry(Seams().isA, kNoRegistry)(metaClass, classID);
-}
 
 CVorMetaClassTable* VorNewMetaClassTable() { return VorSeamEntry(Seams().newTable, kNoTables)(); }
 
@@ -79,29 +60,4 @@ void VorTableIterator(const CVorMetaClassTable* table, TVorSwizzler<CVorIterator
 void VorClassIterator(TVorSwizzler<CVorIterator>& result, const CVorDatabase* database,
                       VorULong selection, VorClassID classID, VorULong typeMask, VorULong family) {
   VorSeamEntry(Seams().classIterator, kNoTables)(result, database, selection, classID, typeMask, family);
-}
-
-VorDataType VorMetaClassMemberDataType(const CVorMetaClassBase* metaClass, VorTag tag) {
-  return VorSeamEntry(VorGetMetaClassSeams().memberDataType,
-                      kNoRegistry)(metaClass, tag);
-}
-
-const char* VorMetaClassMemberName(const CVorMetaClassBase* metaClass, VorTag tag) {
-  return VorSeamEntry(VorGetMetaClassSeams().memberName,
-                      kNoRegistry)(metaClass, tag);
-}
-
-const char* VorMetaClassName(const CVorMetaClassBase* metaClass) {
-  return VorSeamEntry(VorGetMetaClassSeams().className, kNoRegistry)(
-      metaClass);
-}
-
-VorClassID VorMetaClassFirstIndexID(const CVorMetaClassBase* metaClass) {
-  return VorSeamEntry(VorGetMetaClassSeams().firstIndexID,
-                      kNoRegistry)(metaClass);
-}
-
-VorMetaKeyManager VorMetaClassKeyManager(const CVorMetaClassBase* metaClass) {
-  return VorSeamEntry(VorGetMetaClassSeams().keyManager,
-                      kNoRegistry)(metaClass);
 }

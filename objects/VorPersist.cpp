@@ -11,7 +11,6 @@
 #include "objects/VorFreeListSeams.h"
 #include "objects/VorMarkMember.h"
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorObjectIDMember.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -136,8 +135,10 @@ CVorRecordMember* CVorPersistBase::CreateMetadata(CVorRecordMember* record, VorC
   record->setTag(classID);
   record->validate();
   CVorMember::RegisterClassMembers(record);
-  CVorMetaClassBase* metaClass = VorFindMetaClass(classID, nullptr);
-  if (metaClass != nullptr) VorSetClassMembers(metaClass, record);
+  // A class registered before its record is built learns it here.
+  CVorMetaClassBase* metaClass = CVorMetaClassBase::FindByID(classID);
+  CVorRecordMember** variable = metaClass != nullptr ? metaClass->getMemberListVariable() : nullptr;
+  if (variable != nullptr) *variable = record;
   return record;
 }
 

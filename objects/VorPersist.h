@@ -81,9 +81,9 @@
 // ordered by a changed tag, and objects related through reference members
 // are adopted, orphaned, found and visited (objects/VorPersistValues.cpp).
 // The statics find objects in a database by selection or by ID and make new
-// objects of a class by class ID; metaclass lookups go through objects/
-// VorMetaClassSeams.h, database lookups through objects/VorDatabaseSeams.h,
-// keys through objects/VorTypedKeySeams.h. invert does nothing in the base:
+// objects of a class by class ID; metaclass lookups go to the registry
+// (objects/VorMetaClass.h), database lookups through objects/
+// VorDatabaseSeams.h, keys through objects/VorTypedKeySeams.h. invert does nothing in the base:
 // classes with inverted indexes replace it.
 //
 // clone keeps the source's ID (database conversion relies on it): a caller

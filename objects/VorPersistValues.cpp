@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "objects/VorDatabaseSeams.h"
-#include "objects/VorMetaClassSeams.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorPersist.h"
 #include "objects/VorPersistGate.h"
 #include "objects/VorRecordMember.h"
@@ -117,12 +117,12 @@ void CVorPersistBase::getTagKey(TVorSwizzler<CVorKey>& key, VorTag tag) const {
 
 void CVorPersistBase::GetTagKey(TVorSwizzler<CVorKey>& key, const CVorDatabase* database,
                                 VorClassID classID, VorTag tag) {
-  CVorMetaClassBase* meta = VorFindMetaClass(classID, database);
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(classID, database);
   if (meta == nullptr) {
     key.assign(nullptr);
     return;
   }
-  VorTypeCode type = VorTypeOfDataType(VorMetaClassMemberDataType(meta, tag));
+  VorTypeCode type = VorTypeOfDataType(meta->getMemberDataType(tag));
   VorGetKeyByClassID(key, KeyClassOf(type), tag, nullptr, kEqual);
 }
 
@@ -130,11 +130,14 @@ void CVorPersistBase::getUniqueKey(TVorSwizzler<CVorKey>& key) {
   CVorDatabase* database = getDatabase();
   CVorMetaClassBase* meta = getMetaClass(database);
   if (meta == nullptr) return;
-  VorClassID indexID = VorMetaClassFirstIndexID(meta);
+  const CVorIndex* first = meta->getIndexList();
+  VorClassID indexID = first == nullptr ? 0 : first->fIndexClassID;
   if (indexID == 0) return;  // a class without index has no unique key
-  CVorMetaClassBase* nodeMeta = VorFindMetaClass(indexID & ~VorClassID(0xFC20), database);
+  CVorMetaClassBase* nodeMeta = CVorMetaClassBase::FindByID(indexID & ~VorClassID(0xFC20), database);
   if (nodeMeta == nullptr) return;
-  VorMetaKeyManager manager = VorMetaClassKeyManager(nodeMeta);
+  // The node class's own key manager, or the one it inherits.
+  VorKeyManagerFunc manager = nodeMeta->getKeyManager();
+  if (manager == nullptr) manager = nodeMeta->calcKeyManager();
   if (manager != nullptr) manager(&key, kVorGetObjectKey, this, nullptr, nullptr);
 }
 
@@ -143,22 +146,22 @@ void CVorPersistBase::getUniqueKey(TVorSwizzler<CVorKey>& key) {
 VorTypeCode CVorPersistBase::GetTagType(const CVorDatabase* database, VorClassID classID,
                                         VorTag tag) {
   if (CarriesDataType(tag)) return VorTypeCode(tag >> 24);
-  CVorMetaClassBase* meta = VorFindMetaClass(classID, database);
-  return meta == nullptr ? 0 : VorTypeOfDataType(VorMetaClassMemberDataType(meta, tag));
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(classID, database);
+  return meta == nullptr ? 0 : VorTypeOfDataType(meta->getMemberDataType(tag));
 }
 
 VorDataType CVorPersistBase::GetTagDataType(const CVorDatabase* database, VorClassID classID,
                                             VorTag tag) {
   if (CarriesDataType(tag)) return VorDataType(tag >> 16);
-  CVorMetaClassBase* meta = VorFindMetaClass(classID, database);
-  return meta == nullptr ? kVorNullDataType : VorMetaClassMemberDataType(meta, tag);
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(classID, database);
+  return meta == nullptr ? kVorNullDataType : meta->getMemberDataType(tag);
 }
 
 bool CVorPersistBase::GetTagName(const CVorDatabase* database, VorClassID classID, VorTag tag,
                                  CVorString& name) {
-  CVorMetaClassBase* meta = VorFindMetaClass(classID, database);
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(classID, database);
   if (meta == nullptr) return false;
-  const char* text = VorMetaClassMemberName(meta, tag);
+  const char* text = meta->getMemberName(tag);
   if (text == nullptr || text[0] == 0) return false;
   CopyName(name, text);
   return true;
@@ -168,17 +171,17 @@ bool CVorPersistBase::GetTagName(const CVorDatabase* database, VorClassID classI
 
 CVorMetaClassBase* CVorPersistBase::getMetaClass(const CVorDatabase* database) const {
   if (database == nullptr) database = getDatabase();
-  return VorFindMetaClass(getClassID(), database);
+  return CVorMetaClassBase::FindByID(getClassID(), database);
 }
 
 void CVorPersistBase::getClassName(CVorString& name) const {
   CVorMetaClassBase* meta = getMetaClass(nullptr);
-  const char* text = meta == nullptr ? nullptr : VorMetaClassName(meta);
+  const char* text = meta == nullptr ? nullptr : meta->getName();
   CopyName(name, text == nullptr ? "" : text);
 }
 
 void CVorPersistBase::getAnother(CVorSwizzler& result, CVorDatabase* database) const {
-  VorGetObjectOfClass(result, getClassID(), database != nullptr ? database : getDatabase());
+  CVorMetaClassBase::GetObject(result, getClassID(), database != nullptr ? database : getDatabase());
   if (result != nullptr && fMark != 0 && database != nullptr)
     static_cast<CVorPersistBase*>(result.get())->add(database);
 }
@@ -190,7 +193,7 @@ void CVorPersistBase::clone(CVorSwizzler& result) const {
 
 void CVorPersistBase::GetByClassID(CVorSwizzler& result, VorClassID classID,
                                    const CVorDatabase* database) {
-  VorGetObjectOfClass(result, classID, database);
+  CVorMetaClassBase::GetObject(result, classID, database);
 }
 
 // --- finding objects -----------------------------------------------------------------------

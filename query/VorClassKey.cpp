@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersist.h"
 #include "query/VorKeyNodeSeams.h"
 #include "types/VorType.h"
@@ -25,7 +24,7 @@ bool DerivesInTable(const CVorMetaClassBase* meta, VorClassID classID, const CVo
     if (superID == classID) return true;
     if (std::find(met.begin(), met.end(), superID) != met.end()) return false;
     met.push_back(superID);
-    meta = VorFindMetaClass(superID, database);
+    meta = CVorMetaClassBase::FindByID(superID, database);
   }
   return false;
 }
@@ -65,9 +64,8 @@ VorLong CVorClassKey::compare(const CVorPersistBase* target, VorLong index, VorL
     bool matches = present && objectClass == fClassID;
     if (present && !matches && fDeep) {
       const CVorDatabase* database = target->getDatabase();
-      CVorMetaClassBase* meta = VorFindMetaClass(objectClass, database);
-      matches = meta != nullptr &&
-                (VorMetaClassIsA(meta, fClassID) || DerivesInTable(meta, fClassID, database));
+      CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(objectClass, database);
+      matches = meta != nullptr && (meta->isA(fClassID) || DerivesInTable(meta, fClassID, database));
     }
     answer = matches ? 2 : 0;
   }

@@ -3,7 +3,6 @@
 #include "query/VorKey.h"
 
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorOrder.h"
 #include "objects/VorPersist.h"
 #include "objects/VorTypeTraits.h"
@@ -84,7 +83,7 @@ bool CVorKeyBase::GetByClassID(TVorSwizzler<CVorKey>& result, VorClassID classID
                                const void* value, VorLong operation) {
   result = nullptr;
   CVorSwizzler made;
-  VorGetObjectOfClass(made, classID, nullptr);
+  CVorMetaClassBase::GetObject(made, classID, nullptr);
   result = dynamic_cast<CVorKey*>(made.get());
   if (result == nullptr) return false;
   result->setTag(tag);

@@ -3,7 +3,7 @@
 
 #include "objects/VorClassIDMap.h"
 #include "objects/VorFormatRules.h"
-#include "objects/VorMetaClassSeams.h"
+#include "objects/VorMetaClass.h"
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
 #include "storage/VorStream.h"
@@ -31,11 +31,11 @@ void VorReadStoredKey(TVorSwizzler<CVorKey>& key, VorClassID classID, VorTag mem
   CNestedKey nested;
   if (VorIsOldFormat(stream->getInputFormat()))
     classID = VorClassID(CVorClassIDMap::Old2New(VorLong(classID)));
-  if (VorFindMetaClass(classID, nullptr) == nullptr) VorFail("Stored key of an unknown class!");
+  if (CVorMetaClassBase::FindByID(classID) == nullptr) VorFail("Stored key of an unknown class!");
   TVorSwizzler<CVorKey> made;
   {
     CVorSwizzler object;
-    VorGetObjectOfClass(object, classID, nullptr);
+    CVorMetaClassBase::GetObject(object, classID, nullptr);
     if (object == nullptr) VorFail("Stored key of a class that cannot be made!");
     made = dynamic_cast<CVorKey*>(object.get());
     if (made == nullptr) VorFail("Stored key of a class that is not a key!");

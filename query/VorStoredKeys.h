@@ -29,7 +29,7 @@
 // 0x5FF or below is first translated to the current numbering
 // (CVorClassIDMap::Old2New), as writers number classes the old way for such
 // files. The class must be registered (the metaclass registry,
-// objects/VorMetaClassSeams.h), be made by its factory, and be a key class;
+// objects/VorMetaClass.h), be made by its factory, and be a key class;
 // otherwise reading fails clearly instead of calling a missing or foreign
 // object. Stored keys nest at most kVorMaxKeyNesting deep (a frame is a list
 // level, and no stream holds more). The result reference receives the key

@@ -3,7 +3,6 @@
 
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersistGate.h"
 #include "query/VorAndKey.h"
 #include "query/VorIDKey.h"

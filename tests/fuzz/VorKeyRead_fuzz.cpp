@@ -10,9 +10,9 @@
 // written again it gives the same bytes, never more than its stored length,
 // and the key read back answers as the key it was written from.
 //
-// The key classes are registered in the registry double of the key tests,
-// with the blob string keys and one class that is not a key. Built with VOR_BUILD_FUZZ (clang,
-// libFuzzer); the test builds replay the kept inputs of corpus/VorKeyRead.
+// The key classes, the blob string keys among them, are the library's own;
+// one class that is not a key is added for the run. Built with
+// VOR_BUILD_FUZZ (clang, libFuzzer); the test builds replay the kept inputs of corpus/VorKeyRead.
 // VOR_FUZZ_TRACE=1 prints how many keys each input gave.
 #include <cstdint>
 #include <cstdio>
@@ -26,11 +26,10 @@
 #include "runtime/VorFormat.h"
 #include "storage/VorIOState.h"
 #include "text/VorString.h"
+#include "tests/objects/support/VorTestRegistry.h"
 #include "tests/query/support/VorKeyTestFile.h"
-#include "tests/query/support/VorKeyTestRegistry.h"
 #include "tests/query/support/VorStoredKeyKinds.h"
 #include "types/VorType.h"
-#include "values/blobs/VorBlobStringKey.h"
 
 namespace {
 
@@ -151,11 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFormat format((data[0] & 2) != 0 ? 0x501 : 0x600);
   Bytes bytes(data + 1, data + size);
 
-  CVorKeyTestRegistry registry;
+  VorTestRegistry registry;
   registry.add(0x00C100AAu, kVorPersistID, &MakeNotAKey);
-  std::size_t blobKeyCount = 0;
-  const VorKeyClass* blobKeys = VorBlobKeyClasses(&blobKeyCount);
-  for (std::size_t i = 0; i < blobKeyCount; ++i) registry.add(blobKeys[i].classID, blobKeys[i].parentID, blobKeys[i].factory);
   std::vector<TVorSwizzler<CVorKey>> keys;
   {
     CVorKeyTestFile file(bytes, throughFilter, &format);

@@ -1,5 +1,4 @@
-// The metaclass registry seam: clear failures while an entry is missing,
-// and what the double registry answers once set.
+// The metaclass tables' seam: clear failures while an entry is missing.
 #include "objects/VorMetaClassSeams.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/objects/support/VorObjectTestSupport.h"
+#include "storage/VorStream.h"
 #include "tests/support/VorFailure.h"
 
 namespace {
@@ -16,16 +15,9 @@ namespace {
 TEST(VorMetaClassSeams, MissingEntriesFailClearlyInsteadOfGuessing) {
   VorMetaClassSeams saved = VorGetMetaClassSeams();
   VorGetMetaClassSeams() = VorMetaClassSeams{};
-  CVorSwizzler object;
   TVorSwizzler<CVorIterator> iterator;
-  const char* registry = "The metaclass registry is not started!";
   const char* tables = "The metaclass tables are not started!";
   const std::vector<std::pair<std::function<void()>, const char*>> calls = {
-      {[] { VorFindMetaClass(kVorPersistID, nullptr); }, registry},
-      {[] { VorPersistMetaClass(); }, registry},
-      {[&] { VorGetObjectOfClass(object, kVorPersistID, nullptr); }, registry},
-      {[] { VorSetClassMembers(nullptr, nullptr); }, registry},
-      {[] { VorMetaClassIsA(nullptr, kVorPersistID); }, registry},
       {[] { VorNewMetaClassTable(); }, tables},
       {[] { VorReleaseMetaClassTable(nullptr); }, tables},
       {[] { VorTableRegisterMeta(nullptr, nullptr); }, tables},
@@ -40,41 +32,6 @@ TEST(VorMetaClassSeams, MissingEntriesFailClearlyInsteadOfGuessing) {
   };
   for (const auto& call : calls) EXPECT_EQ(VorFailureMessage(call.first), call.second);
   VorGetMetaClassSeams() = saved;
-}
-
-TEST(VorMetaClassSeams, AskingAMetaclassAboutItselfFailsClearlyWithoutTheRegistry) {
-  VorMetaClassSeams saved = VorGetMetaClassSeams();
-  VorGetMetaClassSeams() = VorMetaClassSeams{};
-  int standIn = 0;
-  auto* meta = reinterpret_cast<const CVorMetaClassBase*>(&standIn);
-  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassMemberDataType(meta, 1); }),
-            "The metaclass registry is not started!");
-  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassMemberName(meta, 1); }),
-            "The metaclass registry is not started!");
-  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassName(meta); }),
-            "The metaclass registry is not started!");
-  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassFirstIndexID(meta); }),
-            "The metaclass registry is not started!");
-  EXPECT_EQ(VorFailureMessage([&] { VorMetaClassKeyManager(meta); }),
-            "The metaclass registry is not started!");
-  VorGetMetaClassSeams() = saved;
-}
-
-class VorMetaClassSeamsTest : public VorObjectsTest {};
-
-TEST_F(VorMetaClassSeamsTest, LookupsAndMakingObjectsGoThroughTheInstalledRegistry) {
-  VorTestRegistry::MetaClass& thing = registry.add(0x1234, [] { return new CVorPersist; });
-  registry.add(0x2345);  // no factory
-  registry.persist = &thing;
-  EXPECT_EQ(VorFindMetaClass(0x1234, nullptr), reinterpret_cast<CVorMetaClassBase*>(&thing));
-  EXPECT_EQ(VorFindMetaClass(0x9999, database.handle()), nullptr);
-  EXPECT_EQ(VorPersistMetaClass(), reinterpret_cast<CVorMetaClassBase*>(&thing));
-  CVorSwizzler object;
-  VorGetObjectOfClass(object, 0x1234, nullptr);
-  ASSERT_NE(object, nullptr);
-  EXPECT_EQ(object->getRefCount(), 1);
-  VorGetObjectOfClass(object, 0x2345, nullptr);  // no factory: empty
-  EXPECT_EQ(object, nullptr);
 }
 
 }  // namespace

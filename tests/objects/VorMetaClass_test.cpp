@@ -451,27 +451,6 @@ TEST_F(VorMetaClassTest, MemberQueriesAnswerFromTheListOrTheirEmptyValues) {
   delete record;
 }
 
-TEST_F(VorMetaClassTest, TheLowerLayersAskMetaclassesThroughTheRegistrySeam) {
-  CVorRecordMember* record = ThingRecord();
-  CVorMetaClass* meta = make(0x1234, kVorPersistID, "Thing", &Thing::New, nullptr, &record);
-  EXPECT_EQ(VorFindMetaClass(0x1234, nullptr), meta);
-  EXPECT_TRUE(VorMetaClassIsA(meta, kVorPersistID));
-  EXPECT_EQ(VorMetaClassMemberDataType(meta, kCountTag), 0x5AC0);
-  EXPECT_STREQ(VorMetaClassMemberName(meta, kCountTag), "Count");
-  EXPECT_STREQ(VorMetaClassName(meta), "Thing");
-  EXPECT_EQ(VorMetaClassFirstIndexID(meta), 0x815A0097u);
-  EXPECT_EQ(VorMetaClassFirstIndexID(make(0x81000093u, 0)), 0u);
-  // A class without a key manager of its own takes its superclass's.
-  make(0x100, kVorPersistID, "Base", nullptr, &KeyManagerA);
-  CVorMetaClass* derived = make(0x200, 0x100, "Derived");
-  EXPECT_EQ(VorMetaClassKeyManager(derived), &KeyManagerA);
-  CVorSwizzler object;
-  VorGetObjectOfClass(object, 0x1234, nullptr);
-  EXPECT_NE(dynamic_cast<Thing*>(object.get()), nullptr);
-  object = nullptr;
-  delete record;
-}
-
 TEST_F(VorMetaClassTest, MakingAnObjectConstructsItsComplexMembers) {
   CVorRecordMember* record = ThingRecord();
   CVorMetaClass* meta = make(0x1234, kVorPersistID, "Thing", &Thing::New, nullptr, &record);
@@ -604,6 +583,24 @@ TEST_F(VorMetaClassTest, ADatabaseMetaclassGoesIntoTheDatabaseTable) {
   make(0x2345, kVorPersistID, "Global", &Thing::New);
   CVorMetaClassBase::GetObject(object, 0x2345, database);
   EXPECT_NE(object, nullptr);
+  tables.tableFor(database)->entries.clear();
+}
+
+TEST_F(VorMetaClassTest, FindByIDWithADatabaseAsksItsTableAlone) {
+  int standIn = 0;
+  auto* database = reinterpret_cast<CVorDatabase*>(&standIn);
+  CVorRecordMember* none = nullptr;
+  TVorSwizzler<CVorMetaClass> own(
+      new CVorMetaClass(0x1234, kVorPersistID, "Own", none, nullptr, nullptr, database, false));
+  CVorMetaClass* global = make(0x2345, kVorPersistID, "Global");
+  CVorMetaClass* node = make(0x815A0080u, 0, "Node");
+  EXPECT_EQ(CVorMetaClassBase::FindByID(0x1234, database), own.get());
+  EXPECT_EQ(CVorMetaClassBase::FindByID(0x2345, database), nullptr);      // not the global table's
+  EXPECT_EQ(CVorMetaClassBase::FindByID(0x815A0180u, database), nullptr);  // no second lookup
+  // Without a database: the global table, as FindByID(classID) asks it.
+  EXPECT_EQ(CVorMetaClassBase::FindByID(0x1234, nullptr), nullptr);
+  EXPECT_EQ(CVorMetaClassBase::FindByID(0x2345, nullptr), global);
+  EXPECT_EQ(CVorMetaClassBase::FindByID(0x815A0180u, nullptr), node);
   tables.tableFor(database)->entries.clear();
 }
 

@@ -3,6 +3,7 @@
 // new fellows and clones, unique keys, and relations by tag.
 #include <gtest/gtest.h>
 
+#include "objects/VorMetaClass.h"
 #include "objects/VorPersist.h"
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
@@ -12,21 +13,44 @@
 
 namespace {
 
+// A class outside the application range, so without the built-in ID index,
+// whose one member has no name.
+class VorTestQuiet : public CVorPersist {
+ public:
+  static constexpr VorClassID kClassID = 0x8AC20003u;
+
+  VorLong fSilent = 0;
+
+  VorClassID getClassID() const override { return kClassID; }
+  CVorRecordMember** getMembers() const override {
+    static CVorRecordMember* record = CreateMetadata(
+        CVorRecordMember::JoinMembers(
+            VorChain({new TVorTypeMember<PVorLongType>(VorFieldOffset(&VorTestQuiet::fSilent),
+                                                       kVorTestOddTag, "")}),
+            nullptr),
+        kClassID);
+    return &record;
+  }
+};
+
+void MakeOwner(CVorSwizzler& result) { result = new VorTestOwner; }
+
 class VorPersistValuesTest : public VorObjectsTest {
  protected:
   void SetUp() override {
     VorObjectsTest::SetUp();
     installKeys();
-    VorTestRegistry::MetaClass& owner =
-        registry.add(VorTestOwner::kClassID, [] { return new VorTestOwner; });
-    owner.name = "Owner";
-    owner.memberInfo[kVorTestKeyTag] = {kVorLongDataType, "Key"};
-    owner.memberInfo[kVorTestOddTag] = {kVorOddIDSwizzlerDataType, ""};
-    registry.add(VorTestReferent::kClassID);  // no factory
+    owner = registry.add(VorTestOwner::kClassID, *VorTestOwner().getMembers(), 0, &MakeOwner, "Owner");
+    registry.add(VorTestReferent::kClassID, *VorTestReferent().getMembers());  // no factory, no name
+    registry.add(VorTestQuiet::kClassID, *VorTestQuiet().getMembers());
+    ASSERT_NE(owner, nullptr);
   }
+
+  CVorMetaClass* owner = nullptr;  // the owner's metaclass
 };
 
 constexpr VorClassID kOwner = VorTestOwner::kClassID;
+constexpr VorClassID kQuiet = VorTestQuiet::kClassID;
 
 TEST_F(VorPersistValuesTest, TypesAndNamesOfAClassByTag) {
   // A tag with its data type answers from itself, whatever the class.
@@ -41,7 +65,7 @@ TEST_F(VorPersistValuesTest, TypesAndNamesOfAClassByTag) {
   CVorString name;
   EXPECT_TRUE(CVorPersistBase::GetTagName(nullptr, kOwner, kVorTestKeyTag, name));
   EXPECT_STREQ(name, "Key");
-  EXPECT_FALSE(CVorPersistBase::GetTagName(nullptr, kOwner, kVorTestOddTag, name));  // empty name
+  EXPECT_FALSE(CVorPersistBase::GetTagName(nullptr, kQuiet, kVorTestOddTag, name));  // empty name
   EXPECT_FALSE(CVorPersistBase::GetTagName(nullptr, kOwner, VorFourCC('N', 'o', 'n', 'e'), name));
   EXPECT_FALSE(CVorPersistBase::GetTagName(nullptr, 0x0BADu, kVorTestKeyTag, name));
 
@@ -104,8 +128,7 @@ TEST_F(VorPersistValuesTest, ObjectsOfAClassAndTheirMetaclass) {
 
   TVorSwizzler<VorTestOwner> owner;
   VorNewOwner(owner, database);
-  EXPECT_EQ(owner->getMetaClass(nullptr),
-            reinterpret_cast<CVorMetaClassBase*>(&registry.classes[kOwner]));
+  EXPECT_EQ(owner->getMetaClass(nullptr), this->owner);
   CVorString name;
   owner->getClassName(name);
   EXPECT_STREQ(name, "Owner");
@@ -150,21 +173,28 @@ TEST_F(VorPersistValuesTest, TheUniqueKeyComesFromTheKeyManagerOfTheFirstIndex) 
   static const CVorPersistBase* asked = nullptr;
   static VorULong selector = 0;
   asked = nullptr;
-  constexpr VorClassID kIndex = 0x815A2097u;  // flag bits 0x2000 and 0x0020 set
-  VorTestRegistry::MetaClass& node = registry.add(kIndex & ~0xFC20u);
-  node.keyManager = [](void* result, VorULong which, const void* subject, const void*, const void*) {
-    asked = static_cast<const CVorPersistBase*>(subject);
-    selector = which;
-    auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
-    *key = new CVorIDKey(asked->getID());
-  };
-  TVorSwizzler<VorTestOwner> owner;
-  VorNewOwner(owner, database, 64, 3);
+  // An ID index of a test family, flag bits 0x2000 and 0x0020 set.
+  constexpr VorClassID kIndex = 0x81C12097u;
+  registry.add(kIndex & ~0xFC20u, 0, nullptr, "TestIDNode",
+               [](void* result, VorULong which, const void* subject, const void*, const void*) {
+                 asked = static_cast<const CVorPersistBase*>(subject);
+                 selector = which;
+                 auto* key = static_cast<TVorSwizzler<CVorKey>*>(result);
+                 *key = new CVorIDKey(asked->getID());
+               });
+  TVorSwizzler<VorTestQuiet> quiet(new VorTestQuiet);
+  quiet->setParent(&database);
+  quiet->setID(5);
   TVorSwizzler<CVorKey> key;
-  owner->getUniqueKey(key);  // the class has no index yet
+  quiet->getUniqueKey(key);  // the class has no index
   EXPECT_EQ(key, nullptr);
   EXPECT_EQ(asked, nullptr);
-  registry.classes[kOwner].firstIndex = kIndex;
+  TVorSwizzler<VorTestOwner> owner;
+  VorNewOwner(owner, database, 64, 3);
+  CVorOrder order;
+  order.addTag(kVorObjectIDTag);
+  this->owner->addIndex(new CVorIndex(kIndex, kOwner, order));  // takes the built-in's place
+  ASSERT_EQ(this->owner->getIndexList()->fIndexClassID, kIndex);
   owner->getUniqueKey(key);
   EXPECT_EQ(asked, owner.get());
   EXPECT_EQ(selector, VorFourCC('v', 'g', 'k', 'y'));

@@ -211,11 +211,13 @@ TEST(VorPersist, ThreeLevelsOfCreateMetadataListTheBaseMembersFirst) {
 }
 
 TEST_F(VorPersistTest, CreateMetadataGivesTheRecordToARegisteredMetaclass) {
-  VorTestRegistry::MetaClass& meta = registry.add(0x5678);
+  CVorMetaClass* meta = registry.add(0x5678);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->getMemberList(), nullptr);
   CVorRecordMember* record = Base::CreateMetadata(nullptr, 0x5678);
-  EXPECT_EQ(meta.members, record);
+  EXPECT_EQ(meta->getMemberList(), record);
   CVorRecordMember* other = Base::CreateMetadata(nullptr, 0x5679);  // no metaclass: nothing stored
-  EXPECT_EQ(meta.members, record);
+  EXPECT_EQ(meta->getMemberList(), record);
   EXPECT_NE(other, record);
 }
 

@@ -12,11 +12,13 @@
 namespace {
 
 TEST(VorKeyNodeSeams, IndexEntriesFailClearlyUntilTheTreesInstallTheSeam) {
+  // The class's record is built first: building it looks the class up in
+  // the global metaclass table, itself an index tree.
+  TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(5);
+  ASSERT_NE(*object->getMembers(), nullptr);
   VorKeyNodeSeams saved = VorGetKeyNodeSeams();
   VorGetKeyNodeSeams() = VorKeyNodeSeams{};
   {
-    CVorKeyTestRegistry registry;
-    TVorSwizzler<CVorKeyTestObject> object = VorKeyTestObject(5);
     CVorKeyTestNode node(0x815A0080u);
     node.addEntry(object);
     TVorSwizzler<CVorKey> value(new TVorTypeKey<PVorLongType>(kVorTestXTag, 5));

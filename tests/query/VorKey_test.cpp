@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorMetaSwizzler.h"
 #include "objects/VorOrder.h"

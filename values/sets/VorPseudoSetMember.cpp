@@ -5,7 +5,6 @@
 
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMetaClass.h"
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorPersist.h"
 #include "objects/VorRecordMember.h"
 #include "objects/VorSelect.h"
@@ -63,7 +62,7 @@ void CVorPseudoSetMember::relationKey(TVorSwizzler<CVorKey>& key, const CVorPers
                                       CVorDatabase* database) const {
   key = nullptr;
   const VorClassID classID = fRelativeClassID == kVorPersistID ? owner->getClassID() : fRelativeClassID;
-  CVorMetaClassBase* meta = VorFindMetaClass(classID, database);
+  CVorMetaClassBase* meta = CVorMetaClassBase::FindByID(classID, database);
   CVorRecordMember* record = meta != nullptr ? meta->getMemberList() : nullptr;
   CVorMember* relation = record != nullptr ? record->getEmbeddedMemberByTag(fRelativeTag) : nullptr;
   if (relation == nullptr) VorFail(kNoSuchMember);

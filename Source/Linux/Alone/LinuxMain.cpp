@@ -193,7 +193,6 @@ void VorLinuxMainStaticExit() {
   VorTreesStaticExit();  // the key-node seam goes; the node records are forgotten
   VorClassIteratorStaticExit();
   VorMetaClassTableStaticExit();
-  VorMetaClassStaticExit();
   // 4.
   VorRecyclableStaticExit();
   // 3. The environment stays (see LinuxMain.h).

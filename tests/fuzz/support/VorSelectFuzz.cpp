@@ -13,8 +13,8 @@
 #include "runtime/VorError.h"
 #include "storage/VorIOState.h"
 #include "tests/objects/support/VorObjectTestSupport.h"
+#include "tests/objects/support/VorTestRegistry.h"
 #include "tests/query/support/VorKeyTestFile.h"
-#include "tests/query/support/VorKeyTestRegistry.h"
 #include "tests/query/support/VorStoredKeyKinds.h"
 
 namespace {
@@ -149,7 +149,7 @@ size_t VorFuzzStoredSelections(const uint8_t* data, size_t size) {
   FuzzFormat format((data[0] & 2) != 0 ? 0x501 : 0x600);
   const Bytes bytes(data + 1, data + size);
 
-  CVorKeyTestRegistry registry;
+  VorTestRegistry registry;
   registry.add(0x00C100AAu, kVorPersistID, &MakeNotAKey);
   Members members;
   // Fields that already hold something, so that a failed read shows

@@ -6,8 +6,8 @@
 // From mark 0 the fields of an object are read one after another through
 // their real member descriptors, a key member's field, then a select
 // member's field, and so on, at most eight, until one read fails. The key
-// classes are those of the key tests' registry double, with one class that
-// is not a key.
+// classes are the library's own, with one class that is not a key added
+// for the run.
 //
 // Every read must either give a field or end in the engine's clear failure
 // (VorFail, -3) with no list left open and the field as it was before (the

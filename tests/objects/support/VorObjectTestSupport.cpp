@@ -4,21 +4,16 @@
 #include <initializer_list>
 
 #include "objects/VorMember.h"
+#include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
 #include "query/VorKey.h"
-#include "query/VorKeyClasses.h"
 #include "runtime/VorError.h"
 
 VorTestFreeList* VorObjectsTest::FFreeList = nullptr;
-VorTestRegistry* VorObjectsTest::FRegistry = nullptr;
 
 namespace {
 
 std::string TagText(VorTag tag) { return std::to_string(tag); }
-
-VorTestRegistry::MetaClass* AsMeta(CVorMetaClassBase* meta) {
-  return reinterpret_cast<VorTestRegistry::MetaClass*>(meta);
-}
 
 void InstallDatabase() {
   VorDatabaseSeams& seams = VorGetDatabaseSeams();
@@ -82,6 +77,8 @@ void InstallDatabase() {
     iterator.assign(nullptr);
   };
   seams.fileVersion = [](CVorDatabase* db) { return VorTestDatabase::From(db)->fileVersion; };
+  // The database knows the classes the process knows.
+  seams.metaClassTable = [](const CVorDatabase*) { return CVorMetaClassBase::FGlobalMetaClassTable; };
 }
 
 VorLong Rounded(VorLong length) { return (length + 7) & ~VorLong(7); }
@@ -114,98 +111,28 @@ void InstallFreeList() {
   };
 }
 
-void InstallRegistry() {
-  VorMetaClassSeams& seams = VorGetMetaClassSeams();
-  seams.findByID = [](VorClassID classID, const CVorDatabase*) -> CVorMetaClassBase* {
-    auto found = VorObjectsTest::FRegistry->classes.find(classID);
-    if (found == VorObjectsTest::FRegistry->classes.end()) return nullptr;
-    return reinterpret_cast<CVorMetaClassBase*>(&found->second);
-  };
-  seams.getObject = [](CVorSwizzler& object, VorClassID classID, const CVorDatabase*) {
-    object = nullptr;
-    auto found = VorObjectsTest::FRegistry->classes.find(classID);
-    if (found != VorObjectsTest::FRegistry->classes.end() && found->second.factory)
-      object = found->second.factory();
-  };
-  seams.persistMetaClass = []() -> CVorMetaClassBase* {
-    return reinterpret_cast<CVorMetaClassBase*>(VorObjectsTest::FRegistry->persist);
-  };
-  seams.setClassMembers = [](CVorMetaClassBase* meta, CVorRecordMember* record) {
-    AsMeta(meta)->members = record;
-  };
-  seams.memberDataType = [](const CVorMetaClassBase* meta, VorTag tag) -> VorDataType {
-    auto& info = AsMeta(const_cast<CVorMetaClassBase*>(meta))->memberInfo;
-    auto found = info.find(tag);
-    return found == info.end() ? kVorNullDataType : found->second.first;
-  };
-  seams.memberName = [](const CVorMetaClassBase* meta, VorTag tag) -> const char* {
-    auto& info = AsMeta(const_cast<CVorMetaClassBase*>(meta))->memberInfo;
-    auto found = info.find(tag);
-    return found == info.end() ? nullptr : found->second.second.c_str();
-  };
-  seams.className = [](const CVorMetaClassBase* meta) -> const char* {
-    return AsMeta(const_cast<CVorMetaClassBase*>(meta))->name.c_str();
-  };
-  seams.firstIndexID = [](const CVorMetaClassBase* meta) {
-    return AsMeta(const_cast<CVorMetaClassBase*>(meta))->firstIndex;
-  };
-  seams.keyManager = [](const CVorMetaClassBase* meta) {
-    return AsMeta(const_cast<CVorMetaClassBase*>(meta))->keyManager;
-  };
-  // The double's metaclasses know no superclasses.
-  seams.isA = [](const CVorMetaClassBase* meta, VorClassID classID) {
-    return reinterpret_cast<const VorTestRegistry::MetaClass*>(meta)->classID == classID;
-  };
-}
-
 }  // namespace
 
 void VorObjectsTest::SetUp() {
   fSavedDatabase = VorGetDatabaseSeams();
   fSavedFreeList = VorGetFreeListSeams();
-  fSavedMetaClass = VorGetMetaClassSeams();
   fSavedTypedKey = VorGetTypedKeySeams();
   FFreeList = &freeList;
-  FRegistry = &registry;
   database.format = &format;
   InstallDatabase();
   InstallFreeList();
-  InstallRegistry();
   VorGetTypedKeySeams() = VorTypedKeySeams{};
 }
 
 void VorObjectsTest::installKeys() {
   VorGetTypedKeySeams() = fSavedTypedKey;
-  registry.addKeyClasses();
-}
-
-void VorTestRegistry::addKeyClasses() {
-  std::size_t count = 0;
-  const VorKeyClass* classes = VorKeyClasses(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    auto factory = classes[i].factory;
-    if (factory == nullptr) continue;
-    MetaClass& meta = add(classes[i].classID, [factory]() -> CVorRefCnt* {
-      // The registry's factories answer objects nobody holds yet.
-      CVorSwizzler made;
-      factory(made);
-      CVorRefCnt* key = made.get();
-      key->incRefCount();
-      made = nullptr;
-      key->decRefCount();
-      return key;
-    });
-    meta.name = classes[i].name;
-  }
 }
 
 void VorObjectsTest::TearDown() {
   VorGetDatabaseSeams() = fSavedDatabase;
   VorGetFreeListSeams() = fSavedFreeList;
-  VorGetMetaClassSeams() = fSavedMetaClass;
   VorGetTypedKeySeams() = fSavedTypedKey;
   FFreeList = nullptr;
-  FRegistry = nullptr;
 }
 
 CVorMember* VorChain(std::initializer_list<CVorMember*> members) {

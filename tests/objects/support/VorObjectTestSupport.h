@@ -7,17 +7,18 @@
 //   VorTestFreeList   an allocator that hands out marks at the end of the
 //                     file, serves GetSpaceBefore from extents a test lists
 //                     as free, and records the frees
-//   VorTestRegistry   a small metaclass registry: class IDs a test names,
-//                     each with an optional factory, a name, member types
-//                     and names, a first index and a key manager
+//   VorTestRegistry   the test's own classes, registered in the library's
+//                     metaclass registry for the test's life
+//                     (tests/objects/support/VorTestRegistry.h)
 // The database double also keeps objects filed by class in a map: its
 // findObject answers the first filed object (in ID order) of the
 // selection's class that the selection's key matches, and records every
 // search; getIterator records the selection it was given and hands out no
 // iterator.
-// VorObjectsTest installs all three (and a typed-key double that answers
-// null; installKeys() puts the library's own keys back and registers the key
-// classes) and puts every seam table back afterwards.
+// VorObjectsTest installs the database and free-list doubles (the
+// database's own metaclass table is the global one) and a typed-key double
+// that answers null (installKeys() puts the library's own keys back; the key
+// classes are the library's), and puts every seam table back afterwards.
 #ifndef VOR_TESTS_OBJECTS_SUPPORT_VOROBJECTTESTSUPPORT_H
 #define VOR_TESTS_OBJECTS_SUPPORT_VOROBJECTTESTSUPPORT_H
 
@@ -33,7 +34,6 @@
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorFieldOffset.h"
 #include "objects/VorFreeListSeams.h"
-#include "objects/VorMetaClassSeams.h"
 #include "objects/VorParent.h"
 #include "objects/VorPersist.h"
 #include "objects/VorSelect.h"
@@ -41,6 +41,7 @@
 #include "runtime/VorFormat.h"
 #include "runtime/VorSwizzler.h"
 #include "storage/VorIOState.h"
+#include "tests/objects/support/VorTestRegistry.h"
 #include "tests/storage/support/VorMemoryContainerStream.h"
 
 // A format for tests: user format 0, the given version, objects with or
@@ -105,36 +106,10 @@ class VorTestFreeList {
   std::vector<std::pair<VorMark, VorLong>> freed;   // FreeSpace calls
 };
 
-class VorTestRegistry {
- public:
-  // A stand-in metaclass: only its address is handed around.
-  struct MetaClass {
-    VorClassID classID;
-    std::function<CVorRefCnt*()> factory;  // empty: no factory
-    CVorRecordMember* members = nullptr;   // what setClassMembers stored
-    std::string name;
-    std::map<VorTag, std::pair<VorDataType, std::string>> memberInfo;  // type, name
-    VorClassID firstIndex = 0;                                        // 0: no index
-    VorMetaKeyManager keyManager = nullptr;
-  };
-  std::map<VorClassID, MetaClass> classes;
-  MetaClass* persist = nullptr;  // what persistMetaClass answers
-
-  MetaClass& add(VorClassID classID, std::function<CVorRefCnt*()> factory = {}) {
-    MetaClass& meta = classes[classID];
-    meta.classID = classID;
-    meta.factory = std::move(factory);
-    return meta;
-  }
-  // Every key class of the keys layer that has a factory.
-  void addKeyClasses();
-};
-
 class VorObjectsTest : public ::testing::Test {
  public:
-  // The doubles of the running test, for the seam functions.
+  // The free-list double of the running test, for the seam functions.
   static VorTestFreeList* FFreeList;
-  static VorTestRegistry* FRegistry;
 
   // The database double's destructor may throw like every counted object's.
   ~VorObjectsTest() noexcept override {}
@@ -142,19 +117,17 @@ class VorObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // The keys the start-up installed, instead of the double, and the key
-  // classes in the registry.
+  // The keys the start-up installed, instead of the double.
   void installKeys();
 
+  VorTestRegistry registry;  // outlives the objects of the test
   VorTestDatabase database;
   VorTestFreeList freeList;
-  VorTestRegistry registry;
   VorTestFormat format{0x600, false};
 
  private:
   VorDatabaseSeams fSavedDatabase{};
   VorFreeListSeams fSavedFreeList{};
-  VorMetaClassSeams fSavedMetaClass{};
   VorTypedKeySeams fSavedTypedKey{};
 };
 

@@ -8,8 +8,9 @@
 //   CVorKeyTestNode    an index node double: entries that hold an object
 //                      and a fixed 32-unit text field, reached by the keys
 //                      through the node seam (query/VorKeyNodeSeams.h)
-//   VorKeysTest        the fixture: the registry double of
-//                      VorKeyTestRegistry.h and the node seam, both put back
+//   VorKeysTest        the fixture: the test classes in the library's
+//                      metaclass registry (tests/objects/support/
+//                      VorTestRegistry.h) and the node seam, both put back
 //                      afterwards
 //   VorKeyRoundTrip    a key written through a container stream or a filter
 //                      over one (VorKeyTestFile.h), and read back with
@@ -29,7 +30,7 @@
 #include "query/VorKeyNodeSeams.h"
 #include "runtime/VorFormat.h"
 #include "runtime/VorSwizzler.h"
-#include "tests/query/support/VorKeyTestRegistry.h"
+#include "tests/objects/support/VorTestRegistry.h"
 
 // The class of test objects, and a subclass and an unrelated class.
 constexpr VorClassID kVorKeyTestClassID = 0x00C10001u;
@@ -123,7 +124,7 @@ class VorKeysTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  CVorKeyTestRegistry registry;  // every key class, and the test classes
+  VorTestRegistry registry;  // the test classes, beside the library's key classes
 
  private:
   VorKeyNodeSeams fSavedNodes{};

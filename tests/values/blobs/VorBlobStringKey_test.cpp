@@ -10,7 +10,6 @@
 #include <string>
 #include <typeinfo>
 
-#include "query/VorKeyClasses.h"
 #include "tests/query/support/VorKeyTestSupport.h"
 #include "tests/values/support/VorBlobTestSupport.h"
 
@@ -32,21 +31,7 @@ class VorBlobStringKeyTest : public VorBlobsTest {
  protected:
   void SetUp() override {
     VorBlobsTest::SetUp();
-    installKeys();
-    std::size_t count = 0;
-    const VorKeyClass* classes = VorBlobKeyClasses(&count);
-    for (std::size_t i = 0; i < count; ++i) {
-      auto factory = classes[i].factory;
-      registry.add(classes[i].classID, [factory]() -> CVorRefCnt* {
-        CVorSwizzler made;
-        factory(made);
-        CVorRefCnt* key = made.get();
-        key->incRefCount();
-        made = nullptr;
-        key->decRefCount();
-        return key;
-      }).name = classes[i].name;
-    }
+    installKeys();  // the blob string keys are among the library's key classes
   }
 
   VorBlobOwner* Owner(const char* text, const char16_t* wide = u"") {
