@@ -186,8 +186,10 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
       db->addObject(object.get(), false, nullptr);
       VorFuzzCheck(object->getID() != 0);
       // A stored next object ID at or below the IDs in use hands them out
-      // again; the rule that raises it is not in this engine yet, so such
-      // a file is not judged here (see also UsedBefore).
+      // again. The rule that raises it reads the last ID of each extent,
+      // which a damaged tree (an inner node out of order) can put below
+      // IDs it holds elsewhere; such a file is not judged here (see also
+      // UsedBefore).
       if (gStoredIDs.count(object->getID()) != 0 && removed.count(object->getID()) == 0) {
         if (VorFuzzTracing()) std::fprintf(stderr, "ID %d handed out again: not judged\n", int(object->getID()));
         Abandon(db);
@@ -228,9 +230,9 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
 }
 
 // Whether the original file (at `original`) already holds an object under
-// an ID the commit added: a damaged file can hide it from the walk while
-// its stored next object ID hands it out again, which the rule that raises
-// that ID (not in this engine yet) mends; such a file is not judged.
+// an ID the commit added: a damaged file can hide it from the walk and
+// from the rule that raises the stored next object ID past each extent's
+// last ID, which then hands it out again; such a file is not judged.
 bool UsedBefore(const std::string& original, const Plan& plan) {
   TVorSwizzler<CVorDatabase> db(new CVorDatabase());
   bool used = false;
