@@ -178,6 +178,28 @@ TEST_F(VorDamagedFileTest, AnExtentFlaggedInvertedIsRefused) {
   EXPECT_EQ(thing->getMark(), 0u);
 }
 
+// The extent's slot with its Owner ID at zeros: the add passed over it as
+// over any slot without an owner, so the object stood in no tree and the
+// commit answered 1. The add is refused before anything changes.
+TEST_F(VorDamagedFileTest, AnExtentWithoutAnOwnerRefusesTheAdd) {
+  const VorStoredEntry entry = VorFindStoredEntry(file, kVorScenarioC);
+  VorHeaderBytes damaged = bytes;
+  ASSERT_EQ(VorGet32(damaged, entry.ownerIDAt(0)), kVorScenarioC);
+  VorPatch32(damaged, entry.ownerIDAt(0), 0);
+  Open(damaged, CVorDatabaseBase::kReadWrite);
+  TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
+  VorExpectFails([&] { db->addObject(thing.get(), false, nullptr); }, "OS Error!");
+  EXPECT_EQ(thing->getMark(), 0u);
+  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
+  thing = nullptr;
+  // Nothing changed: a commit and a reopen find the class as it was.
+  EXPECT_EQ(db->commit(0, false, nullptr), 1);
+  CloseQuietly();
+  Reopen(CVorDatabaseBase::kReadOnly);
+  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
+  CloseQuietly();
+}
+
 namespace {
 
 constexpr VorClassID kNeverEntered = 0x7E5C0008u;
