@@ -8,7 +8,7 @@
 //                                                  through the database
 //   EVorEntrySwizzled  ID, Pointer                 also keep the object
 //                                                  loaded (never stored)
-//   EVorEntryDirect    ID, Pointer, Mark           also read the object
+//   EVorEntryDirect    ID, Mark, Pointer           also read the object
 //                                                  itself at its file mark:
 //                                                  the entries of a class
 //                                                  extent, which owns its
@@ -17,7 +17,12 @@
 //
 // ID is the signed 32-bit object ID, Pointer a counted reference to the
 // object while it is in memory (null otherwise), Mark the object's file
-// mark in the node's database (0: it has no file space there).
+// mark in the node's database (0: it has no file space there). In memory
+// the direct entry keeps Mark beside ID, ahead of Pointer, so that the two
+// 32-bit fields share one pointer-sized slot (on a 64-bit host 16 bytes an
+// entry instead of 24, 256 bytes less in every class-extent leaf held in
+// the memory budget). The stored order is the member records' (below), not
+// the field order.
 //
 // Stored through their member records (CreateMetadata): "ID" (Long, tag
 // 0x5AC10000) first, then for the swizzled form "Pointer" (transient:
@@ -94,8 +99,8 @@ struct EVorEntrySwizzled : EVorEntry {
 
 struct EVorEntryDirect : EVorEntry {
   VorObjectID fID = 0;
-  mutable TVorSwizzler<CVorPersistBase> fPointer;  // the object while loaded
   VorMark fMark = 0;                               // the object's file mark
+  mutable TVorSwizzler<CVorPersistBase> fPointer;  // the object while loaded
 
   bool getValue(VorTag tag, VorTypeCode type, void* value) const;
   // With a gate holding the loaded object: that one. Otherwise, with a
@@ -138,6 +143,10 @@ struct EVorEntryDirect : EVorEntry {
   static CVorRecordMember* CreateMetadata(VorLong offset, VorTag tag, const char* name,
                                           CVorRecordMember* more);
 };
+
+static_assert(sizeof(EVorEntryDirect) ==
+                  sizeof(VorObjectID) + sizeof(VorMark) + sizeof(TVorSwizzler<CVorPersistBase>),
+              "the direct entry has no padding");
 
 struct EVorEntryRingSwizzled : EVorEntry {
   mutable TVorSwizzler<CVorPersistBase> fPointer;

@@ -3,10 +3,10 @@
 // of the older ID-index entry.
 //
 //   record               fields (trees/VorEntry.h)  leaf
-//   EVorIDIndexEntry     ID, Pointer, Mark          CVorIDIndex
+//   EVorIDIndexEntry     ID, Mark, Pointer          CVorIDIndex
 //   EVorIDListEntry      ID                         CVorIDList
 //   EVorIDSwizzledEntry  ID, Pointer                CVorIDSwizzledIndex
-//   EVorOldIDIndexEntry  ID, Pointer, Mark          (older files)
+//   EVorOldIDIndexEntry  ID, Mark, Pointer          (older files)
 //
 // Member records, in member order (a container stream stores the marks as
 // 4 bytes, or 8 with the upper half 0 at mark level above 4; other streams

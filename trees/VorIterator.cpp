@@ -15,6 +15,7 @@
 #include "trees/VorHead.h"
 
 VorLong CVorIteratorBase::FID = 0;
+uint64_t CVorIteratorBase::FStepCount = 0;
 VorEntryFunc CVorIteratorBase::CountObjectPtr = nullptr;
 
 namespace {
@@ -145,6 +146,7 @@ bool CVorIteratorBase::scanAdvance(VorLong direction) {
 // --- the walk -----------------------------------------------------------------------
 
 void CVorIteratorBase::step(VorLong direction) {
+  ++FStepCount;
   if (direction > 0) {
     if (fIndex < fNode->getCount() - 1) {
       ++fIndex;

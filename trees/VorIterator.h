@@ -217,6 +217,10 @@ class CVorIteratorBase : public CVorRefCntID {
 
   // The last iterator ID given out (0 at start).
   static VorLong FID;
+  // Entry steps made by all iterators since start-up (every step of a walk
+  // or a search, matching or not): a measure of walking work, which tests
+  // read to bound what an operation costs. Never reset by the engine.
+  static uint64_t FStepCount;
   // The next iterator ID (FID moves on by one, wrapping round).
   static VorLong NextID();
   // CountObject, set by the start-up step VorIteratorStaticInit.

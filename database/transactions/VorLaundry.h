@@ -85,6 +85,9 @@ class CVorLaundry : public CVorNode {
                      CVorPersistBase* object);
   // Whether the laundry holds `object`.
   static bool Holds(EVorHead* head, CVorParent* owner, const CVorPersistBase* object);
+  // The laundry under `head` is dropped whole (its root set to none):
+  // what it kept beside its tree goes too.
+  static void Dropped(EVorHead* head);
 
   // The metaclass's factory: a new, empty node into `result`.
   static void New(CVorSwizzler& result);

@@ -29,6 +29,7 @@ CVorTransaction::CVorTransaction(CVorDatabase* database, CVorPersist*, CVorTrans
 
 CVorTransaction::~CVorTransaction() noexcept(false) {
   fLaundryHead.setRoot(nullptr, CVorLaundry::kClassID, nullptr, -1);
+  CVorLaundry::Dropped(&fLaundryHead);
   // Each child forgets this transaction; the walk's own hold releases it
   // once the walk has moved past it.
   TVorSwizzler<CVorTransaction> child = fFirstChild;
@@ -122,6 +123,9 @@ bool CVorTransaction::commit(CVorContainerStream* stream, bool flag, bool force,
     if (standing.get() == object) walk.removeCurrent();
     walk.currentObject(current);
   }
-  if (result) fLaundryHead.setRoot(nullptr, CVorLaundry::kClassID, nullptr, -1);
+  if (result) {
+    fLaundryHead.setRoot(nullptr, CVorLaundry::kClassID, nullptr, -1);
+    CVorLaundry::Dropped(&fLaundryHead);
+  }
   return result;
 }

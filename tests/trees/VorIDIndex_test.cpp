@@ -323,6 +323,25 @@ TEST_F(VorIDIndexTest, APurgeWhoseBudgetRunsOutStopsAtThatEntry) {
   leaf->setBusy(false);
 }
 
+// What a loaded leaf of a class extent costs the memory budget: beside a
+// leaf of an ID list, whose entries hold the ID alone, each entry adds its
+// mark and its object pointer and nothing more (the mark shares the ID's
+// word), up to one word of alignment for the whole array. Leaves of large
+// extents are held by the budget by the thousand, so padding there decides
+// how much of a tree fits.
+TEST_F(VorIDIndexTest, ALoadedExtentLeafCostsTheBudgetItsIDsMarksAndPointersOnly) {
+  auto charge = [](auto make) {
+    const VorLong before = CVorRecyclable::FCacheUsed;
+    TVorSwizzler<CVorCollection> node(make());
+    return CVorRecyclable::FCacheUsed - before;
+  };
+  const VorLong extentLeaf = charge([] { return new CVorIDIndex; });
+  const VorLong listLeaf = charge([] { return new CVorIDList; });
+  const VorLong perEntry = VorLong(sizeof(VorMark) + sizeof(void*));
+  EXPECT_GE(extentLeaf - listLeaf, CVorIDIndex::kCapacity * perEntry);
+  EXPECT_LE(extentLeaf - listLeaf, CVorIDIndex::kCapacity * perEntry + VorLong(sizeof(void*)));
+}
+
 // An object that logs its ID each time recycling offers it a purge.
 class LoggedThing : public CVorPersist {
  public:

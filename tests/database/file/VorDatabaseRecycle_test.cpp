@@ -2,8 +2,9 @@
 // desperation, in each mode, with and without budget) and of its file
 // space forwarders; and of recycling a real database on a small budget
 // (the failure of one transaction past the budget and how soon it comes,
-// commits that keep the memory in use within the budget, the passes and
-// the quantum).
+// commits that keep the memory in use within the budget, a model run of
+// adds, changes, removals, reverts and reopens on a small budget, the
+// passes and the quantum).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "database/VorDatabase.h"
 #include "database/support/VorCommitTestSupport.h"
 #include "database/support/VorObjectTestSupport.h"
+#include "query/VorIDKey.h"
 #include "query/VorTypedKey.h"
 #include "support/VorFailure.h"
 #include "trees/VorIterator.h"
@@ -201,6 +203,28 @@ class VorRecyclingBudgetTest : public VorObjectTest {
     return found == nullptr ? -1 : found->fX;
   }
 
+  // The X of the object the class extent finds for `id`; -1 when none.
+  VorLong findByID(VorObjectID id) {
+    TVorSwizzler<CVorKey> key(new CVorIDKey(id));
+    CVorSwizzler slot;
+    db->findObject(slot, kVorObjA, false, key.get(), -1);
+    auto* found = dynamic_cast<VorNestingThing*>(slot.get());
+    return found == nullptr || found->getID() != id ? -1 : found->fX;
+  }
+  // The X of every object, walked in X order.
+  std::vector<VorLong> walkInXOrder() {
+    TVorSwizzler<CVorIterator> iterator;
+    CVorOrder order;
+    order.addTag(kVorObjXTag);
+    db->getIterator(iterator, kVorObjA, false, nullptr, &order, true, 0, false);
+    std::vector<VorLong> walked;
+    if (iterator == nullptr) return walked;
+    CVorSwizzler object;
+    for (iterator->currentObject(object); object.get() != nullptr; iterator->nextObject(object))
+      walked.push_back(static_cast<VorNestingThing*>(object.get())->fX);
+    return walked;
+  }
+
   VorLong fCacheSize = CVorRecyclable::FCacheSize;
   VorLong fReserveSize = CVorRecyclable::FReserveSize;
   VorLong fGoal = CVorRecyclable::GetRecycleGoal();
@@ -284,6 +308,105 @@ TEST_F(VorRecyclingBudgetTest, CommitsEveryFewHundredKeepAddsFindsAndWalksWithin
   }
   EXPECT_EQ(walked, std::vector<VorLong>(xs.begin(), xs.end()));
   EXPECT_LE(peak, CVorRecyclable::FCacheSize);
+}
+
+// Random adds, changes, removals, finds by ID and by X, commits, reverts
+// and reopens on a budget that holds only a fraction of the objects and
+// nodes, against a model: objects and the leaves of the class extent and
+// of the index are dropped and read back all the time, and every answer
+// stays the model's; the memory in use never passes the budget.
+TEST_F(VorRecyclingBudgetTest, ASmallBudgetKeepsEveryAnswerThroughChangesRevertsAndReopens) {
+  CVorRecyclable::FCacheSize = 0x20000;  // 128 KiB
+  CVorRecyclable::FReserveSize = 0x8000;
+  // A small quantum: each recycling drops a few objects and nodes, not
+  // nearly all, so that loaded and dropped ones mix all the time.
+  struct Quantum {
+    VorLong saved = CVorRecyclable::FRecycleQuantum;
+    ~Quantum() { CVorRecyclable::FRecycleQuantum = saved; }
+  } quantum;
+  CVorRecyclable::FRecycleQuantum = 0x1000;
+  std::mt19937 random(3941);
+  std::uniform_int_distribution<VorLong> anyX(0, 20000);
+  std::uniform_int_distribution<int> anyStep(0, 99);
+  std::map<VorObjectID, VorLong> model, committed;
+  // The class and index definitions are committed: reverts keep them.
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  auto anyObject = [&]() {
+    auto at = model.begin();
+    std::advance(at, std::uniform_int_distribution<int>(0, int(model.size()) - 1)(random));
+    return at;
+  };
+  int reverts = 0, removals = 0;
+  int changes = 0;  // since the last commit: a revert needs a transaction to throw away
+  for (int step = 1; step <= 12000; ++step) {
+    const int kind = anyStep(random);
+    if (kind < 50 || model.empty()) {
+      const VorLong x = anyX(random);
+      model[addThing(x)] = x;
+      ++changes;
+    } else if (kind < 62) {
+      const auto at = anyObject();
+      TVorSwizzler<CVorKey> key(new CVorIDKey(at->first));
+      CVorSwizzler slot;
+      db->findObject(slot, kVorObjA, false, key.get(), -1);
+      ASSERT_NE(slot.get(), nullptr) << "object " << at->first << " at step " << step;
+      db->removeObject(static_cast<CVorPersistBase*>(slot.get()), false);
+      model.erase(at);
+      ++removals;
+      ++changes;
+    } else if (kind < 72) {
+      // A change of X: the object leaves its index entry and enters anew.
+      const auto at = anyObject();
+      TVorSwizzler<CVorKey> key(new CVorIDKey(at->first));
+      CVorSwizzler slot;
+      db->findObject(slot, kVorObjA, false, key.get(), -1);
+      ASSERT_NE(slot.get(), nullptr) << "object " << at->first << " at step " << step;
+      const VorLong x = anyX(random);
+      ASSERT_TRUE(static_cast<CVorPersistBase*>(slot.get())->setValue(kVorObjXTag, PVorLongType::FTypeCode, &x));
+      at->second = x;
+      ++changes;
+    } else if (kind < 92) {
+      const auto at = anyObject();
+      ASSERT_EQ(findByID(at->first), at->second) << "object " << at->first << " at step " << step;
+      ASSERT_EQ(findX(at->second), at->second) << "step " << step;
+    } else if (kind < 94 && changes > 0) {
+      db->revert(false, nullptr);
+      model = committed;
+      ++reverts;
+      changes = 0;
+    }
+    if (changes >= 200 || kind >= 98) {
+      ASSERT_EQ(db->commit(0, false, nullptr), 1);
+      committed = model;
+      changes = 0;
+    }
+    if (step % 4000 == 0) {
+      Reopen();
+      AddLongIndex(kVorObjA, kVorObjA);
+      ASSERT_EQ(db->commit(0, false, nullptr), 1);
+      committed = model;
+      changes = 0;
+    }
+    ASSERT_LE(CVorRecyclable::FCacheUsed, CVorRecyclable::FCacheSize) << "step " << step;
+  }
+  EXPECT_GT(reverts, 10);
+  EXPECT_GT(removals, 1000);
+  // The objects alone do not fit the budget, which was kept: loaded ones
+  // were dropped and read back all along.
+  EXPECT_GT(VorLong(model.size() * sizeof(VorNestingThing)), CVorRecyclable::FCacheSize);
+  std::vector<VorObjectID> ids;
+  std::multiset<VorLong> xs;
+  for (const auto& object : model) {
+    ids.push_back(object.first);
+    xs.insert(object.second);
+  }
+  EXPECT_EQ(IDs(kVorObjA), ids);
+  EXPECT_EQ(walkInXOrder(), std::vector<VorLong>(xs.begin(), xs.end()));
+  for (const auto& object : model) ASSERT_EQ(findByID(object.first), object.second) << "object " << object.first;
+  Reopen();
+  AddLongIndex(kVorObjA, kVorObjA);
+  EXPECT_EQ(IDs(kVorObjA), ids);
+  EXPECT_EQ(walkInXOrder(), std::vector<VorLong>(xs.begin(), xs.end()));
 }
 
 // Recycling a stored, clean database in quantum steps: each call gives

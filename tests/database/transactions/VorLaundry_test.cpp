@@ -1,11 +1,13 @@
 // Tests of the laundry: the state table cell by cell, the order of its
-// objects across leaf splits, the remove action, and what a destroyed
-// laundry leaves behind.
+// objects across leaf splits, the remove action (its answers against a
+// model, and its cost), and what a destroyed laundry leaves behind.
 #include "database/transactions/VorLaundry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "objects/VorListMember.h"
 #include "objects/VorMetaClass.h"
 #include "objects/VorRecordMember.h"
+#include "query/VorObjectKey.h"
+#include "trees/VorIterator.h"
 
 namespace {
 
@@ -173,6 +177,119 @@ TEST_F(VorLaundryTest, TheRemoveActionLowersTheCountWithoutAnEntryToRemove) {
   change(absent.get(), kVorReverted);  // a laundry without it
   EXPECT_EQ(db->getDirtyCount(), -1);
   EXPECT_EQ(objects(), std::vector<CVorPersistBase*>{present.get()});
+}
+
+// Random appends and removals over a laundry of a few thousand objects
+// (several levels of inner nodes): after every step the laundry holds what
+// a plain list holds, in order, and Holds answers for a present and a
+// removed object. Removing an object costs a few entry steps, not a walk
+// through the entries before or after it: over all the removals at most
+// one walk through the whole laundry (3000 entries) besides.
+TEST_F(VorLaundryTest, RemovalsInAnyOrderMatchAListAndWalkNoOtherEntries) {
+  std::mt19937 random(4040);
+  std::vector<TVorSwizzler<VorCommitThing>> things;
+  std::vector<CVorPersistBase*> model;
+  uint64_t removalSteps = 0;
+  long removals = 0;
+  for (int step = 0; step < 9000; ++step) {
+    const bool append = model.size() < 200 || (model.size() < 3000 && random() % 3 != 0);
+    if (append) {
+      things.emplace_back(new VorCommitThing(step));
+      things.back()->setMark(VorMark(0x1000 + 8 * step));
+      change(things.back().get(), kVorChanged);
+      model.push_back(things.back().get());
+    } else {
+      const std::size_t at = random() % model.size();
+      CVorPersistBase* gone = model[at];
+      const uint64_t before = CVorIteratorBase::FStepCount;
+      change(gone, kVorReverted);
+      removalSteps += CVorIteratorBase::FStepCount - before;
+      ++removals;
+      model.erase(model.begin() + long(at));
+      ASSERT_EQ(gone->getDirtyState(), 0) << "step " << step;
+      ASSERT_FALSE(CVorLaundry::Holds(head(), transaction.get(), gone)) << "step " << step;
+    }
+    ASSERT_EQ(db->getDirtyCount(), long(model.size())) << "step " << step;
+    if (step % 97 == 0 || step > 8900) {
+      ASSERT_EQ(objects(), model) << "step " << step;
+      ASSERT_TRUE(CVorLaundry::Holds(head(), transaction.get(), model[random() % model.size()]));
+    }
+  }
+  ASSERT_GT(removals, 2000);
+  EXPECT_LE(removalSteps, uint64_t(4 * removals + 3000)) << "removals walked the laundry";
+  // An entry taken out past the laundry's own calls (by an iterator of
+  // its tree), its object then appended again: found at its new place,
+  // still without a walk.
+  CVorPersistBase* moved = model[model.size() / 4];
+  {
+    TVorSwizzler<CVorKey> key(new CVorObjectKey(moved));
+    TVorSwizzler<CVorIterator> finder(new CVorIterator(head(), VorLong(CVorLaundry::kClassID), transaction.get(),
+                                                       nullptr, CVorLaundry::kHeadTag, key.get(), true, 0, true));
+    ASSERT_TRUE(finder->more());
+    finder->removeCurrent();
+  }
+  model.erase(std::find(model.begin(), model.end(), moved));
+  CVorLaundry::Append(db.get(), head(), transaction.get(), moved);
+  model.push_back(moved);
+  ASSERT_EQ(objects(), model);
+  const uint64_t before = CVorIteratorBase::FStepCount;
+  moved->setFlags(VorUShort(moved->getFlags() | kVorChanged));
+  change(moved, kVorReverted);
+  EXPECT_LE(CVorIteratorBase::FStepCount - before, 4u);
+  model.pop_back();
+  ASSERT_EQ(objects(), model);
+  // A second entry of an object in the middle: the first goes first, then
+  // the second, the others staying in order.
+  CVorPersistBase* twice = model[model.size() / 2];
+  CVorLaundry::Append(db.get(), head(), transaction.get(), twice);
+  model.push_back(twice);
+  for (int round = 0; round < 2; ++round) {
+    twice->setFlags(VorUShort(twice->getFlags() | kVorChanged));
+    change(twice, kVorReverted);
+    model.erase(std::find(model.begin(), model.end(), twice));
+    ASSERT_EQ(objects(), model) << "round " << round;
+    EXPECT_EQ(CVorLaundry::Holds(head(), transaction.get(), twice), round == 0);
+  }
+  CVorPersistBase* other = model[model.size() / 3];
+  change(other, kVorReverted);
+  model.erase(std::find(model.begin(), model.end(), other));
+  EXPECT_EQ(objects(), model);
+}
+
+// An object appended twice (Append takes it whatever its state) has two
+// entries: a removal takes the first, Holds still finds the second, and
+// the other objects keep their order throughout. Such a laundry is
+// searched entry by entry, and a removal walks no further than the entry
+// it removes.
+TEST_F(VorLaundryTest, AnObjectInTwiceLosesItsFirstEntryFirst) {
+  std::vector<TVorSwizzler<VorCommitThing>> things;
+  for (int i = 0; i < 80; ++i) {
+    things.emplace_back(new VorCommitThing(i));
+    things.back()->setMark(VorMark(0x1000 + 8 * i));
+    change(things.back().get(), kVorChanged);
+  }
+  CVorPersistBase* twice = things[10].get();
+  CVorLaundry::Append(db.get(), head(), transaction.get(), twice);
+  std::vector<CVorPersistBase*> expected = objects();
+  ASSERT_EQ(entriesOf(twice), 2);
+  for (int i : {70, 3, 40}) {
+    const uint64_t before = CVorIteratorBase::FStepCount;
+    change(things[i].get(), kVorReverted);
+    EXPECT_LE(CVorIteratorBase::FStepCount - before, uint64_t(i + 4)) << "object " << i;
+    expected.erase(std::find(expected.begin(), expected.end(), things[i].get()));
+  }
+  EXPECT_EQ(objects(), expected);
+  twice->setFlags(VorUShort(twice->getFlags() | kVorChanged));
+  change(twice, kVorReverted);
+  expected.erase(std::find(expected.begin(), expected.end(), twice));
+  EXPECT_EQ(objects(), expected);
+  EXPECT_EQ(expected.back(), twice) << "the later entry stays";
+  EXPECT_TRUE(CVorLaundry::Holds(head(), transaction.get(), twice));
+  twice->setFlags(VorUShort(twice->getFlags() | kVorChanged));
+  change(twice, kVorReverted);
+  expected.pop_back();
+  EXPECT_EQ(objects(), expected);
+  EXPECT_FALSE(CVorLaundry::Holds(head(), transaction.get(), twice));
 }
 
 TEST_F(VorLaundryTest, ADestroyedLaundryCleansWhatItStillHolds) {
