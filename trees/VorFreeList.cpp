@@ -89,6 +89,15 @@ void CheckListed(CVorDatabase* database, const EVorFreeListEntry& e) {
     VorFail("Free space listed outside the file!");
 }
 
+// An extent given back overlaps one the list holds: the same space would be
+// handed out twice, and the second record written there would overwrite the
+// first while the commit answered 1. Only a damaged file frees so: a blob
+// whose stored mark lies inside its own record or another one, two entries
+// or trees leading to one record.
+void CheckApart(uint64_t mark, uint64_t length, const EVorFreeListEntry& e) {
+  if (mark < e.end() && e.fMark < mark + length) VorFail("Freed space overlaps listed free space!");
+}
+
 // A free that cannot be done now: queued when it may be, else refused.
 Outcome Wait(CVorDatabase* database, VorMark mark, VorLong length, bool mayQueue) {
   if (!mayQueue) return CVorFreeSpaceKey::kRefused;
@@ -114,6 +123,7 @@ Outcome CutAtEnd(CVorDatabase* database, CVorCollection* root, VorMark mark, Vor
     root->getLastLeaf(last);
     CVorFreeList* leaf = last == nullptr ? nullptr : AsFreeList(last);
     const VorLong n = leaf == nullptr ? 0 : leaf->getCount();
+    if (n != 0) CheckApart(mark, uint64_t(VorDatabaseGetLength(database)) - mark, leaf->entry(n - 1));
     if (n != 0 && leaf->entry(n - 1).end() == mark) {
       if (leaf->entry(n - 1).fMark < header) VorFail("OS Error!");
       // A pinned leaf keeps its entry: the whole free waits.
@@ -338,6 +348,8 @@ void CVorFreeList::settle(const CVorFreeSpaceKey& key) {
     return;
   }
   const VorLong at = fEntries[probe].fMark < m ? probe + 1 : probe;
+  if (at > 0) CheckApart(m, l, fEntries[at - 1]);
+  if (at < getCount()) CheckApart(m, l, fEntries[at]);
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry extent;
   extent.fMark = key.getMark();
@@ -363,6 +375,7 @@ void CVorFreeList::mergeBelow(const CVorFreeSpaceKey& key, VorLong index) {
       at = below->getCount() - 1;
     }
   }
+  if (below != nullptr) CheckApart(key.getMark(), VorULong(key.getLength()), below->entry(at));
   if (mustWait(key, below)) return;
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry& e = fEntries[index];
@@ -396,6 +409,7 @@ void CVorFreeList::mergeAbove(const CVorFreeSpaceKey& key, VorLong index) {
       at = 0;
     }
   }
+  if (above != nullptr) CheckApart(key.getMark(), VorULong(key.getLength()), above->entry(at));
   if (mustWait(key, above)) return;
   CVorPersistGate pin(this, kVorGateChange);
   EVorFreeListEntry& e = fEntries[index];

@@ -22,7 +22,10 @@
 //                   file when it reaches the end, otherwise listed; an
 //                   extent that starts past the end of the file, or a cut
 //                   that would reach into the header, is damage and
-//                   refused ("OS Error!") with nothing changed
+//                   refused ("OS Error!") with nothing changed; so is one
+//                   that overlaps an extent the list holds next to where it
+//                   goes ("Freed space overlaps listed free space!"), which
+//                   would otherwise be handed out twice
 //   DeferFreeSpace  queues a free as a chore (trees/VorFreeSpaceChore.h)
 //
 // Lengths are rounded up to multiples of 8 (1 to 8 give 8, 9 gives 16).

@@ -272,6 +272,57 @@ TEST_F(VorDamagedFileTest, FreeSpaceListedOutsideTheFileIsNeverHandedOut) {
   }
 }
 
+// A free list that lists space a live object holds: removing the object
+// gave the space back a second time, both copies were handed out to new
+// records, the later one overwrote the other, and the commit answered 1.
+// The free is refused before anything reaches the file.
+TEST_F(VorDamagedFileTest, RemovingAnObjectWhoseSpaceIsListedFreeIsRefused) {
+  const VorStoredExtents list = VorFindFreeExtents(file);
+  ASSERT_GE(list.extents.size(), 2u);
+  // The lowest object below the second extent takes the first one's place,
+  // so that the list stays in order.
+  VorObjectID victim = 0;
+  VorMark victimMark = 0;
+  {
+    Reopen(CVorDatabaseBase::kReadOnly);
+    std::map<VorObjectID, TVorSwizzler<VorScenarioThing>> held;
+    VorLoadModel(db.get(), &held);
+    for (const auto& [id, thing] : held) {
+      const VorMark mark = thing->getMark();
+      if (mark + 8 <= list.extents[1].first && (victim == 0 || mark < victimMark)) {
+        victim = id;
+        victimMark = mark;
+      }
+    }
+    held.clear();
+    CloseQuietly();
+  }
+  ASSERT_NE(victim, 0);
+  VorHeaderBytes damaged = bytes;
+  const size_t at = list.at(bytes, 0);
+  VorPatch32(damaged, at, victimMark);
+  VorPatch32(damaged, at + 4, 8);
+  Open(damaged, CVorDatabaseBase::kReadWrite);
+  std::map<VorObjectID, TVorSwizzler<VorScenarioThing>> held;
+  VorLoadModel(db.get(), &held);
+  ASSERT_EQ(held.count(victim), 1u);
+  const std::string message = VorFailureMessage([&] {
+    db->removeObject(held[victim].get(), false);
+    for (int i = 0; i < 8; ++i) {
+      TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioA));
+      thing->fValue = 1000 + i;
+      db->addObject(thing.get(), false, nullptr);
+    }
+    db->commit(0, false, nullptr);
+  });
+  EXPECT_EQ(message, "Freed space overlaps listed free space!");
+  held.clear();
+  db->revert(false, nullptr);
+  CloseQuietly();
+  // Reading needs no free list: the file holds what it held.
+  EXPECT_EQ(VorReadModel(file), model);
+}
+
 // The commit's own check, behind the free list's: a record that lies past
 // the length the commit gives the file fails the commit, which keeps its
 // laundry, instead of answering 1 with the record never written.

@@ -184,6 +184,40 @@ TEST_F(VorFreeListTest, AFreeMergesWithTheExtentsItTouches) {
   }
 }
 
+// Space given back twice, or a record given back over its blob freed just
+// before, whose damaged mark lay inside the record (both only in a damaged
+// file), would be listed twice and handed out to two records, the second
+// overwriting the first.
+TEST_F(VorFreeListTest, AFreeOverlappingListedSpaceIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    Extents listed;
+    VorExtent freed;
+    VorMark fileLength;
+  };
+  const Case cases[] = {
+      {"the same extent again", {{400, 16}, {448, 16}}, {400, 16}, 4096},
+      {"inside one", {{400, 16}, {448, 16}}, {404, 4}, 4096},
+      {"running into one", {{400, 16}, {448, 16}}, {392, 12}, 4096},
+      {"a record over its blob marked inside it", {{8192, 72}}, {8168, 54}, 16384},
+      {"from one's end running into the next", {{400, 16}, {424, 16}}, {416, 12}, 4096},
+      {"onto one's start from inside the one below", {{400, 16}, {424, 16}}, {408, 16}, 4096},
+      {"the last one, reaching the end of the file", {{400, 16}, {4000, 32}}, {4016, 80}, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    database.head.setRoot(nullptr, CVorFreeList::kClassID, &database, CVorFreeList::kHeadTag);
+    database.length = c.fileLength;
+    listExtents(c.listed);
+    const VorMark end = database.length;
+    EXPECT_EQ(VorFailureMessage([&] { CVorFreeList::FreeSpace(db(), c.freed.first, VorLong(c.freed.second)); }),
+              "Freed space overlaps listed free space!");
+    EXPECT_EQ(extents(), c.listed);
+    EXPECT_EQ(database.length, end);
+    EXPECT_FALSE(database.busy);
+  }
+}
+
 TEST_F(VorFreeListTest, AFreeThatTouchesBothNeighboursAcrossTwoLeavesMergesAllThree) {
   database.length = 1 << 16;
   Extents listed;
