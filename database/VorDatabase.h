@@ -141,6 +141,8 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   virtual VorLong close(bool quick);
   virtual VorLong create();
   virtual bool existsOnDisk() const;
+  // Makes the file when it does not exist, and takes it away again when
+  // the open then fails.
   virtual VorLong open(const CVorString& path, VorLong permission, bool create);
   virtual VorLong open(VorLong permission, bool create);
   virtual void remove();
@@ -636,6 +638,9 @@ class CVorDatabaseBase : public CVorParent, public CVorLaborer, public CVorRecyc
   // Closes the file of an open that failed part-way, writing nothing back;
   // the stream's length becomes `length` again.
   void abandonOpenedFile(VorMark length);
+  // Removes the file an open made when that open failed and left it
+  // closed; a failure to remove it is not reported over the open's.
+  void removeFileMadeByOpen();
 
   unsigned char fAddRemoveBusy = 0;
   unsigned char fQuickClose = 0;

@@ -547,6 +547,10 @@ void CVorContainerStream::readObject(CVorPersistBase* object, VorTag tag) {
   checkRecordMark(mark);
   CVorIOFocus focus(this, mark, kVorIORead);
   VorStreamObjectReads(object, this, tag);
+  // A record that starts inside the file and runs past its end was read
+  // with zeros for its tail: written back in place, its end would lie where
+  // the flush never writes.
+  if (focus.getMark() > getLength()) VorFail("Stored record past the end of the file!");
 }
 
 void CVorContainerStream::checkRecordMark(VorMark mark) const {

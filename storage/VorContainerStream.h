@@ -155,7 +155,8 @@ class CVorContainerStream : public CVorStream {
   // Reads the object at its file mark through a read cursor. A mark at or
   // past the stream's length names no stored record (a file damaged or cut
   // short): it fails with "Stored record past the end of the file!" rather
-  // than read the zeros the cache answers there.
+  // than read the zeros the cache answers there, and so does a record that
+  // starts inside the length and whose reading ends past it.
   void readObject(CVorPersistBase* object, VorTag tag) override;
   // Fails as readObject does unless a record can start at `mark`.
   void checkRecordMark(VorMark mark) const;

@@ -77,6 +77,13 @@ bool CVorIOBlock::isValidAtOffset(VorLong offset) const {
 }
 
 void CVorIOBlock::fill() {
+  if (fOffset == 0 && fStream != nullptr) {
+    for (CVorIOState* s = fFirstIOState; s != nullptr; s = s->getNextOnBlock()) s->updateDirtyBits();
+    if (fDirty) {
+      fillAroundDirty();
+      return;
+    }
+  }
   flush();
   VorULong real = fStream->getRealLength();
   VorULong present = 0;
@@ -92,6 +99,24 @@ void CVorIOBlock::fill() {
   // Past the end of the file there is nothing but zeros, whatever the block
   // held for its previous owner.
   if (present < kVorIOBlockSize) std::memset(fData + present, 0, kVorIOBlockSize - present);
+  setValid(true);
+}
+
+// The first block of a stream holds a database's header, which a commit
+// writes last: filling it must not write it back early. The file's bytes
+// go only where the block holds nothing of its own (granules neither valid
+// nor dirty); the dirty granules stay dirty for the flush. A failed read
+// leaves the block as it was, its dirty granules with it.
+void CVorIOBlock::fillAroundDirty() {
+  uint8_t file[kVorIOBlockSize];
+  VorULong real = fStream->getRealLength();
+  VorULong present = real > fOffset ? (real - fOffset < kVorIOBlockSize ? real - fOffset : kVorIOBlockSize) : 0;
+  if (present > 0) fStream->reallyReadChunk(file, fOffset, VorLong(present));
+  if (present < kVorIOBlockSize) std::memset(file + present, 0, kVorIOBlockSize - present);
+  for (VorLong g = 0; g < kVorGranulesPerBlock; ++g) {
+    if (fWholeValid || TestBit(fValidBits, g) || TestBit(fDirtyBits, g)) continue;
+    std::memcpy(fData + g * kVorGranuleSize, file + g * kVorGranuleSize, size_t(kVorGranuleSize));
+  }
   setValid(true);
 }
 
@@ -228,11 +253,11 @@ VorLong CVorIOBlockQueue::allocateBlocks(VorLong count) {
 
 VorLong CVorIOBlockQueue::deallocateBlocks(VorLong count) {
   VorLong freed = 0;
-  for (; freed < count && fCount > 1; ++freed) delete removeLRUBlock();
+  for (; freed < count && fCount > 1; ++freed) delete removeLRUBlock(false);
   return freed;
 }
 
-CVorIOBlock* CVorIOBlockQueue::removeLRUBlock() {
+CVorIOBlock* CVorIOBlockQueue::removeLRUBlock(bool mayGrow) {
   if (fHead == nullptr) VorFail("No I/O block available!");
   // A block whose write-back failed waits for its own stream's flush or
   // close while any other block can serve; so does a stream's dirty first
@@ -241,6 +266,9 @@ CVorIOBlock* CVorIOBlockQueue::removeLRUBlock() {
   // flush writes it last, see CVorContainerStream::flush).
   CVorIOBlock* block = fHead;
   while (block != nullptr && (block->fWriteFailed || (block->fOffset == 0 && block->fDirty))) block = block->fNext;
+  // Every block is taken: rather than write a dirty first block back early
+  // (on a one-block cache, for instance), the cache grows by a block.
+  if (block == nullptr && mayGrow && !fHead->fWriteFailed && allocateBlocks(1) == 1) block = fHead;
   if (block == nullptr) block = fHead;
   // Recycled while still queued: a failing write-back leaves it queued,
   // owned and dirty, at the other end for a later attempt.
@@ -496,6 +524,23 @@ void CVorIOBlockList::flush(VorULong from) const {
 }
 
 void CVorIOBlockList::dumpBlocks(VorULong first, VorULong last) {
+  // The first block last, as in the stream's flush: after the others and,
+  // when both hold something to write, a sync of them.
+  CVorIOBlock* head = first == 0 ? findBlock(0) : nullptr;
+  if (head == nullptr || last < kVorIOBlockSize) {
+    dumpRange(first, last);
+    return;
+  }
+  bool others = false;
+  for (CVorIOBlock* b = firstAtOrAbove(kVorIOBlockSize); b != nullptr && b->fOffset <= last; b = b->fNextInStream)
+    others = others || b->isDirty() || b->getFirstIOState() != nullptr;
+  const bool headOwes = head->isDirty() || head->getFirstIOState() != nullptr;
+  dumpRange(kVorIOBlockSize, last);
+  if (others && headOwes) fStream->syncToDevice();
+  dumpRange(0, 0);
+}
+
+void CVorIOBlockList::dumpRange(VorULong first, VorULong last) {
   CVorIOBlock* b = firstAtOrAbove(first);
   while (b != nullptr && b->fOffset <= last) {
     VorULong offset = b->fOffset;

@@ -75,6 +75,9 @@ class CVorIOBlock {
   // length (none for a block wholly past it); the rest become 0. The block is
   // whole-valid afterwards. When the read fails the block is taken off its
   // owner's list and reset (no data, no owner) before the error passes on.
+  // A dirty block at offset 0 (a database's header, which a commit writes
+  // last) is not written back: the file's bytes fill only the granules it
+  // holds nothing of, and a failed read leaves it as it was.
   void fill();
   // Writes the dirty runs back to the file (see VorIOBlock.cpp). When a
   // write fails, the granules not yet written stay dirty and the block is
@@ -130,6 +133,8 @@ class CVorIOBlock {
 
  private:
   void clearDirty();
+  // fill() for a dirty block at offset 0.
+  void fillAroundDirty();
   // Writes granules [first, last] back in one transfer.
   void writeRun(VorLong first, VorLong last);
 };
@@ -160,9 +165,11 @@ class CVorIOBlockQueue {
   // write-back fails the failure passes to this caller and the block, still
   // owned and dirty, moves to the MRU end: the next request takes another
   // block, so one failing file does not stall every stream, and the block
-  // waits for its own stream's flush or close. Fails with "No I/O block
-  // available!" when the queue is empty.
-  CVorIOBlock* removeLRUBlock();
+  // waits for its own stream's flush or close. When every block is passed
+  // over and `mayGrow`, a new block serves instead (the cache grows by one)
+  // unless the system has none; only then is the LRU block taken whatever
+  // it holds. Fails with "No I/O block available!" when the queue is empty.
+  CVorIOBlock* removeLRUBlock(bool mayGrow = true);
   // Takes the block out of the queue; false when it was not in it.
   bool removeBlock(CVorIOBlock* block);
   // Puts the block at the MRU end (nothing for null).
@@ -214,7 +221,8 @@ class CVorIOBlockList {
   void flush(VorULong from = 0) const;
   // Every block whose offset lies in [first, last] (unsigned, inclusive) is
   // recycled (written back, cursors detached, taken off the list) and put at
-  // the MRU end of the queue as a free block.
+  // the MRU end of the queue as a free block; the block at offset 0 last,
+  // after a sync of the others when both had something to write.
   void dumpBlocks(VorULong first, VorULong last);
   // Sets to 0 every byte of the stream's blocks at or past file offset
   // `length`; bits and cursors stay. For a cut of the real length.
@@ -225,6 +233,8 @@ class CVorIOBlockList {
   void dropBlocks();
 
  private:
+  // dumpBlocks over [first, last] in ascending offset order.
+  void dumpRange(VorULong first, VorULong last);
   // The first block whose offset is >= `offset`, or null.
   CVorIOBlock* firstAtOrAbove(VorULong offset) const;
   // The last block whose offset is < `offset`, or null.

@@ -8,6 +8,7 @@
 #include "query/VorIDKey.h"
 #include "query/VorKey.h"
 #include "runtime/VorError.h"
+#include "runtime/VorFormat.h"
 #include "storage/VorContainerStream.h"
 #include "storage/VorIOState.h"
 #include "trees/VorHashNode.h"
@@ -479,6 +480,18 @@ void CVorCollection::ReadCollection(TVorSwizzler<CVorCollection>& node, CVorCont
   made->setParent(const_cast<CVorParent*>(parent));
   made->CVorRefCntID::setID(id);
   stream->readObject(made, kVorObjectStreamTag);
+  // A node of a current file owns the room its class reserves (a catalogue
+  // node room for all its entries), not only the bytes read: room reaching
+  // past the end overlaps the space the file hands out there next, and the
+  // node's growth in place would write over the records placed there. An
+  // older file is only read (its conversion writes a new one), and its
+  // writers kept no such room.
+  const CVorFormat* format = stream->getInputFormat();
+  if (format == nullptr || format->fFormatVersion >= kVorCurrentFormat) {
+    const VorLong room = made->getFileLength(format);
+    if (uint64_t(mark) + uint64_t(room > 0 ? room : 0) > stream->getLength())
+      VorFail("Stored record past the end of the file!");
+  }
   // No tree stores an inner node without children: one that leads nowhere
   // would hide the whole subtree that should stand there.
   if (!made->isLeaf() && nodeClass != CVorHnode::kClassID && made->getCount() == 0)

@@ -252,8 +252,10 @@ class CVorCollection : public CVorCollectionBase {
   // The node stored at `mark`, as its stored flags say: a leaf of the class
   // ID's node class, a hash node (trees/VorHashNode.h), else an inner node;
   // it takes the mark, the parent and the ID before the stream reads it
-  // under "obj ". A mark at or past the stream's length and an inner node
-  // stored without entries are a damaged file and fail clearly.
+  // under "obj ". A mark at or past the stream's length, a node of a
+  // current file whose record or reserved room (getFileLength) reaches past
+  // it, and an inner node stored without entries are a damaged file and
+  // fail clearly.
   static void ReadCollection(TVorSwizzler<CVorCollection>& node, CVorContainerStream* stream,
                              VorClassID classID, VorMark mark, const CVorParent* parent,
                              VorLong id);

@@ -224,6 +224,10 @@ void CVorIDIndex::readObject(CVorStream* stream, VorTag) {
     if (markFirst && container != nullptr) container->readMark(slot.fMark, kEntryMarkTag);
     slot.fID = stream->readID(kVorObjectIDTag);
     if (!markFirst && container != nullptr) container->readMark(slot.fMark, kEntryMarkTag);
+    // Lookups search the leaf by ID while an add of a new (highest) ID goes
+    // after the last entry: an ID of 0, or one below the one before, would
+    // hide what is added from every later lookup.
+    if (slot.fID <= 0 || (i > 0 && slot.fID < fEntries[i - 1].fID)) VorFail("OS Error!");
   }
   loadCount(count);
   if (getPurgeCursor() >= count) setPurgeCursor(0);

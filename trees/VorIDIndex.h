@@ -25,7 +25,8 @@
 // sets 0x0020; a file of format 0x5FF or older stores each entry's Mark
 // before its ID; on other streams than container streams every Mark reads
 // as 0; a count outside 0 .. 32 is refused ("OS Error!", -3) before any
-// entry is read. The entries' objects are loaded on demand (getObject).
+// entry is read, and so is an ID of 0 or below, or one below the ID before
+// it (lookups search the leaf by ID). The entries' objects are loaded on demand (getObject).
 //
 // Single entries (readEntry, writeEntry) travel with their objects
 // (trees/VorIDLeafEntries.h).

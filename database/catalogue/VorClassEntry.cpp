@@ -21,6 +21,7 @@
 #include "runtime/VorRecyclable.h"
 #include "runtime/VorSavedValue.h"
 #include "storage/VorStream.h"
+#include "trees/VorIndexID.h"
 #include "trees/VorTreeRecords.h"
 
 namespace {
@@ -253,10 +254,18 @@ VorLong CVorClassIndexMember::getFileLength(const void* object, const CVorFormat
 
 void CVorClassIndexMember::readObject(void* object, CVorStream* stream, CVorPersistBase* owner) {
   TVorListMember<EVorClassIndex>::readObject(object, stream, owner);
+  auto* entry = static_cast<EVorClassEntry*>(object);
+  // A leaf that owns its objects holds each one itself, once; an inverted
+  // index holds an entry per value. Both flags on one slot are damage, and
+  // on the extent every add would go through the invert callback and leave
+  // the object in no leaf at all.
+  for (VorLong j = 0; j < SlotsInUse(*entry); ++j) {
+    const VorClassID id = entry->fIndices[j].fClassID;
+    if (CVorIndexID::OwnsObjects(id) && (id & CVorIndexID::kInvertedFlag) != 0) VorFail("OS Error!");
+  }
   if (InputVersion(stream) > kLastOwnerlessVersion) return;
   // The oldest layouts store no owner: every index belongs to the entry's
   // own class (its ID is read before the slots).
-  auto* entry = static_cast<EVorClassEntry*>(object);
   for (VorLong j = 0; j < SlotsInUse(*entry); ++j) entry->fIndices[j].fOwnerID = entry->fID;
 }
 

@@ -290,6 +290,8 @@ class CVorClassIndexMember : public TVorListMember<EVorClassIndex> {
   VorLong getFileLength(const void* object, const CVorFormat* format) const override;
   // The slots; from a file of version 0x300 or older, which stores no
   // Owner ID, each slot read takes the entry's own class ID as its owner.
+  // A slot whose node class owns its objects and which carries the inverted
+  // flag is a damaged entry ("OS Error!").
   void readObject(void* object, CVorStream* stream, CVorPersistBase* owner) override;
 };
 

@@ -81,6 +81,10 @@ void CheckOwner(CVorDatabase* database, VorClassID classID, VorClassID ownerID) 
 // table (the tree's key manager comes from there), and an inverted one
 // has its callback.
 void CheckIndexClasses(CVorDatabase* database, const EVorClassEntry& entry) {
+  // The extent (slot 0) is where the object lives: a damaged one without
+  // an owner would be passed over like any slot without one, and the
+  // object would stand in no tree while the commit answered 1.
+  if (entry.fIndexCount > 0 && entry.fIndices[0].fOwnerID == 0) VorFail("OS Error!");
   for (VorLong k = 0; k < entry.fIndexCount; ++k) {
     const EVorClassIndex& slot = entry.fIndices[k];
     if (slot.fOwnerID == 0) continue;

@@ -81,8 +81,29 @@ VorLong CVorDatabaseBase::open(const CVorString& path, VorLong permission, bool 
     return 0;
   }
   setFileSpec(path);
-  if (!existsOnDisk()) this->create();
-  return open(permission, create);
+  if (existsOnDisk()) return open(permission, create);
+  // The file is made here so that the open can take it; an open that then
+  // fails (a missing file opened without `create`, a header that cannot be
+  // written) takes it away again: a failed open leaves no file behind.
+  this->create();
+  VorLong result = 0;
+  try {
+    result = open(permission, create);
+  } catch (...) {
+    removeFileMadeByOpen();
+    throw;
+  }
+  if (result != 0) removeFileMadeByOpen();
+  return result;
+}
+
+void CVorDatabaseBase::removeFileMadeByOpen() {
+  if (isOpen() || !existsOnDisk()) return;
+  try {
+    remove();
+  } catch (VorCode) {
+    // The open's own answer is the one reported.
+  }
 }
 
 VorLong CVorDatabaseBase::open(VorLong permission, bool create) {

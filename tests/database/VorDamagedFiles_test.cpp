@@ -155,6 +155,51 @@ TEST_F(VorDamagedFileTest, AnIndexOwnerNobodyKnowsRefusesTheAddBeforeAnythingCha
   }
 }
 
+// One changed bit gave the extent's slot (the ID index, whose leaves own
+// their objects) the inverted flag: every add then went through the invert
+// callback, which put the object in no leaf, and the commit answered 1 for
+// objects the file never held. The slot is refused when its entry is read.
+TEST_F(VorDamagedFileTest, AnExtentFlaggedInvertedIsRefused) {
+  const VorStoredEntry entry = VorFindStoredEntry(file, kVorScenarioC);
+  const size_t classIDAt = entry.slotsAt[0] + 4;
+  ASSERT_EQ(VorGet32(bytes, classIDAt), 0x815A0097u);
+  VorHeaderBytes damaged = bytes;
+  VorPatch32(damaged, classIDAt, 0x815A2097u);
+  VorWriteFile(file, damaged, 0);
+  TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
+  const std::string message = VorFailureMessage([&] {
+    db = new CVorDatabase();
+    ASSERT_EQ(db->open(CVorString(file.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
+    VorDefineScenarioClasses(db.get());
+    db->addObject(thing.get(), false, nullptr);
+    db->commit(0, false, nullptr);
+  });
+  EXPECT_EQ(message, "OS Error!");
+  EXPECT_EQ(thing->getMark(), 0u);
+}
+
+// The extent's slot with its Owner ID at zeros: the add passed over it as
+// over any slot without an owner, so the object stood in no tree and the
+// commit answered 1. The add is refused before anything changes.
+TEST_F(VorDamagedFileTest, AnExtentWithoutAnOwnerRefusesTheAdd) {
+  const VorStoredEntry entry = VorFindStoredEntry(file, kVorScenarioC);
+  VorHeaderBytes damaged = bytes;
+  ASSERT_EQ(VorGet32(damaged, entry.ownerIDAt(0)), kVorScenarioC);
+  VorPatch32(damaged, entry.ownerIDAt(0), 0);
+  Open(damaged, CVorDatabaseBase::kReadWrite);
+  TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
+  VorExpectFails([&] { db->addObject(thing.get(), false, nullptr); }, "OS Error!");
+  EXPECT_EQ(thing->getMark(), 0u);
+  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
+  thing = nullptr;
+  // Nothing changed: a commit and a reopen find the class as it was.
+  EXPECT_EQ(db->commit(0, false, nullptr), 1);
+  CloseQuietly();
+  Reopen(CVorDatabaseBase::kReadOnly);
+  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
+  CloseQuietly();
+}
+
 namespace {
 
 constexpr VorClassID kNeverEntered = 0x7E5C0008u;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -235,14 +238,25 @@ TEST_F(VorDatabaseTest, OnlyACommittingCloseActionKeepsTheHeaderChanges) {
   }
 }
 
-TEST_F(VorDatabaseTest, ANewFileOpenedWithoutTheCreateFlagIsRefused) {
-  TVorSwizzler<CVorDatabase> db(new CVorDatabase());
-  CVorString file(path("fresh.db").c_str());
-  // open by path creates a missing file whatever the flag says; the file has
-  // no header, so without the create flag it is refused.
-  VorExpectFails([&] { db->open(file, CVorDatabaseBase::kReadWrite, false); }, "OS Error!");
-  EXPECT_TRUE(db->existsOnDisk());
-  db->fileStream()->close();
+// Open by path makes a missing file so that it can take it; the file has
+// no header, so without the create flag the open is refused, and the file
+// it made once stayed behind, empty. A failed open leaves no file.
+TEST_F(VorDatabaseTest, ANewFileOpenedWithoutTheCreateFlagIsRefusedAndLeavesNoFile) {
+  for (VorLong permission : {CVorDatabaseBase::kReadWrite, CVorDatabaseBase::kReadOnly}) {
+    SCOPED_TRACE(permission);
+    const std::string name = path("fresh.db");
+    TVorSwizzler<CVorDatabase> db(new CVorDatabase());
+    CVorString file(name.c_str());
+    VorExpectFails([&] { db->open(file, permission, false); }, "OS Error!");
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_FALSE(db->existsOnDisk());
+    EXPECT_NE(access(name.c_str(), F_OK), 0);
+    // The same database opens it with the flag, which makes it anew.
+    ASSERT_EQ(db->open(file, CVorDatabaseBase::kReadWrite, true), 0);
+    EXPECT_EQ(db->close(false), 0);
+    EXPECT_EQ(access(name.c_str(), F_OK), 0);
+    std::remove(name.c_str());
+  }
 }
 
 TEST_F(VorDatabaseTest, ANewFileClosedBeforeItsFirstCommitOpensAgainEmpty) {

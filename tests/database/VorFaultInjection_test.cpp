@@ -31,6 +31,7 @@
 
 #include "database/support/VorScenarioSupport.h"
 #include "objects/VorParent.h"
+#include "storage/VorIOBlock.h"
 #include "storage/support/VorFaultyPosix.h"
 #include "storage/support/VorFileTestSupport.h"
 #include "text/VorString.h"
@@ -297,26 +298,39 @@ TEST_F(VorFileCallSweep, ATornCommitLeavesTheOldStateReadableUpToTheHeadersBlock
   const VorScenarioModel addedModel = scenario.committed();
 
   // A commit that adds a few hundred objects: new leaves, splits of the
-  // ID indexes, new blobs.
-  {
+  // ID indexes, new blobs. On a cache of one block the adds themselves
+  // write blocks back, and a fill or a reuse of the header's block once
+  // wrote it among them: there the adds are recorded with the commit.
+  for (bool oneBlock : {false, true}) {
     const std::string copy = fDir + "/more.db";
     WriteBytes(copy, added);
     TVorSwizzler<CVorDatabase> db(new CVorDatabase());
     ASSERT_EQ(db->open(CVorString(copy.c_str()), CVorDatabaseBase::kReadWrite, false), 0);
     VorDefineScenarioClasses(db.get());
+    const VorLong blocks = gVorIOBlockQueue->getBlockCount();
+    if (oneBlock) gVorIOBlockQueue->deallocateBlocks(blocks - 1);
     std::vector<TVorSwizzler<VorScenarioThing>> held;
-    for (int i = 0; i < 300; ++i) {
-      const VorClassID classes[] = {kVorScenarioA, kVorScenarioB, kVorScenarioC};
-      held.emplace_back(new VorScenarioThing(classes[i % 3]));
-      held.back()->fValue = 100000 + i;
-      VorSetScenarioBlob(held.back().get(), std::string(size_t(i * 29 % 900 + (i % 13 == 0 ? 6000 : 0)), 'n'));
-      db->addObject(held.back().get(), false, nullptr);
-    }
-    const auto changes = Recorded([&] { ASSERT_EQ(db->commit(0, false, nullptr), 1); });
+    auto add = [&] {
+      for (int i = 0; i < 300; ++i) {
+        const VorClassID classes[] = {kVorScenarioA, kVorScenarioB, kVorScenarioC};
+        held.emplace_back(new VorScenarioThing(classes[i % 3]));
+        held.back()->fValue = 100000 + i;
+        VorSetScenarioBlob(held.back().get(), std::string(size_t(i * 29 % 900 + (i % 13 == 0 ? 6000 : 0)), 'n'));
+        db->addObject(held.back().get(), false, nullptr);
+      }
+    };
+    if (!oneBlock) add();
+    const auto changes = Recorded([&] {
+      if (oneBlock) add();
+      ASSERT_EQ(db->commit(0, false, nullptr), 1);
+    });
     held.clear();
     db->close(false);
     db = nullptr;
-    CheckTornCommit(fDir, "adding 300", added, addedModel, changes);
+    const VorLong now = gVorIOBlockQueue->getBlockCount();
+    if (now < blocks) gVorIOBlockQueue->allocateBlocks(blocks - now);
+    if (now > blocks) gVorIOBlockQueue->deallocateBlocks(now - blocks);
+    CheckTornCommit(fDir, oneBlock ? "adding 300 on a cache of one block" : "adding 300", added, addedModel, changes);
   }
   // The scenario's own second commit: changes with new blobs and removals.
   scenario.run(VorScenario::kOpen);

@@ -71,22 +71,6 @@ void LoadMembers(CVorPersistBase* object) {
   }
 }
 
-// Damage the engine does not refuse yet, seen on the read-only walk: a
-// node whose record begins inside the file and ends past it (read with
-// zeros for its tail), or an ID-index leaf whose IDs do not rise. A commit
-// on such a file may lose what it said it kept (the findings are kept
-// apart, see tests/fuzz/README.md); the file is walked, changed and
-// committed, but what the commit kept is not judged.
-bool gUnjudged = false;
-uint64_t gFileLength = 0;
-constexpr VorClassID kIDIndexClassID = 0x815A0097u;
-
-void NoteRecord(const CVorPersistBase* record, CVorDatabase* db) {
-  if (record == nullptr || record->getMark() == 0) return;
-  const VorLong length = record->getFileLength(db->getInputFormat());
-  if (uint64_t(record->getMark()) + uint64_t(length > 0 ? length : 0) > gFileLength) gUnjudged = true;
-}
-
 struct ObjectWalk {
   CVorDatabase* db;
   long loaded = 0;
@@ -96,13 +80,6 @@ VorULong LoadObject(CVorSwizzler&, const CVorCollection* node, VorLong index, Vo
   ObjectWalk& walk = *static_cast<ObjectWalk*>(data);
   TVorSwizzler<CVorPersistBase> object;
   node->getObject(object, index);
-  if (node->getClassID() == kIDIndexClassID && index > 0 && object != nullptr) {
-    TVorSwizzler<CVorPersistBase> before;
-    node->getObject(before, index - 1);
-    if (before != nullptr && before->getID() >= object->getID()) gUnjudged = true;
-  }
-  for (const CVorParent* up = node; up != nullptr; up = up->getParent())
-    NoteRecord(dynamic_cast<const CVorPersistBase*>(up), walk.db);
   LoadMembers(object.get());
   return ++walk.loaded < kWalkLimit ? 0 : 1;
 }
@@ -122,14 +99,6 @@ void Iterate(CVorDatabase* db, VorClassID classID, const CVorOrder& order, bool 
 // Every class of the catalogue, every object of each with what it holds,
 // every index both ways.
 void WalkEverything(CVorDatabase* db) {
-  // The catalogue's root node, which a file too short for it leaves with
-  // a tail of zeros.
-  const VorMark catalogue = db->catalogueHead().fMark;
-  if (catalogue != 0) {
-    TVorSwizzler<CVorClass> probe(new CVorClass);
-    probe->setMark(catalogue);
-    NoteRecord(probe.get(), db);
-  }
   const VorFuzzClassOrders classes = VorFuzzListClasses(db);
   for (const auto& entry : classes) {
     ObjectWalk walk{db};
@@ -217,8 +186,10 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
       db->addObject(object.get(), false, nullptr);
       VorFuzzCheck(object->getID() != 0);
       // A stored next object ID at or below the IDs in use hands them out
-      // again; the rule that raises it is not in this engine yet, so such
-      // a file is not judged here (see also UsedBefore).
+      // again. The rule that raises it reads the last ID of each extent,
+      // which a damaged tree (an inner node out of order) can put below
+      // IDs it holds elsewhere; such a file is not judged here (see also
+      // UsedBefore).
       if (gStoredIDs.count(object->getID()) != 0 && removed.count(object->getID()) == 0) {
         if (VorFuzzTracing()) std::fprintf(stderr, "ID %d handed out again: not judged\n", int(object->getID()));
         Abandon(db);
@@ -259,9 +230,9 @@ bool ChangeAndCommit(const CVorString& spec, uint8_t plan, Plan* done) {
 }
 
 // Whether the original file (at `original`) already holds an object under
-// an ID the commit added: a damaged file can hide it from the walk while
-// its stored next object ID hands it out again, which the rule that raises
-// that ID (not in this engine yet) mends; such a file is not judged.
+// an ID the commit added: a damaged file can hide it from the walk and
+// from the rule that raises the stored next object ID past each extent's
+// last ID, which then hands it out again; such a file is not judged.
 bool UsedBefore(const std::string& original, const Plan& plan) {
   TVorSwizzler<CVorDatabase> db(new CVorDatabase());
   bool used = false;
@@ -340,8 +311,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CVorString spec(path.c_str());
   bool walked = false;
   gStoredIDs.clear();
-  gUnjudged = false;
-  gFileLength = bytes.size();
   VorSetFileLimit(bytes.size());
   if (VorFuzzTracing()) std::fprintf(stderr, "a file of %zu bytes\n", bytes.size());
   {
@@ -359,8 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (walked && ChangeAndCommit(spec, plan, &done)) {
     std::ifstream committed(path, std::ios::binary | std::ios::ate);
     VorSetFileLimit(uint64_t(committed.tellg()));
-    if (gUnjudged && VorFuzzTracing()) std::fprintf(stderr, "damage the engine reads on: not judged\n");
-    if (!gUnjudged && !UsedBefore(original, done)) CheckKept(spec, done);
+    if (!UsedBefore(original, done)) CheckKept(spec, done);
   }
   for (const char* suffix : {"", ".old", ".tmp6"}) std::remove((path + suffix).c_str());
   std::remove(original.c_str());

@@ -339,6 +339,49 @@ TEST_F(VorIOBlockCache, AWriteIntoANeverReadBlockIsTwoGranules) {
   EXPECT_EQ(stream.fLog, (std::vector<Transfer>{{true, 4104, 16}}));
 }
 
+// The first block holds a database's header, which a flush writes after
+// every other block: a read that fills it once wrote its dirty granules
+// back on the spot, and a close that dumps the blocks wrote it first.
+TEST_F(VorIOBlockCache, TheFirstBlockIsWrittenAfterTheOthersWhenFilledOrDumped) {
+  const std::vector<uint8_t> original = Pattern(5 * 4096, 9);
+  for (bool dump : {false, true}) {
+    SCOPED_TRACE(dump ? "dumped by the close" : "filled by a read, then flushed");
+    stream.setFile(original);
+    stream.fLog.clear();
+    {
+      CVorIOFocus focus(&stream, 16, kVorIOWrite);
+      stream.writeLong(0x01020304, kVorNullTag);
+    }
+    if (!dump) {
+      CVorIOFocus focus(&stream, 200, kVorIORead);  // the block is not whole-valid: a fill
+      EXPECT_EQ(uint8_t(stream.readChar(kVorNullTag)), original[200]);
+      CVorIOBlock* header = stream.getBlockList().findBlock(0);
+      ASSERT_NE(header, nullptr);
+      EXPECT_TRUE(header->isWholeValid());
+      EXPECT_TRUE(header->isDirty());
+      EXPECT_EQ(std::vector<uint8_t>(header->getData() + 16, header->getData() + 20),
+                (std::vector<uint8_t>{4, 3, 2, 1}));
+      EXPECT_EQ(std::vector<uint8_t>(header->getData() + 24, header->getData() + 32),
+                std::vector<uint8_t>(original.begin() + 24, original.begin() + 32));
+    }
+    EXPECT_TRUE(Writes(stream).empty());
+    {
+      CVorIOFocus focus(&stream, 4096 + 16, kVorIOWrite);
+      stream.writeLong(0x05060708, kVorNullTag);
+    }
+    if (dump) {
+      stream.close();
+    } else {
+      stream.flush(false);
+    }
+    EXPECT_EQ(Writes(stream), (std::vector<Transfer>{{true, 4096 + 16, 8}, {true, 16, 8}}));
+    EXPECT_EQ(std::vector<uint8_t>(stream.fFile.begin() + 16, stream.fFile.begin() + 20),
+              (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(stream.fFile.begin() + 24, stream.fFile.begin() + 4096),
+              std::vector<uint8_t>(original.begin() + 24, original.begin() + 4096));
+  }
+}
+
 TEST_F(VorIOBlockCache, AFailedFillPutsTheBlockBackAsAFreeBlock) {
   stream.fReadsBeforeFailure = 0;
   EXPECT_EQ(VorFailureMessage([&] { Touch({4096}); }), "File read failed!");
@@ -359,7 +402,7 @@ TEST_F(VorIOBlockOneBlock, AFailedWriteBackOnReuseLeavesTheQueueConsistent) {
   CVorMemoryContainerStream other;
   other.setFile(Pattern(8192, 40));
   {
-    CVorIOFocus focus(&stream, 16, kVorIOWrite);
+    CVorIOFocus focus(&stream, 4096 + 16, kVorIOWrite);  // not the first block, which waits anyway
     stream.writeLong(0x01020304, kVorNullTag);
   }
   CVorIOBlock* block = queue.get()->getLRUBlock();
@@ -385,7 +428,7 @@ TEST_F(VorIOBlockOneBlock, AFailedWriteBackOnReuseLeavesTheQueueConsistent) {
     CVorIOFocus focus(&other, 0, kVorIORead);
     EXPECT_EQ(uint8_t(other.readChar(kVorNullTag)), other.fFile[0]);
   }
-  EXPECT_EQ(VorFileBytes(stream, 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+  EXPECT_EQ(VorFileBytes(stream, 4096 + 16, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
   other.close();
 }
 
@@ -454,18 +497,31 @@ TEST_F(VorIOBlockTwoBlocks, ADirtyFirstBlockIsTakenOnlyWhenNoOtherCanServe) {
   other.close();
 }
 
-TEST_F(VorIOBlockOneBlock, ADirtyFirstBlockIsTakenWhenItIsTheOnlyOne) {
+// The only block is a dirty first block: it was once written back to serve
+// the next request, ahead of every block a flush would write before it.
+// The cache grows by a block instead, and the first block waits for its
+// flush.
+TEST_F(VorIOBlockOneBlock, ADirtyFirstBlockWaitsForItsFlushEvenWhenItIsTheOnlyOne) {
   CVorMemoryContainerStream other;
-  other.setFile(Pattern(4096, 40));
+  other.setFile(Pattern(2 * 4096, 40));
   {
     CVorIOFocus focus(&stream, 16, kVorIOWrite);
     stream.writeLong(0x01020304, kVorNullTag);
   }
-  {
-    CVorIOFocus focus(&other, 8, kVorIORead);
-    EXPECT_EQ(uint8_t(other.readChar(kVorNullTag)), other.fFile[8]);
+  CVorIOBlock* header = stream.getBlockList().findBlock(0);
+  ASSERT_NE(header, nullptr);
+  for (VorMark mark : {8u, 4096u + 8}) {
+    CVorIOFocus focus(&other, mark, kVorIORead);
+    EXPECT_EQ(uint8_t(other.readChar(kVorNullTag)), other.fFile[mark]);
   }
-  EXPECT_EQ(stream.getBlockList().findBlock(0), nullptr);
+  EXPECT_EQ(stream.getBlockList().findBlock(0), header);
+  EXPECT_TRUE(header->isDirty());
+  EXPECT_EQ(queue.get()->getBlockCount(), 2);
+  const std::vector<uint8_t> original = Pattern(5 * 4096, 9);
+  EXPECT_EQ(std::vector<uint8_t>(stream.fFile.begin() + 16, stream.fFile.begin() + 20),
+            std::vector<uint8_t>(original.begin() + 16, original.begin() + 20))
+      << "written back before its flush";
+  stream.flush(false);
   EXPECT_EQ(std::vector<uint8_t>(stream.fFile.begin() + 16, stream.fFile.begin() + 20),
             (std::vector<uint8_t>{4, 3, 2, 1}));
   other.close();

@@ -347,6 +347,37 @@ TEST_F(VorCollectionTest, AMarkPastTheEndAndAnInnerNodeWithoutEntriesAreRefused)
   }
 }
 
+// A file cut inside a node: the node starts inside the file and its tail
+// reads as zeros. Read on, it was taken for a node with fewer or zeroed
+// entries, and written back in place its end lay where no flush writes.
+// The room its class reserves counts too: past the end it overlaps the
+// space handed out there next, which the node's growth writes over.
+TEST_F(VorCollectionTest, ANodeThatRunsPastTheEndIsRefused) {
+  constexpr VorMark kAt = 4096;
+  TVorSwizzler<CVorIDList> leaf = Leaf({3, 4, 5, 6});
+  leaf->setMark(kAt);
+  const VorULong size =
+      VorULong(file.written(kAt, [&](CVorStream* s) { leaf->writeObject(s, kVorObjectStreamTag); }).size());
+  const VorULong room = VorULong(leaf->getFileLength(file.stream.getInputFormat()));
+  ASSERT_GT(size, 8u);
+  ASSERT_GT(room, size);  // room for a full leaf
+  for (VorULong length : {kAt + room + 8, kAt + room, kAt + room - 1, kAt + size, kAt + 8, kAt + 1}) {
+    SCOPED_TRACE(length - kAt);
+    file.stream.setLength(length, true);
+    TVorSwizzler<CVorCollection> read;
+    if (length >= kAt + room) {
+      CVorCollection::ReadCollection(read, &file.stream, CVorIDList::kClassID, kAt, &database, 1);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(VorLeafIDs(read), (std::vector<VorObjectID>{3, 4, 5, 6}));
+    } else {
+      VorExpectFails([&] { CVorCollection::ReadCollection(read, &file.stream, CVorIDList::kClassID, kAt,
+                                                          &database, 1); },
+                     "Stored record past the end of the file!");
+      EXPECT_EQ(read, nullptr);
+    }
+  }
+}
+
 TEST_F(VorCollectionTest, TheBaseKeyManagerBringsTermsOnTheIndexOrderToTheFront) {
   constexpr VorTag kA = 0x5AC00041u, kB = 0x5AC00042u;
   for (bool reorder : {true, false}) {

@@ -114,6 +114,52 @@ TEST_F(VorIDIndexTest, ACountOutsideTheEntriesIsRefused) {
   }
 }
 
+// Lookups search a leaf by ID, while an add of a new ID (the highest yet)
+// goes after its last entry: one changed byte that made an ID fall once
+// hid every object added to the leaf from every later lookup, while the
+// commit answered 1. Such a leaf, and an ID of 0 or below, is refused when
+// read; IDs that rise, or repeat, read back (in both layouts).
+TEST_F(VorIDIndexTest, IDsThatFallOrAreNotPositiveAreRefused) {
+  struct Case {
+    std::vector<int32_t> ids;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{11, 12, 40}, false},
+      {{11, 11, 40}, false},
+      {{11, 0x433, 40}, true},  // the byte that made an ID fall
+      {{11, 12, 5}, true},
+      {{0, 12, 40}, true},
+      {{11, 12, 0}, true},
+      {{-3, 12, 40}, true},
+  };
+  VorTestFormat old{0x500, false};
+  for (bool markFirst : {false, true}) {
+    if (markFirst) file.stream.setInputFormat(&old);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << markFirst << " " << c.ids[0] << " " << c.ids[1] << " " << c.ids[2]);
+      Bytes record;
+      Put16(record, 0xC020);
+      Put16(record, uint16_t(c.ids.size()));
+      for (size_t i = 0; i < c.ids.size(); ++i) {
+        if (markFirst) Put32(record, 0x300 + 8 * uint32_t(i));
+        Put32(record, uint32_t(c.ids[i]));
+        if (!markFirst) Put32(record, 0x300 + 8 * uint32_t(i));
+      }
+      TVorSwizzler<CVorIDIndex> leaf(new CVorIDIndex);
+      auto read = [&] { file.read(4096, record, [&](CVorStream* s) { leaf->readObject(s, kVorObjectStreamTag); }); };
+      if (c.refused) {
+        VorExpectFails(read, "OS Error!");
+        continue;
+      }
+      read();
+      ASSERT_EQ(leaf->getCount(), VorLong(c.ids.size()));
+      for (size_t i = 0; i < c.ids.size(); ++i)
+        EXPECT_EQ(static_cast<EVorEntryDirect*>(leaf->getEntry(VorLong(i)))->fID, c.ids[i]);
+    }
+  }
+}
+
 TEST_F(VorIDIndexTest, AFilterStreamCarriesNeitherFlagsNorMarks) {
   TVorSwizzler<CVorIDIndex> leaf = Leaf({{7, 0x100}, {9, 0x208}});
   auto* inner = new CVorMemoryContainerStream;
