@@ -391,15 +391,16 @@ bool Unlink(CVorIOBlock*& tree, CVorIOBlock* block) {
 CVorIOBlockList::~CVorIOBlockList() { delete[] fBuckets; }
 
 void CVorIOBlockList::hashBlock(CVorIOBlock* block) {
-  CVorIOBlock*& first = bucket(block->fOffset);
-  block->fNextInBucket = first;
-  first = block;
+  Bucket& in = bucket(block->fOffset);
+  block->fNextInBucket = in.first;
+  in.first = block;
+  in.offset = block->fOffset;
 }
 
 void CVorIOBlockList::growTable() {
   if (fCount <= fBucketCount || fBucketCount > 0x40000000u) return;
   const VorULong count = fBucketCount == 0 ? 16 : fBucketCount * 2;
-  CVorIOBlock** buckets = new (std::nothrow) CVorIOBlock*[count]();
+  Bucket* buckets = new (std::nothrow) Bucket[count]();
   if (buckets == nullptr) return;  // the table it has (or the tree) still answers
   delete[] fBuckets;
   fBuckets = buckets;
@@ -407,10 +408,12 @@ void CVorIOBlockList::growTable() {
   // Each block goes to the end of its bucket, so that a bucket runs in
   // list order, as blocks put first as they come would leave it.
   for (CVorIOBlock* b = fFirst; b != nullptr; b = b->fNextInStream) {
-    CVorIOBlock** end = &bucket(b->fOffset);
+    Bucket& in = bucket(b->fOffset);
+    CVorIOBlock** end = &in.first;
     while (*end != nullptr) end = &(*end)->fNextInBucket;
     b->fNextInBucket = nullptr;
     *end = b;
+    in.offset = in.first->fOffset;
   }
 }
 
@@ -443,7 +446,11 @@ CVorIOBlock* CVorIOBlockList::findBlock(VorULong offset) const {
   // A bucket may hold two blocks at one offset only when a caller broke
   // the one-block-per-offset rule; the one added last is found, as the
   // list and the tree would find it.
-  for (CVorIOBlock* b = bucket(offset); b != nullptr; b = b->fNextInBucket)
+  // The bucket's own copy of its first block's offset answers nearly every
+  // find without reading the block (a cache miss at a cache of many blocks).
+  const Bucket& in = bucket(offset);
+  if (in.first == nullptr || in.offset == offset) return in.first;
+  for (CVorIOBlock* b = in.first->fNextInBucket; b != nullptr; b = b->fNextInBucket)
     if (b->fOffset == offset) return b;
   return nullptr;
 }
@@ -467,9 +474,11 @@ bool CVorIOBlockList::removeBlock(CVorIOBlock* block) {
   *link = block->fNextInStream;
   block->fNextInStream = nullptr;
   if (fBuckets != nullptr) {
-    CVorIOBlock** in = &bucket(offset);
+    Bucket& bucketOf = bucket(offset);
+    CVorIOBlock** in = &bucketOf.first;
     while (*in != nullptr && *in != block) in = &(*in)->fNextInBucket;
     if (*in == block) *in = block->fNextInBucket;
+    if (bucketOf.first != nullptr) bucketOf.offset = bucketOf.first->fOffset;
   }
   block->fNextInBucket = nullptr;
   --fCount;
@@ -552,7 +561,7 @@ void CVorIOBlockList::clipBlocks(VorULong length) {
 
 void CVorIOBlockList::dropBlocks() {
   fRoot = nullptr;  // every block's tree and bucket links are reset below
-  for (VorULong i = 0; i < fBucketCount; ++i) fBuckets[i] = nullptr;
+  for (VorULong i = 0; i < fBucketCount; ++i) fBuckets[i] = Bucket();
   fCount = 0;
   while (fFirst != nullptr) {
     CVorIOBlock* b = fFirst;

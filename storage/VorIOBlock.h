@@ -239,8 +239,14 @@ class CVorIOBlockList {
   CVorIOBlock* firstAtOrAbove(VorULong offset) const;
   // The last block whose offset is < `offset`, or null.
   CVorIOBlock* lastBelow(VorULong offset) const;
+  // A chain of the hash table: its first block and that block's offset
+  // (when there is one), so that a find compares without reading the block.
+  struct Bucket {
+    CVorIOBlock* first;
+    VorULong offset;
+  };
   // The hash table's bucket of `offset` (fBucketCount is a power of 2).
-  CVorIOBlock*& bucket(VorULong offset) const {
+  Bucket& bucket(VorULong offset) const {
     return fBuckets[(offset / kVorIOBlockSize) & (fBucketCount - 1)];
   }
   // Puts `block` first in its bucket.
@@ -250,7 +256,7 @@ class CVorIOBlockList {
 
   CVorIOBlock* fFirst = nullptr;
   CVorIOBlock* fRoot = nullptr;  // the search tree
-  CVorIOBlock** fBuckets = nullptr;  // the hash table, null until the first block
+  Bucket* fBuckets = nullptr;  // the hash table, null until the first block
   VorULong fBucketCount = 0;
   VorULong fCount = 0;  // blocks on the list
   CVorContainerStream* fStream;

@@ -4,6 +4,7 @@
 #include "trees/VorCollection.h"
 #include "trees/VorEntry.h"
 #include "trees/VorIDIndex.h"
+#include "trees/VorInode.h"
 #include "trees/VorTnode.h"
 
 namespace {
@@ -41,25 +42,43 @@ bool FirstID(CVorCollection* node, VorObjectID& id) {
   return true;
 }
 
-}  // namespace
+// How a descent chooses a child of an inner node: by the hints of the
+// children's first IDs where they are set (kHinted), or by the first IDs
+// themselves, read from the children's first leaves (kExact). Both learn
+// the first IDs they read into the hints.
+enum Choice { kHinted, kExact };
 
-VorIDDescent VorDescendToID(CVorCollection* root, VorObjectID id, TVorSwizzler<CVorCollection>& leaf,
-                            VorLong& index) {
-  leaf = nullptr;
-  index = 0;
-  if (root == nullptr) return kVorIDDescentAbsent;
+// The first ID under the child at `index` of the inner node `node`.
+bool ChildFirstID(CVorCollection* node, VorLong index, Choice choice, VorObjectID& first) {
+  const CVorInode* inner = static_cast<const CVorInode*>(node);
+  if (choice == kHinted) {
+    first = inner->getFirstIDHint(index);
+    if (first != 0) return true;
+  }
+  TVorSwizzler<CVorCollection> child;
+  node->getNextChild(child, index - 1);
+  if (child == nullptr || !FirstID(child, first)) return false;
+  inner->setFirstIDHint(index, first);
+  return true;
+}
+
+// The answers of one descent; kRetry: a hinted descent that cannot tell
+// (its hints may have led it astray).
+enum Outcome { kFound, kAbsent, kUnknown, kRetry };
+
+Outcome Descend(CVorCollection* root, VorObjectID id, Choice choice, TVorSwizzler<CVorCollection>& leaf,
+                VorLong& index) {
+  const Outcome unknown = choice == kHinted ? kRetry : kUnknown;
   TVorSwizzler<CVorCollection> node(root);
   while (!node->isLeaf()) {
-    if (!IsInner(node)) return kVorIDDescentUnknown;
+    if (!IsInner(node)) return unknown;
     // The last child whose subtree starts at or below the ID; the first
     // child when none does (the ID is then below every entry).
     VorLong lo = 0, hi = node->getCount() - 1;
     while (lo < hi) {
       const VorLong mid = lo + (hi - lo + 1) / 2;
-      TVorSwizzler<CVorCollection> child;
-      node->getNextChild(child, mid - 1);
       VorObjectID first = 0;
-      if (child == nullptr || !FirstID(child, first)) return kVorIDDescentUnknown;
+      if (!ChildFirstID(node, mid, choice, first)) return unknown;
       if (first <= id) {
         lo = mid;
       } else {
@@ -68,14 +87,14 @@ VorIDDescent VorDescendToID(CVorCollection* root, VorObjectID id, TVorSwizzler<C
     }
     TVorSwizzler<CVorCollection> child;
     node->getNextChild(child, lo - 1);
-    if (child == nullptr) return kVorIDDescentUnknown;
+    if (child == nullptr) return unknown;
     node = child;
   }
-  if (!IsExtentLeaf(node)) return kVorIDDescentUnknown;
+  if (!IsExtentLeaf(node)) return unknown;
   const VorLong count = node->getCount();
-  if (count == 0 && node.get() == root) return kVorIDDescentAbsent;
+  if (count == 0 && node.get() == root) return kAbsent;
   const EVorEntryDirect* entries = Entries(node, count);
-  if (entries == nullptr) return kVorIDDescentUnknown;
+  if (entries == nullptr) return unknown;
   // The first entry at or above the ID.
   VorLong lo = 0, hi = count;
   while (lo < hi) {
@@ -86,8 +105,33 @@ VorIDDescent VorDescendToID(CVorCollection* root, VorObjectID id, TVorSwizzler<C
       hi = mid;
     }
   }
-  if (lo == count || entries[lo].fID != id) return kVorIDDescentAbsent;
-  leaf = node;
-  index = lo;
-  return kVorIDDescentFound;
+  if (lo < count && entries[lo].fID == id) {
+    leaf = node;
+    index = lo;
+    return kFound;
+  }
+  // Hints may have chosen the wrong leaf: an ID missing from the leaf is
+  // known absent only when it lies strictly between the leaf's first and
+  // last IDs, where no other leaf of the tree can hold it.
+  if (choice == kHinted && !(count > 0 && entries[0].fID < id && id < entries[count - 1].fID)) return kRetry;
+  return kAbsent;
+}
+
+}  // namespace
+
+VorIDDescent VorDescendToID(CVorCollection* root, VorObjectID id, TVorSwizzler<CVorCollection>& leaf,
+                            VorLong& index) {
+  leaf = nullptr;
+  index = 0;
+  if (root == nullptr) return kVorIDDescentAbsent;
+  Outcome outcome = Descend(root, id, kHinted, leaf, index);
+  // The exact descent also mends the hints that misled the hinted one: the
+  // two bisections of a node part at the first child whose hint compares
+  // otherwise than its first ID, and the exact one reads that child.
+  if (outcome == kRetry) outcome = Descend(root, id, kExact, leaf, index);
+  switch (outcome) {
+    case kFound: return kVorIDDescentFound;
+    case kAbsent: return kVorIDDescentAbsent;
+    default: return kVorIDDescentUnknown;
+  }
 }

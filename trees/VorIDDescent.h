@@ -8,7 +8,12 @@
 // subtrees. Inner nodes hold no keys, so a child's subtree is known to start
 // at the first entry of its first leaf: the descent bisects the children on
 // that ID (the last child starting at or below the ID holds it if any does)
-// and ends with a bisection of the leaf's entries.
+// and ends with a bisection of the leaf's entries. Reading a child's first
+// leaf costs a node visit (and a cache miss) per probe, so each inner entry
+// keeps the first ID it last had as a hint (EVorInodeEntry): the descent
+// bisects on the hints first and trusts where they lead only when the leaf
+// holds the ID or proves it absent; otherwise it descends again on the
+// first IDs themselves, which also mends the hints.
 //
 // Nodes are read from the file as the descent needs them, as any search
 // reads them. The caller gives the root of the tree; it guarantees nothing

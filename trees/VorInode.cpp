@@ -53,9 +53,15 @@ void EVorInodeEntry::forget() const {
 void EVorInodeEntry::take(const EVorInodeEntry& source) {
   TVorSwizzler<CVorCollection> node = source.fNode;
   const VorMark mark = source.fMark;
-  if (&source != this) source.fNode = nullptr;
+  const VorObjectID hint = source.getFirstIDHint();
+  if (&source != this) {
+    source.fNode = nullptr;
+    source.setFirstIDHint(0);
+  }
   fNode = node;
   fMark = mark;
+  // The subtree moves with its entry, so what was known of it holds.
+  setFirstIDHint(hint);
 }
 
 CVorRecordMember* EVorInodeEntry::CreateMetadata(VorLong offset, VorTag tag, const char* name,
@@ -523,6 +529,7 @@ void CVorInode::collapse(CVorDoDBVerb& verb) {
       parent->setDirty(kVorChanged, verb.fDatabase);
       fEntries[0].fNode = nullptr;
       fEntries[0].fMark = 0;
+      fEntries[0].setFirstIDHint(0);
       setCount(0);
       setParent(nullptr);
       setFruitCount(0);
@@ -547,6 +554,7 @@ void CVorInode::collapse(CVorDoDBVerb& verb) {
     only->setDirty(kVorChanged, verb.fDatabase);
     fEntries[0].fNode = nullptr;
     fEntries[0].fMark = 0;
+    fEntries[0].setFirstIDHint(0);
     setFruitCount(0);
     CVorRefCntID::setID(-1);
     setCount(0);

@@ -82,6 +82,14 @@ class CVorInode : public CVorTnode {
   // The loaded child at `index` without reading it (null when not loaded).
   CVorCollection* loadedChild(VorLong index) const;
   VorMark getChildMark(VorLong index) const { return fEntries[index].fMark; }
+  // The hint of the first ID under the child at `index` (0: none; see
+  // EVorInodeEntry), and setting it. Outside the capacity: none, nothing.
+  VorObjectID getFirstIDHint(VorLong index) const {
+    return index >= 0 && index < kCapacity ? fEntries[index].getFirstIDHint() : 0;
+  }
+  void setFirstIDHint(VorLong index, VorObjectID id) const {
+    if (index >= 0 && index < kCapacity) fEntries[index].setFirstIDHint(id);
+  }
 
   static CVorRecordMember* FMembers;
 

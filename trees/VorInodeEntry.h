@@ -10,8 +10,16 @@
 // on container streams only) and "Node" (tag 0x01C10000, never stored).
 // A child lives in one entry only: the node's updateEntry moves the
 // reference out of the source entry. The hash node reuses the record.
+//
+// In memory only, in the 4 bytes an 8-byte pointer's alignment leaves
+// beside the Mark: the first ID of the child's subtree as the ID descent
+// last learned it (0: not known). It is a hint: the tree's changes do not
+// keep it up to date, so whoever uses one checks the answer it leads to.
+// With 4-byte pointers there is no such room and no hint (always 0).
 #ifndef VOR_TREES_VORINODEENTRY_H
 #define VOR_TREES_VORINODEENTRY_H
+
+#include <cstdint>
 
 #include "runtime/VorSwizzler.h"
 #include "runtime/VorTypes.h"
@@ -45,8 +53,31 @@ struct EVorInodeEntry : EVorEntry {
   static CVorRecordMember* CreateMetadata(VorLong offset, VorTag tag, const char* name,
                                           CVorRecordMember* more);
 
+  VorObjectID getFirstIDHint() const {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return fFirstIDHint;
+#else
+    return 0;
+#endif
+  }
+  void setFirstIDHint(VorObjectID id) const {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    fFirstIDHint = id;
+#else
+    (void)id;
+#endif
+  }
+
   VorMark fMark = 0;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+  mutable VorObjectID fFirstIDHint = 0;
+#endif
   mutable TVorSwizzler<CVorCollection> fNode;
 };
+
+// The hint costs no memory: an entry stays the size of a Mark and a
+// pointer, which an 8-byte pointer pads to 16 bytes.
+static_assert(sizeof(EVorInodeEntry) == (sizeof(void*) > sizeof(VorMark) ? 2 * sizeof(void*) : 8),
+              "an inner node's entry is a Mark and a pointer");
 
 #endif  // VOR_TREES_VORINODEENTRY_H

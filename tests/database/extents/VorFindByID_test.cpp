@@ -4,9 +4,12 @@
 // removed, objects of a second database linked in, objects held in memory
 // and read back, before and after a reopen, with a target database set
 // around the search, and with a class that the direct finder leaves to the
-// selection's search.
+// selection's search; and with the inner nodes' hints of their children's
+// first IDs left behind by removals, merges and splits or set wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -19,6 +22,7 @@
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorSelect.h"
 #include "query/VorIDKey.h"
+#include "trees/VorInode.h"
 #include "runtime/VorSavedValue.h"
 
 namespace {
@@ -296,4 +300,97 @@ TEST_F(VorFindByIDTest, AReplacedSearchIsAskedForIDsToo) {
   EXPECT_EQ(found.get(), nullptr);
   CVorPersistBase::FindByID(found, db.get(), kA, id, true, -1);
   EXPECT_EQ(VorSlotID(found), id);
+}
+
+namespace {
+
+// Every inner node of the tree under `node`, parents before children.
+void ForEachInner(CVorCollection* node, const std::function<void(const CVorInode*)>& visit) {
+  if (node == nullptr || node->isLeaf() || node->getClassID() != CVorTnode::kInodeClassID) return;
+  visit(static_cast<const CVorInode*>(node));
+  for (VorLong i = 0; i < node->getCount(); ++i) {
+    TVorSwizzler<CVorCollection> child;
+    node->getNextChild(child, i - 1);
+    ForEachInner(child, visit);
+  }
+}
+
+}  // namespace
+
+TEST_F(VorFindByIDTest, StaleOrWrongFirstIDHintsNeverChangeAnAnswer) {
+  std::mt19937 random(4041);
+  std::map<VorObjectID, TVorSwizzler<VorNestingThing>> own;
+  auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      TVorSwizzler<VorNestingThing> thing = Add(kA);
+      own[thing->getID()] = thing;
+      fUsed.insert(thing->getID());
+      fHighest = std::max(fHighest, thing->getID());
+    }
+  };
+  auto root = [&]() {
+    TVorSwizzler<CVorClass> node;
+    VorLong index = 0;
+    Entry(kA, &node, &index);
+    TVorSwizzler<CVorCollection> tree;
+    node->entry(index).getIndexRoot(tree, 0, index, false, nullptr);
+    return tree;
+  };
+  // Every ID ever used and a few never used: found as the model says, the
+  // same object as the selection finds.
+  auto expectModel = [&](const char* stage) {
+    std::vector<VorObjectID> ids(fUsed.begin(), fUsed.end());
+    for (VorObjectID id : {-3, fHighest + 1, fHighest + 999}) ids.push_back(id);
+    for (VorObjectID id : ids) {
+      CVorSwizzler found;
+      ASSERT_TRUE(VorFindObjectByID(db, found, kA, id, true)) << stage << ", id " << id;
+      auto held = own.find(id);
+      ASSERT_EQ(found.get(), held == own.end() ? nullptr : static_cast<CVorRefCnt*>(held->second.get()))
+          << stage << ", id " << id;
+      ASSERT_EQ(found.get(), BySelection(kA, true, id).get()) << stage << ", id " << id;
+    }
+  };
+  add(3000);
+  {
+    TVorSwizzler<CVorCollection> tree = root();
+    ASSERT_FALSE(tree->isLeaf());
+    TVorSwizzler<CVorCollection> child;
+    tree->getNextChild(child, -1);
+    ASSERT_FALSE(child->isLeaf()) << "inner nodes over inner nodes";
+  }
+  expectModel("hints learned");
+  long learned = 0;
+  ForEachInner(root(), [&](const CVorInode* node) {
+    for (VorLong i = 0; i < node->getCount(); ++i) learned += node->getFirstIDHint(i) != 0;
+  });
+  ASSERT_GT(learned, 50) << "the finds learned the children's first IDs";
+
+  // Removals (leaves losing their first entries, merged, borrowed from)
+  // and adds (splits) after the hints were learned.
+  for (int round = 0; round < 3; ++round) {
+    for (auto it = own.begin(); it != own.end();) {
+      if (random() % 3 == 0) {
+        db->removeObject(it->second, false);
+        it = own.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    add(700);
+    expectModel("after removals and splits");
+  }
+
+  // Hints set wrong on purpose: each a random ID of the range, or the
+  // first ID of a later child. A descent that trusted them would miss.
+  long wrong = 0;
+  ForEachInner(root(), [&](const CVorInode* node) {
+    for (VorLong i = 0; i < node->getCount(); ++i) {
+      const VorObjectID later = node->getFirstIDHint(std::min<VorLong>(i + 2, node->getCount() - 1));
+      node->setFirstIDHint(i, random() % 2 == 0 && later != 0 ? later : VorObjectID(1 + random() % fHighest));
+      ++wrong;
+    }
+  });
+  ASSERT_GT(wrong, 50);
+  expectModel("hints set wrong");
+  expectModel("hints mended");
 }
