@@ -223,7 +223,7 @@ void CVorMetaClassTable::insertMeta(VorLong index, const CVorMetaClass* metaClas
 void CVorMetaClassTable::unregisterMeta(const CVorMetaClass* metaClass) {
   CVorPersistGate gate(this, 3);
   VorLong position = 0;
-  if (!locateMetaEntry(metaClass->classID(), position)) return;
+  if (!locateMetaEntry(metaClass->classID(), position) && !findPendingEntry(metaClass, position)) return;
   CVorDoDBVerb verb = TableVerb();
   deleteEntry(verb, position);
   if (CVorRefCntID* cached = fCache.findObjectByID(metaClass->getID())) fCache.forgetObject(cached);
@@ -238,6 +238,19 @@ bool CVorMetaClassTable::locateMetaEntry(VorClassID classID, VorLong& position) 
   if (node == nullptr || side != 2) return false;
   position = index;
   return true;
+}
+
+// Registrations since the last sort were appended unsorted, where the
+// search by class ID can miss them: a class that leaves again before the
+// next sort is looked for among all entries, by its metaclass.
+bool CVorMetaClassTable::findPendingEntry(const CVorMetaClass* metaClass, VorLong& position) const {
+  if (!fPending) return false;
+  for (VorLong i = getCount() - 1; i >= 0; --i) {
+    if (entry(i).fMeta.get() != metaClass) continue;
+    position = i;
+    return true;
+  }
+  return false;
 }
 
 CVorMetaClass* CVorMetaClassTable::getByID(VorClassID classID) const {

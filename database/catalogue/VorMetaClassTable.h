@@ -111,6 +111,7 @@ class CVorMetaClassTable : public CVorCollection {
   CVorMetaClass* getByName(const char* name) const;
   // Searches the class ID as getByID does, without the cache.
   bool locateMetaEntry(VorClassID classID, VorLong& position) const;
+  bool findPendingEntry(const CVorMetaClass* metaClass, VorLong& position) const;
   // The entry of the old metaclass's class ID takes the new metaclass.
   void replaceMeta(const CVorMetaClass* oldMeta, const CVorMetaClass* newMeta);
   void sortMetaClasses();

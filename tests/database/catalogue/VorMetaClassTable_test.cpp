@@ -118,6 +118,35 @@ TEST_F(VorMetaClassTableTest, ARemovalSincePendingRegistrationsMakesTheSortAFull
   for (VorClassID id : {0x100u, 0x200u, 0x300u}) EXPECT_NE(table->getByID(id), nullptr);
 }
 
+// Classes registered since the last sort stand unsorted at the end, where
+// the search by class ID can miss them: one that leaves again before the
+// next sort once stayed in the table (and a test's class, gone with its
+// member list, was found there by the next lookup).
+TEST_F(VorMetaClassTableTest, AClassLeavingBeforeTheNextSortIsTakenOut) {
+  for (VorClassID id : {0x100u, 0x200u, 0x300u, 0x400u, 0x500u}) make(id);
+  table->sortMetaClasses();
+  const std::vector<VorClassID> late = {0x80000000u, 0x00C100AAu, 0x150u, 0x7E000001u};
+  for (VorClassID leaving : late) {
+    SCOPED_TRACE(leaving);
+    for (VorClassID id : late) make(id);
+    TVorSwizzler<CVorMetaClass> gone;
+    for (VorLong i = 0; i < table->getCount(); ++i)
+      if (table->entry(i).fMeta->classID() == leaving) gone = table->entry(i).fMeta;
+    ASSERT_NE(gone, nullptr);
+    table->unregisterMeta(gone);
+    EXPECT_EQ(gone->getRefCount(), 1);  // the table holds it no more
+    table->sortMetaClasses();
+    EXPECT_EQ(table->getByID(leaving), nullptr);
+    for (VorClassID id : late) {
+      if (id == leaving) continue;
+      CVorMetaClass* stays = table->getByID(id);
+      ASSERT_NE(stays, nullptr);
+      table->unregisterMeta(stays);
+    }
+    EXPECT_EQ(order(), (std::vector<VorClassID>{0x100, 0x200, 0x300, 0x400, 0x500}));
+  }
+}
+
 TEST_F(VorMetaClassTableTest, UnregisteringTakesTheEntryOutAndTheLaterOnesMoveDown) {
   for (VorClassID id : {0x100u, 0x200u, 0x300u, 0x400u}) make(id);
   table->sortMetaClasses();
