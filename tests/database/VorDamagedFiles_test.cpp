@@ -67,6 +67,21 @@ class VorDamagedFileTest : public VorFileTest {
     for (const auto& [id, object] : model) n += object.classID == classID ? 1 : 0;
     return n;
   }
+  // Adds an object of C to the open, damaged file: the add must fail with
+  // `message` before anything changes, so that a commit and a reopen find
+  // C as it was.
+  void ExpectAnAddToCRefusedLeavingCAsItWas(const std::string& message) {
+    TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
+    VorExpectFails([&] { db->addObject(thing.get(), false, nullptr); }, message);
+    EXPECT_EQ(thing->getMark(), 0u);
+    EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
+    thing = nullptr;
+    EXPECT_EQ(db->commit(0, false, nullptr), 1);
+    CloseQuietly();
+    Reopen(CVorDatabaseBase::kReadOnly);
+    EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
+    CloseQuietly();
+  }
 
   std::string file;
   VorScenarioModel model;
@@ -139,19 +154,7 @@ TEST_F(VorDamagedFileTest, AnIndexOwnerNobodyKnowsRefusesTheAddBeforeAnythingCha
     ASSERT_EQ(VorGet32(damaged, entry.ownerIDAt(slot)), kVorScenarioC);
     damaged[entry.ownerIDAt(slot) + 2] ^= 0x40;
     Open(damaged, CVorDatabaseBase::kReadWrite);
-    TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
-    VorExpectFails([&] { db->addObject(thing.get(), false, nullptr); },
-                   "An index names an owner class the catalogue does not hold!");
-    EXPECT_EQ(thing->getMark(), 0u);
-    EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
-    thing = nullptr;
-    // No entry or count changed: a commit and a reopen find the class as
-    // it was.
-    EXPECT_EQ(db->commit(0, false, nullptr), 1);
-    CloseQuietly();
-    Reopen(CVorDatabaseBase::kReadOnly);
-    EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
-    CloseQuietly();
+    ExpectAnAddToCRefusedLeavingCAsItWas("An index names an owner class the catalogue does not hold!");
   }
 }
 
@@ -187,17 +190,7 @@ TEST_F(VorDamagedFileTest, AnExtentWithoutAnOwnerRefusesTheAdd) {
   ASSERT_EQ(VorGet32(damaged, entry.ownerIDAt(0)), kVorScenarioC);
   VorPatch32(damaged, entry.ownerIDAt(0), 0);
   Open(damaged, CVorDatabaseBase::kReadWrite);
-  TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
-  VorExpectFails([&] { db->addObject(thing.get(), false, nullptr); }, "OS Error!");
-  EXPECT_EQ(thing->getMark(), 0u);
-  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
-  thing = nullptr;
-  // Nothing changed: a commit and a reopen find the class as it was.
-  EXPECT_EQ(db->commit(0, false, nullptr), 1);
-  CloseQuietly();
-  Reopen(CVorDatabaseBase::kReadOnly);
-  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
-  CloseQuietly();
+  ExpectAnAddToCRefusedLeavingCAsItWas("OS Error!");
 }
 
 // The entry's Index Count at zeros: the class keeps its entry and its
