@@ -206,16 +206,7 @@ TEST_F(VorDamagedFileTest, AnEntryWithoutSlotsRefusesTheAdd) {
   damaged[indexCountAt] = 0;
   damaged[indexCountAt + 1] = 0;
   Open(damaged, CVorDatabaseBase::kReadWrite);
-  TVorSwizzler<VorScenarioThing> thing(new VorScenarioThing(kVorScenarioC));
-  VorExpectFails([&] { db->addObject(thing.get(), false, nullptr); }, "OS Error!");
-  EXPECT_EQ(thing->getMark(), 0u);
-  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
-  thing = nullptr;
-  EXPECT_EQ(db->commit(0, false, nullptr), 1);
-  CloseQuietly();
-  Reopen(CVorDatabaseBase::kReadOnly);
-  EXPECT_EQ(db->getObjectCount(kVorScenarioC, false), VorLong(CountOf(kVorScenarioC)));
-  CloseQuietly();
+  ExpectAnAddToCRefusedLeavingCAsItWas("OS Error!");
 }
 
 namespace {
