@@ -79,8 +79,14 @@ void CheckOwner(CVorDatabase* database, VorClassID classID, VorClassID ownerID) 
 // Fails unless every index the entry declares can be filled: its owner is
 // known (CheckOwner), its node class has a metaclass in the database's
 // table (the tree's key manager comes from there), and an inverted one
-// has its callback.
+// has its callback. An entry with no slot at all, for a class whose
+// metaclass describes indexes (every application class has its ID index),
+// is damaged: the engine enters a class with its metaclass's slots and
+// never drops the extent, and an add would put the object in no tree
+// while the commit answered 1.
 void CheckIndexClasses(CVorDatabase* database, const EVorClassEntry& entry) {
+  const CVorMetaClassBase* meta = CVorMetaClassBase::GetMetaClass(database, entry.fID);
+  if (entry.fIndexCount == 0 && meta != nullptr && meta->getIndexCount() > 0) VorFail("OS Error!");
   // The extent (slot 0) is where the object lives: a damaged one without
   // an owner would be passed over like any slot without one, and the
   // object would stand in no tree while the commit answered 1.

@@ -193,6 +193,22 @@ TEST_F(VorDamagedFileTest, AnExtentWithoutAnOwnerRefusesTheAdd) {
   ExpectAnAddToCRefusedLeavingCAsItWas("OS Error!");
 }
 
+// The entry's Index Count at zeros: the class keeps its entry and its
+// count but no slot, so an add stood the object in no tree, it could not
+// be found by its ID even before the commit, and the commit answered 1.
+// The add is refused before anything changes.
+TEST_F(VorDamagedFileTest, AnEntryWithoutSlotsRefusesTheAdd) {
+  const VorStoredEntry entry = VorFindStoredEntry(file, kVorScenarioC);
+  const size_t indexCountAt = entry.subclassesMarkAt() + 6;
+  ASSERT_EQ(size_t(bytes[indexCountAt]) | size_t(bytes[indexCountAt + 1]) << 8, entry.slotsAt.size());
+  ASSERT_GT(entry.slotsAt.size(), 0u);
+  VorHeaderBytes damaged = bytes;
+  damaged[indexCountAt] = 0;
+  damaged[indexCountAt + 1] = 0;
+  Open(damaged, CVorDatabaseBase::kReadWrite);
+  ExpectAnAddToCRefusedLeavingCAsItWas("OS Error!");
+}
+
 namespace {
 
 constexpr VorClassID kNeverEntered = 0x7E5C0008u;
