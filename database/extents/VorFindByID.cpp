@@ -8,6 +8,7 @@
 #include "objects/VorDatabaseSeams.h"
 #include "objects/VorMember.h"
 #include "objects/VorMetaClass.h"
+#include "query/VorIDKey.h"
 #include "runtime/VorError.h"
 #include "runtime/VorSavedValue.h"
 #include "trees/VorCollection.h"
@@ -47,6 +48,18 @@ bool OwnIDIndex(const CVorDatabase* database, const EVorClassEntry& entry) {
   return manager == &CVorIDIndex::KeyManager;
 }
 
+// The entry of `id` in the tree under `root` found as the selection's
+// search of the tree finds it, by the ID key's compares with the tree's
+// order installed.
+bool SearchLikeTheSelection(CVorCollection* root, const CVorOrder& order, VorObjectID id,
+                            TVorSwizzler<CVorCollection>& leaf, VorLong& at) {
+  TVorSavedValue<CVorOrder> installed(CVorMetaClassBase::FSysOrder, order);
+  const TVorSwizzler<CVorKey> key(new CVorIDKey(id));
+  leaf = nullptr;
+  root->getExactEntry(leaf, key.get(), at, nullptr);
+  return leaf != nullptr;
+}
+
 // The object of the ID in the class's own tree, as the selection's search
 // of that tree loads it; 0 to go on with the next class.
 VorULong SearchOwnTree(DirectFind& find, CVorClass* node, VorLong index) {
@@ -59,7 +72,20 @@ VorULong SearchOwnTree(DirectFind& find, CVorClass* node, VorLong index) {
   TVorSwizzler<CVorCollection> leaf;
   VorLong at = 0;
   switch (VorDescendToID(root, find.id, leaf, at)) {
-    case kVorIDDescentAbsent: return 0;
+    case kVorIDDescentAbsent:
+      // Absent by the first IDs is absent for the search too while the
+      // leaves' ranges stand in order. A damaged file can break that order
+      // (one leaf's last ID above the next leaf's first) and the search's
+      // descent, which adds also take, then reaches a leaf this one does
+      // not: an object added there would be lost to every find. The
+      // search's own descent of this tree has the last word.
+      if (!SearchLikeTheSelection(root, entry.fIndices[0].fOrder, find.id, leaf, at)) return 0;
+      // A leaf of another kind there is the selection's to read.
+      if (!leaf->isLeaf() || leaf->getClassID() != CVorIDIndex::kClassID) {
+        find.declined = true;
+        return 1;
+      }
+      break;
     case kVorIDDescentUnknown: find.declined = true; return 1;
     case kVorIDDescentFound: break;
   }

@@ -394,3 +394,67 @@ TEST_F(VorFindByIDTest, StaleOrWrongFirstIDHintsNeverChangeAnAnswer) {
   expectModel("hints set wrong");
   expectModel("hints mended");
 }
+
+// A damaged file can leave one extent leaf's last ID above the next leaf's
+// first (the file reads it: each leaf's IDs rise). An add then takes the
+// search's descent into that leaf, where a descent by first IDs never
+// looks: the commit kept the object and every find by ID missed it. The
+// direct finder answers as the selection does there too.
+TEST_F(VorFindByIDTest, AnObjectAddedToALeafOutOfOrderIsFoundAsTheSelectionFindsIt) {
+  VorObjectID highest = 0;
+  for (int i = 0; i < 300; ++i) highest = std::max(highest, Add(kA)->getID());
+  // Room in the first leaf, so that the adds below stay in it.
+  for (VorObjectID id : {2, 3, 4, 5}) db->removeObject(Load(kA, id), false);
+  ASSERT_EQ(db->commit(0, false, nullptr), 1);
+  Reopen();
+  TVorSwizzler<CVorClass> node;
+  VorLong index = 0;
+  ASSERT_NE(Entry(kA, &node, &index), nullptr);
+  TVorSwizzler<CVorCollection> root;
+  node->entry(index).getIndexRoot(root, 0, index, false, nullptr);
+  ASSERT_FALSE(root->isLeaf());
+  ASSERT_GT(root->getCount(), 1);
+  TVorSwizzler<CVorCollection> first;
+  root->getNextChild(first, -1);
+  ASSERT_TRUE(first->isLeaf()) << "an inner node over leaves";
+  // The damage: the first leaf's last ID far above every other.
+  auto* last = static_cast<EVorEntryDirect*>(first->getEntry(first->getCount() - 1));
+  const VorObjectID raised = highest + 100000;
+  last->fID = raised;
+
+  std::vector<TVorSwizzler<VorNestingThing>> added;
+  for (int i = 0; i < 3; ++i) added.push_back(Add(kA));
+  // Whether the leaf holding the raised ID holds `id` too.
+  auto besideTheRaisedID = [&](VorObjectID id) {
+    for (VorLong c = 0; c < root->getCount(); ++c) {
+      TVorSwizzler<CVorCollection> leaf;
+      root->getNextChild(leaf, c - 1);
+      bool raisedHere = false, idHere = false;
+      for (VorLong i = 0; i < leaf->getCount(); ++i) {
+        const VorObjectID at = static_cast<const EVorEntryDirect*>(leaf->getEntry(i))->fID;
+        raisedHere = raisedHere || at == raised;
+        idHere = idHere || at == id;
+      }
+      if (raisedHere) return idHere;
+    }
+    return false;
+  };
+  for (const auto& thing : added) {
+    const VorObjectID id = thing->getID();
+    ASSERT_GT(id, highest);
+    ASSERT_TRUE(besideTheRaisedID(id)) << "the add took the search's descent, id " << id;
+    CVorSwizzler found;
+    ASSERT_TRUE(VorFindObjectByID(db, found, kA, id, true)) << id;
+    EXPECT_EQ(found.get(), static_cast<CVorRefCnt*>(thing.get())) << id;
+    EXPECT_EQ(found.get(), BySelection(kA, true, id).get()) << id;
+    CVorPersistBase::FindByID(found, db.get(), kA, id, true, -1);
+    EXPECT_EQ(found.get(), static_cast<CVorRefCnt*>(thing.get())) << id;
+  }
+  // IDs nobody holds are still absent, on both paths.
+  for (VorObjectID id : {highest + 50, raised + 1, VorObjectID(-3)}) {
+    CVorSwizzler found;
+    ASSERT_TRUE(VorFindObjectByID(db, found, kA, id, true)) << id;
+    EXPECT_EQ(found.get(), nullptr) << id;
+    EXPECT_EQ(BySelection(kA, true, id).get(), nullptr) << id;
+  }
+}
