@@ -14,7 +14,10 @@
 // meanwhile: an object in memory is the one handed out, a link to an object
 // of another database is followed into that database, a "notf" thrown
 // while a class is searched leaves that class empty and one that passes
-// out of the walk makes the answer empty.
+// out of the walk makes the answer empty. An ID the descent finds absent
+// is looked for once more by the search's own descent of that tree (an
+// ID key's compares): in a damaged file whose leaves stand out of order
+// the two descents can part, and an add takes the search's.
 //
 // It declines (answers false, having set nothing) when the search must go
 // through the selection: a class whose first index is not its own ID index
